@@ -1,0 +1,24 @@
+// "TOKEN=VALUE" settings of host variables from the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/result.h"
+
+namespace gb::cli {
+
+struct VariableSetting {
+  uint32_t token = 0;
+  double value = 0.0;
+};
+
+// Parses a whole decimal token, '=', and a finite decimal number.
+Result<VariableSetting> parseVariableSetting(const std::string& text);
+
+// A finite number written in full ("4096", "-0.5", "1e3"), nothing after it.
+bool parseNumber(const std::string& text, double& value);
+bool parseToken(const std::string& text, uint32_t& token);
+
+}  // namespace gb::cli
