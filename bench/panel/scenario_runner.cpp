@@ -1,11 +1,7 @@
 #include "panel/scenario_runner.h"
 
-#include <filesystem>
 #include <map>
 #include <ostream>
-
-#include "render/compose.h"
-#include "render/png_writer.h"
 
 namespace gb::panel {
 
@@ -48,10 +44,13 @@ void printLog(const PanelSession& session, size_t from, std::ostream& out) {
 
 }  // namespace
 
-Status runScenario(const Scenario& scenario, PanelSession& session, const ScenarioOptions& options,
-                   std::ostream& out) {
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out) {
   size_t checkedEvents = 0;
+  static const std::string kUnnamed;
   for (const ScenarioStep& step : scenario.steps) {
+    FrameObserver timeFrames;
+    if (sink)
+      timeFrames = [&](const Frame& frame) { return sink({frame, kUnnamed, step.line}); };
     const std::string where = scenario.name + ":" + std::to_string(step.line) + ": ";
     std::string number = std::to_string(step.line);
     out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
@@ -67,7 +66,7 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
         break;
       }
       case ScenarioStep::Advance:
-        status = session.advance(step.value);
+        status = session.advance(step.value, timeFrames);
         break;
       case ScenarioStep::Frame: {
         Result<Frame> frame = session.frame();
@@ -75,10 +74,7 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
           status = frame.error();
           break;
         }
-        render::RgbaImage image = render::enlarged(render::compose(*frame, {}).image, options.scale);
-        std::string path = (std::filesystem::path(options.frameDir) / (step.name + ".png")).string();
-        status = render::writePng(image, path);
-        if (status) out << "      wrote " << path << "\n";
+        if (sink) status = sink({*frame, step.name, step.line});
         break;
       }
       case ScenarioStep::ExpectVar: {
