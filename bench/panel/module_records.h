@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/engine.h"
 #include "pe/pe_file.h"
 #include "support/result.h"
 
@@ -95,20 +95,20 @@ struct MouseAreaInfo {
 
 inline constexpr size_t kMaxMouseAreas = 256;
 
-Result<LinkageInfo> decodeLinkage(const machine::Machine& m, uint32_t address);
-Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Machine& m, uint32_t address);
+Result<LinkageInfo> decodeLinkage(const machine::Engine& m, uint32_t address);
+Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Engine& m, uint32_t address);
 // The ImportTable as the file holds it, before the host fills it in.
 Result<std::vector<ImportEntryInfo>> decodeImportTableInFile(const pe::PeFile& file, uint32_t rva);
-Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Machine& m, uint32_t address);
-Result<ModuleVarInfo> decodeModuleVar(const machine::Machine& m, uint32_t address);
+Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Engine& m, uint32_t address);
+Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address);
 // The element with its next list and failure list.
-Result<ElementInfo> decodeElement(const machine::Machine& m, uint32_t address);
+Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address);
 // The element's record alone (header, axes, body): what drawing a frame needs.
-Result<ElementInfo> decodeElementRecord(const machine::Machine& m, uint32_t address);
+Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address);
 // Every element of the chain from `head`, in drawing order.
-Result<std::vector<ElementInfo>> decodeElementChain(const machine::Machine& m, uint32_t head);
+Result<std::vector<ElementInfo>> decodeElementChain(const machine::Engine& m, uint32_t head);
 // The list up to and including its EndOfList record.
-Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Machine& m, uint32_t address);
+Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Engine& m, uint32_t address);
 
 std::string mouseAreaKindName(uint32_t kind);
 std::string elementKindName(uint32_t kind);
