@@ -1,5 +1,6 @@
 // The module's boundary records: Linkage and ImportTable (the two exports),
-// the one GaugeHeader and the gauge name.
+// the one GaugeHeader and the gauge name; and panelServices(), the host's
+// table as ImportTable holds it.
 #pragma once
 
 #include <stddef.h>
