@@ -7,7 +7,7 @@
 # Expects build/gaugebench and build/quandel.gau (scripts/test.sh builds them);
 # BUILD_DIR picks another build directory.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=${BUILD_DIR:-build}
 
 scripts/install-browser-deps.sh || exit 1
