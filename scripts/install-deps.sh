@@ -10,6 +10,7 @@ packages=(
   libunicorn-dev libcapstone-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+  help2man file dpkg-dev
   chromium
 )
 # The viewer's browser tests run on Node; Debian's only where none is installed.
