@@ -9,7 +9,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "quandel developers")
 set(CPACK_PACKAGE_CONTACT "quandel developers <maintainers@quandel.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "test bench for the quandel.gau panel gauge, with the gauge itself")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string (several arguments to set() would make a list).
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "gaugebench loads quandel.gau, a Flight Simulator 98 panel gauge module (a 32-bit\n"
   "Windows DLL showing a speed-brake lever), runs its code in the Unicorn x86\n"
   "emulator, plays the simulator's panel host for it and shows what it does:\n"

@@ -38,7 +38,8 @@ check_programs() {
   for program in gaugebench gaugebench-view gaugebench_stats; do
     [ "$("$prefix/bin/$program" --version)" = "$program $version" ] || fail "$program --version is not '$program $version'"
   done
-  PATH="$prefix/bin:$PATH" gaugebench inspect "$module" | grep -q "Linkage" || fail "inspect from $prefix shows no Linkage"
+  PATH="$prefix/bin:$PATH" gaugebench inspect "$module" >inspect.txt
+  grep -q "^Linkage at quandel.gau" inspect.txt || fail "inspect from $prefix shows no Linkage"
   PATH="$prefix/bin:$PATH" gaugebench render "$module" --scale 2 -o at-rest.png
   [ "$(head -c 8 at-rest.png | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "render wrote no PNG"
   cd "$source"
@@ -71,7 +72,7 @@ step "installed tree runs from $prefix: --version, inspect, render, $(echo "$exa
 # gaugebench_stats measures the module installed beside it by default.
 stats=$("$prefix/bin/gaugebench_stats" --cold-runs=1 --benchmark_filter='^none$' 2>&1) ||
   fail "gaugebench_stats failed: $stats"
-echo "$stats" | grep -qxF "Module: $prefix/share/quandel/quandel.gau" ||
+grep -qxF "Module: $prefix/share/quandel/quandel.gau" <<<"$stats" ||
   fail "gaugebench_stats did not measure the installed module: $(echo "$stats" | grep '^Module')"
 
 # `gaugebench view` becomes the installed gaugebench-view and serves the page.
@@ -86,7 +87,7 @@ exec 3<>"/dev/tcp/127.0.0.1/$port"
 printf 'GET /api/state HTTP/1.0\r\nHost: 127.0.0.1:%s\r\n\r\n' "$port" >&3
 answer=$(cat <&3)
 exec 3<&-
-echo "$answer" | head -1 | grep -q " 200 " || fail "the installed viewer answered: $(echo "$answer" | head -1)"
+grep -q "^HTTP/1.[01] 200 " <<<"$answer" || fail "the installed viewer answered: $(echo "$answer" | head -1)"
 kill "$viewer_pid"
 wait "$viewer_pid" || true
 viewer_pid=""
@@ -104,10 +105,10 @@ done
 for text in "gaugebench inspect [OPTIONS] FILE" "gaugebench render [OPTIONS] FILE" \
             "gaugebench play [OPTIONS] FILE SCRIPT" "gaugebench view [OPTIONS] FILE" \
             "expect event NAME VALUE" "--watch-writes" "--version" "gaugebench_stats (1)"; do
-  man_text gaugebench | grep -qF -- "$text" || fail "the gaugebench man page lacks '$text'"
+  grep -qF -- "$text" <<<"$(man_text gaugebench)" || fail "the gaugebench man page lacks '$text'"
 done
 for text in "--module=FILE" "--cold-runs=N" "--benchmark_filter=REGEX" "gaugebench (1)"; do
-  man_text gaugebench_stats | grep -qF -- "$text" || fail "the gaugebench_stats man page lacks '$text'"
+  grep -qF -- "$text" <<<"$(man_text gaugebench_stats)" || fail "the gaugebench_stats man page lacks '$text'"
 done
 step "man -l shows both pages"
 
@@ -129,25 +130,27 @@ rm "$work/second/share/quandel/quandel.gau"
 cmake --install "$build" --prefix "$work/second" >/dev/null
 cmp -s "$work/second/bin/gaugebench" "$build/gaugebench" || fail "a second install left bin/gaugebench damaged"
 cmp -s "$work/second/share/quandel/quandel.gau" "$build/quandel.gau" || fail "a second install did not restore the module"
-step "an unwritable prefix fails ($(grep -m1 -o 'file cannot create directory[^.]*' "$work/bad.out" || echo "CMake Error")); a second install repairs"
+step "an unwritable prefix fails ($(grep -m1 -o 'file cannot create directory: [^ ]*' "$work/bad.out" || echo "CMake Error")); a second install repairs"
 
 # --- 3. The Debian package ---------------------------------------------------
 rm -f "$build"/package/gaugebench_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB) >"$work/cpack.out" 2>&1 || fail "cpack -G DEB: $(cat "$work/cpack.out")"
 deb=$(ls "$build"/package/gaugebench_*.deb)
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = gaugebench ] || fail "package name $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), not $version"
 [ "$(field Maintainer)" = "quandel developers <maintainers@quandel.invalid>" ] || fail "maintainer $(field Maintainer)"
 for library in libunicorn libcapstone libpng16 libcpp-httplib libbenchmark libstdc++6 libc6; do
-  field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
+  grep -q "$library" <<<"$(field Depends)" || fail "Depends lacks $library: $(field Depends)"
 done
-[ "$(field Description | wc -l)" -ge 3 ] || fail "the package has no long description"
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 3 ] && ! grep -q "^ ;" <<<"$description" ||
+  fail "the package's description is not a summary and a long text: $description"
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/gaugebench ./usr/bin/gaugebench-view ./usr/bin/gaugebench_stats \
             ./usr/share/quandel/quandel.gau ./usr/share/man/man1/gaugebench.1.gz \
             ./usr/share/doc/gaugebench/README.md; do
-  echo "$contents" | grep -q " $file\$" || fail "the package lacks $file"
+  grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
 # apt can satisfy every dependency (a simulation: nothing is installed).
 apt-get install --simulate -qq "$deb" >"$work/apt.out" 2>&1 || fail "apt cannot install the package: $(cat "$work/apt.out")"
