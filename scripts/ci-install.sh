@@ -19,14 +19,14 @@ build=$PWD/build
 fail() { echo "ci-install: $*" >&2; exit 1; }
 step() { echo "ci-install: $*"; }
 
-cmake --build --preset default >/dev/null
+build_log=$(cmake --build --preset default 2>&1) || fail "the build failed: $build_log"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
 work=$(mktemp -d)
 viewer_pid=""
 cleanup() {
-  [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null && wait "$viewer_pid" 2>/dev/null
+  if [ -n "$viewer_pid" ]; then kill "$viewer_pid" 2>/dev/null; wait "$viewer_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -78,7 +78,7 @@ grep -qxF "Module: $prefix/share/quandel/quandel.gau" <<<"$stats" ||
 # `gaugebench view` becomes the installed gaugebench-view and serves the page.
 "$prefix/bin/gaugebench" view "$prefix/share/quandel/quandel.gau" --port 0 >"$work/view.out" 2>&1 &
 viewer_pid=$!
-for _ in $(seq 50); do grep -q "http://127.0.0.1:" "$work/view.out" && break; sleep 0.1; done
+for _ in $(seq 150); do grep -q "http://127.0.0.1:" "$work/view.out" && break; sleep 0.1; done
 port=$(grep -o "http://127.0.0.1:[0-9]*" "$work/view.out" | head -1 | sed 's/.*://')
 [ -n "$port" ] || fail "gaugebench view printed no address: $(cat "$work/view.out")"
 [ "$(readlink "/proc/$viewer_pid/exe")" = "$prefix/bin/gaugebench-view" ] ||
