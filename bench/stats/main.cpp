@@ -82,8 +82,14 @@ bool takeSettings(int& argc, char** argv, Settings& settings) {
     auto value = [&](const char* prefix) -> const char* {
       return arg.rfind(prefix, 0) == 0 ? argv[i] + std::strlen(prefix) : nullptr;
     };
-    if (const char* v = value("--module=")) settings.module = v;
-    else if (const char* v = value("--gaugebench=")) settings.gaugebench = v;
+    const char* module = value("--module=");
+    const char* gaugebench = value("--gaugebench=");
+    if ((module && !*module) || (gaugebench && !*gaugebench)) {
+      std::cerr << "gaugebench_stats: " << arg << " needs a FILE\n";
+      return false;
+    }
+    if (module) settings.module = module;
+    else if (gaugebench) settings.gaugebench = gaugebench;
     else if (const char* v = value("--cold-runs=")) {
       settings.coldRuns = std::atoi(v);
       if (settings.coldRuns < 1) {
