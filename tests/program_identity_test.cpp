@@ -41,6 +41,35 @@ TEST(ProgramVersion, GaugebenchPrintsItsNameAndTheModulesVersion) {
   EXPECT_EQ(err.str(), "");
 }
 
+// The man page is made from --help-all: every command must stand there as a
+// heading of its own with its arguments and options, and the closing notes
+// must carry the scenario format.
+TEST(ProgramHelp, HelpAllShowsEveryCommandWithItsOptionsAndTheScenarioFormat) {
+  std::ostringstream out, err;
+  ASSERT_EQ(gb::cli::run({"--help-all"}, out, err), 0) << err.str();
+  const std::string help = out.str();
+  const std::pair<const char*, const char*> commands[] = {
+      {"\ngaugebench inspect [OPTIONS] FILE:\n", "--bitmaps DIR"},
+      {"\ngaugebench render [OPTIONS] FILE:\n", "--frames N"},
+      {"\ngaugebench play [OPTIONS] FILE SCRIPT:\n", "--instant"},
+      {"\ngaugebench view [OPTIONS] FILE:\n", "--port N"},
+  };
+  size_t previous = 0;
+  for (const auto& [heading, option] : commands) {
+    const size_t at = help.find(heading);
+    ASSERT_NE(at, std::string::npos) << heading << "\n" << help;
+    EXPECT_GT(at, previous) << heading;
+    const size_t next = help.find("\n\n", help.find("\n\n", at + 1) + 2);  // past the description
+    EXPECT_NE(help.substr(at, next - at).find(option), std::string::npos) << heading;
+    previous = at;
+  }
+  const size_t firstHelpAll = help.find("--help-all");
+  EXPECT_EQ(help.find("--help-all", firstHelpAll + 1), std::string::npos) << "repeated under every command";
+  for (const char* step : {"set TOKEN VALUE", "click X Y", "advance SECONDS", "frame NAME", "expect var TOKEN VALUE",
+                           "expect event NAME VALUE", "expect event none"})
+    EXPECT_NE(help.find("\n  " + std::string(step) + " "), std::string::npos) << step;
+}
+
 class ShippedModule : public testing::Test {
  protected:
   void SetUp() override {
