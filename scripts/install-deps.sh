@@ -11,4 +11,5 @@ scripts/install-packages.sh \
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
   libunicorn-dev libcapstone-dev libpng-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev \
+  help2man file dpkg-dev
