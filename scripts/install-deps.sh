@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build (bench, tests and quandel.gau)
-# and scripts/build.sh need, when any is missing. The browser tests install
+# and scripts/build.sh need, when any is missing (python3-yaml: the documents
+# check, scripts/check-docs.sh). The browser tests install
 # their own (scripts/install-browser-deps.sh), and so do the sanitizer and
 # fuzz builds (scripts/ci-extra.sh).
 set -euo pipefail
@@ -12,4 +13,4 @@ scripts/install-packages.sh \
   libunicorn-dev libcapstone-dev libpng-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libcpp-httplib-dev \
-  help2man file dpkg-dev
+  help2man file dpkg-dev python3-yaml
