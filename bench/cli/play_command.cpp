@@ -8,6 +8,8 @@
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
+#include "render/compose.h"
+#include "render/png_writer.h"
 
 namespace gb::cli {
 
@@ -53,7 +55,16 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (Status s = (*session)->start(); !s) return fail(s.error().message);
 
   out << "playing " << options.script << " on " << options.path << "\n";
-  Status result = panel::runScenario(*scenario, **session, {options.frameDir, options.scale}, out);
+  // The named frames become DIR/NAME.png.
+  auto writeNamedFrames = [&](const panel::ScenarioFrame& frame) -> Status {
+    if (frame.name.empty()) return Ok{};
+    render::RgbaImage image = render::enlarged(render::compose(frame.frame, {}).image, options.scale);
+    std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
+    if (Status s = render::writePng(image, path); !s) return s;
+    out << "      wrote " << path << "\n";
+    return Ok{};
+  };
+  Status result = panel::runScenario(*scenario, **session, writeNamedFrames, out);
   if (options.watchWrites) out << machine::describeImageWrites(machine);
   if (!result) return fail(result.error().message);
   out << "all " << scenario->steps.size() << " steps passed\n";
