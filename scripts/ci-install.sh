@@ -97,6 +97,7 @@ step "gaugebench_stats measured the installed module; gaugebench view ran the in
 # Both man pages render; gaugebench's carries every command and the scenario
 # format, gaugebench_stats's its flags (checked in the page's source without
 # its font changes, where no line breaking gets in the way).
+command -v man >/dev/null || "$source/scripts/install-packages.sh" man-db >/dev/null
 man_text() { zcat "$prefix/share/man/man1/$1.1.gz" | sed -e 's/\\f[BIRP]//g' -e 's/\\[,/]//g' -e 's/\\-/-/g'; }
 for page in gaugebench gaugebench_stats; do
   LC_ALL=C MANWIDTH=100 man -l "$prefix/share/man/man1/$page.1.gz" >"$work/$page.txt" 2>"$work/man.err" ||

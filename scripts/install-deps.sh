@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build (bench, tests and quandel.gau)
-# and scripts/build.sh need, when any is missing (python3-yaml: the documents
-# check, scripts/check-docs.sh). The browser tests install
-# their own (scripts/install-browser-deps.sh), and so do the sanitizer and
-# fuzz builds (scripts/ci-extra.sh).
+# Installs the Debian packages that the build (bench, tests, quandel.gau and
+# the man pages), scripts/build.sh and scripts/package.sh need, when any is
+# missing (python3-yaml: the documents check, scripts/check-docs.sh). The
+# browser tests install their own (scripts/install-browser-deps.sh), and so do
+# the sanitizer and fuzz builds (scripts/ci-extra.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
