@@ -14,6 +14,8 @@ namespace {
 constexpr uint16_t kUser32CodeSelector = 0x23;
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 constexpr size_t kAltStackSize = 64 * 1024;
+// Set by the processor in a fault's saved flags; the module never sees it.
+constexpr uint32_t kResumeFlag = 0x10000;
 
 int watchdogSignal() { return SIGRTMIN + 5; }
 
@@ -78,7 +80,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
   r.registers = Registers{uint32_t(g[REG_RAX]), uint32_t(g[REG_RBX]), uint32_t(g[REG_RCX]),
                           uint32_t(g[REG_RDX]), uint32_t(g[REG_RSI]), uint32_t(g[REG_RDI]),
                           uint32_t(g[REG_RBP]), uint32_t(g[REG_RSP]), uint32_t(g[REG_RIP]),
-                          uint32_t(g[REG_EFL])};
+                          uint32_t(g[REG_EFL]) & ~kResumeFlag};
   tInCall = false;
   siglongjmp(gJump, 1);
 }
