@@ -45,6 +45,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
 
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
+  sessionOptions.host.engine = options.engine;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, sessionOptions);
   if (!session) return fail(session.error().message);
   machine::Engine& machine = (*session)->host().machine();

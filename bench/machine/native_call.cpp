@@ -86,7 +86,7 @@ Status NativeEngine::probe() {
   return Ok{};
 }
 
-Result<CallOutcome> NativeEngine::call(const std::string& routine, uint32_t address,
+Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t address,
                                        std::span<const uint32_t> args, Returns returns) {
   if (inCall_) return Error{routine + ": the machine is already inside a call"};
   // Frame: arguments right to left, then the sentinel as return address.

@@ -175,7 +175,7 @@ Status NativeEngine::mapModule(const pe::PeFile& file, uint32_t base, std::strin
       return Error{"native engine: cannot protect " + name + " at " + hex(base + start)};
     mapped.emplace_back(uint32_t(base + start), uint32_t(base + end));
   }
-  recordModule(base, uint32_t(size), std::move(name));
+  recordModule(base, uint32_t(size), std::move(name), file);
   return Ok{};
 }
 

@@ -97,7 +97,7 @@ Status UnicornEngine::resetCpuState(uint32_t esp) {
   return Ok{};
 }
 
-Result<CallOutcome> UnicornEngine::call(const std::string& routine, uint32_t address,
+Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t address,
                                   std::span<const uint32_t> args, Returns returns) {
   if (inCall_) return Error{routine + ": the machine is already inside a call"};
   // Frame: arguments right to left, then the sentinel as return address.

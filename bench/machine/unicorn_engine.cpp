@@ -118,7 +118,7 @@ Status UnicornEngine::mapModule(const pe::PeFile& file, uint32_t base, std::stri
     err = uc_mem_write(uc_, base + start, image.data() + start, end - start);
     if (err != UC_ERR_OK) return unicornError("machine: cannot load " + name, err);
   }
-  recordModule(base, uint32_t(size), std::move(name));
+  recordModule(base, uint32_t(size), std::move(name), file);
   // Hooks over the image are added before the first call, so that they take.
   uc_hook hook;
   uc_err err = uc_hook_add(

@@ -20,7 +20,7 @@ class UnicornEngine final : public Engine {
   Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) override;
   Status read(uint32_t address, std::span<uint8_t> out) const override;
   Status write(uint32_t address, std::span<const uint8_t> bytes) override;
-  Result<CallOutcome> call(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
+  Result<CallOutcome> runCall(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
                            Returns returns) override;
   Status watchImageWrites(bool on) override;
   bool watchingImageWrites() const override { return writeHook_ != 0; }

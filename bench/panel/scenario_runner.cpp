@@ -111,6 +111,8 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
     }
     if (!status) return Error{where + status.error().message};
     printLog(session, logFrom, out);
+    if (options.afterStep)
+      if (Status s = options.afterStep(step); !s) return s.error();
   }
   return Ok{};
 }

@@ -3,6 +3,7 @@
 // does not hold.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace gb::panel {
 struct ScenarioOptions {
   std::string frameDir = ".";  // where `frame NAME` writes NAME.png
   int scale = 1;
+  // Called after each step that succeeded; an error stops the run with it.
+  std::function<Status(const ScenarioStep&)> afterStep;
 };
 
 // Ok when every step ran and every expectation held; otherwise the error
