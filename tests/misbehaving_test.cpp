@@ -69,6 +69,11 @@ const Fixture kFixtures[] = {
               at(h, 0x17) + " (mov dword ptr [eax + 4], 0x100)" +
               test::registersLine({{"eax", record}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 0x17}});
      }},
+    {"division_error",
+     [](const gb::panel::GaugeHost& h) {
+       return "GaugeInstall: division error at " + at(h, 2) + " (div ecx)" +
+              test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h) + 2}, {"eflags", 0x246}});
+     }},
     {"unused_service",
      [](const gb::panel::GaugeHost& h) {
        return "GaugeInstall: call into unused service slot 0x78 at " + at(h, 5) +

@@ -35,10 +35,14 @@ Result<std::unique_ptr<Engine>> UnicornEngine::create() {
   if (err != UC_ERR_OK) return unicornError("machine: cannot open the emulator", err);
   if (Status s = machine->mapHostArea(); !s) return s.error();
   if (Status s = machine->installHooks(); !s) return s.error();
+  if (uc_context_alloc(machine->uc_, &machine->cleanState_) != UC_ERR_OK ||
+      uc_context_save(machine->uc_, machine->cleanState_) != UC_ERR_OK)
+    return Error{"machine: cannot save the emulator's initial state"};
   return std::unique_ptr<Engine>(std::move(machine));
 }
 
 UnicornEngine::~UnicornEngine() {
+  if (cleanState_) uc_context_free(cleanState_);
   if (uc_) uc_close(uc_);
 }
 

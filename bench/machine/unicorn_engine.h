@@ -7,6 +7,7 @@
 #include "machine/engine.h"
 
 struct uc_struct;
+struct uc_context;
 
 namespace gb::machine {
 
@@ -38,6 +39,8 @@ class UnicornEngine final : public Engine {
   Status resetCpuState(uint32_t esp);
 
   uc_struct* uc_ = nullptr;
+  ::uc_context* cleanState_ = nullptr;  // the CPU as opened
+  bool exceptionRaised_ = false;
   uint32_t lastModuleInstruction_ = 0;
   bool inCall_ = false;
   size_t writeHook_ = 0;  // uc_hook while watching image writes
