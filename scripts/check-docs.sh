@@ -11,7 +11,9 @@
 # [x](../bench/panel/box.h). A path may end in a glob (`bench/machine/native_*`).
 # It names functions as `FILE: NAME` or `FILE: NAME, NAME`; a NAME written
 # Class::member is found either so written in FILE or, in a header, as
-# `member(` inside a file that declares `class Class` or `struct Class`.
+# `member(` inside a file that declares `class Class` or `struct Class`. A
+# bare name in backticks that has a capital letter or `::` (`GaugeUpdate`,
+# `PanelSession::frame`) must be found so in some source file of the tree.
 # Exit status 1 names every missing path and function.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,7 +24,7 @@ documents=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --workflow) workflow="$2"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) documents+=("$1"); shift ;;
   esac
 done
@@ -53,6 +55,22 @@ names_in() {
   return 1
 }
 
+# The source files a bare name may live in: code, not prose or scripts.
+mapfile -t sources < <(find bench gauge tests fuzz cmake -type f \( -name '*.cpp' -o -name '*.h' \
+  -o -name '*.c' -o -name '*.S' -o -name '*.def' -o -name '*.rc' -o -name '*.ld' -o -name '*.cmake' \
+  -o -name CMakeLists.txt \) 2>/dev/null)
+
+# A bare name (`GaugeUpdate`, `PanelSession::frame`): in some source file.
+name_in_sources() {
+  local name="$1" file
+  grep -qE "(^|[^A-Za-z0-9_:])${name}([^A-Za-z0-9_]|$)" "${sources[@]}" && return 0
+  [[ "$name" == *::* ]] || return 1
+  for file in $(grep -lE "(class|struct) ${name%::*}([^A-Za-z0-9_]|$)" "${sources[@]}"); do
+    names_in "$file" "$name" && return 0
+  done
+  return 1
+}
+
 for document in "${documents[@]}"; do
   if [ ! -f "$document" ]; then
     fail "$document: no such document"
@@ -74,6 +92,12 @@ for document in "${documents[@]}"; do
       file="${file%%#*}"
       [[ -n "$file" && "$file" != *://* && "$file" != mailto:* ]] || continue
       file="$(realpath -m --relative-to="$root" "$base/$file")"
+    fi
+    if [[ -z "$list" && "$file" =~ ^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$ &&
+          ( "$file" == *::* || "$file" =~ [A-Z] ) ]]; then
+      found=$((found + 1))
+      name_in_sources "$file" || fail "$document: names $file, which is in no source file"
+      continue
     fi
     [[ "$file" =~ ^${top}(/[A-Za-z0-9_.*+-]*)*$ ]] || continue
     found=$((found + 1))

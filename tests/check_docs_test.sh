@@ -55,8 +55,10 @@ expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/wrong.md" \
   "names Sample::absent in tests/fixtures/docs/sample.h, which is not there" \
   "names Other::member in tests/fixtures/docs/sample.h, which is not there" \
   "names tests/fixtures/docs/gone.md, which does not exist" \
-  "6 problem(s)"
-refuse "--workflow $fixtures/runs-ci.yml $fixtures/wrong.md" "sampleFunction in"
+  "names AbsentBareName, which is in no source file" \
+  "names Sample::absentMember, which is in no source file" \
+  "8 problem(s)"
+refuse "--workflow $fixtures/runs-ci.yml $fixtures/wrong.md" "sampleFunction in" "names Sample::member"
 
 expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/pathless.md" "names no repository path at all"
 expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/absent.md" "$fixtures/absent.md: no such document"
