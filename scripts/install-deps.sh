@@ -7,10 +7,10 @@ packages=(
   cmake ninja-build pkg-config g++ clang
   libclang-rt-14-dev
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  libunicorn-dev libcapstone-dev libpng-dev
+  libunicorn-dev libcapstone-dev libpng-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
-  chromium
+  chromium libxml2-utils
 )
 # The viewer's browser tests run on Node; Debian's only where none is installed.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -69,6 +69,27 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
       case ScenarioStep::Advance:
         status = session.advance(step.value);
         break;
+      case ScenarioStep::AdvanceFrames:
+        // Frame by frame, exactly as a live viewer runs them.
+        for (uint32_t i = 0; i < step.frames && status; ++i) status = session.advance(1.0 / kFrameRate);
+        break;
+      case ScenarioStep::Target:
+        session.model().setTarget(step.value);
+        break;
+      case ScenarioStep::Rate:
+        session.model().setRate(step.value);
+        break;
+      case ScenarioStep::ExpectFrame: {
+        if (!options.expectFrame) return Error{where + "expect frame: this run has no golden pictures to compare with"};
+        Result<Frame> frame = session.frame();
+        if (!frame) {
+          status = frame.error();
+          break;
+        }
+        if (Status judged = options.expectFrame(*frame, step.name); !judged)
+          return Error{where + judged.error().message};
+        break;
+      }
       case ScenarioStep::Frame: {
         Result<Frame> frame = session.frame();
         if (!frame) {

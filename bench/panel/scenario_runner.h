@@ -3,6 +3,7 @@
 // does not hold.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace gb::panel {
 struct ScenarioOptions {
   std::string frameDir = ".";  // where `frame NAME` writes NAME.png
   int scale = 1;
+  // `expect frame NAME`: judges the frame composed now; an error fails the step.
+  std::function<Status(const Frame& frame, const std::string& name)> expectFrame;
 };
 
 // Ok when every step ran and every expectation held; otherwise the error

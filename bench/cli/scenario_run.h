@@ -1,0 +1,41 @@
+// One scenario script run on a freshly loaded module, as `play` and `test`
+// run it: the script read (bounded) and parsed, the module started, the
+// steps run with their named frames written and their golden frames judged.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "support/result.h"
+
+namespace gb::cli {
+
+struct ScenarioRunOptions {
+  std::string module;
+  std::string script;
+  std::string frameDir = ".";  // `frame NAME` writes here; golden evidence too
+  std::string goldenDir;       // empty: beside the script, named after it
+  bool updateGolden = false;
+  std::size_t tolerance = 0;
+  int scale = 1;
+  bool instant = false;
+  bool watchWrites = false;
+};
+
+struct ScenarioRunReport {
+  Status status = Ok{};
+  std::size_t steps = 0;
+  std::vector<std::string> goldenNotes;  // what --update-golden changed
+};
+
+Result<std::string> readScenarioScript(const std::string& path);
+
+// Prints the event log of the run to `out`.
+ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out);
+
+// Whether two paths name the same existing file or folder.
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace gb::cli
