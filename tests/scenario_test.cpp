@@ -171,3 +171,22 @@ TEST_F(ScenarioRun, AFrameThatCannotBeWrittenNamesThePath) {
 }
 
 }  // namespace
+
+TEST_F(ScenarioRun, TargetRateAndWholeFramesDriveTheLeverModel) {
+  // 1800 units a second move the lever 100 units a frame.
+  auto status = run(
+      "rate 1800\n"
+      "target 1000\n"
+      "advance 3 frames\n"
+      "expect var 326 300\n"
+      "advance 0 frames\n"
+      "expect var 326 300\n"
+      "advance 18 frames\n"
+      "expect var 326 1000\n"
+      "rate 0\n"
+      "target 16382\n"
+      "advance 1 frames\n"
+      "expect var 326 16382\n"
+      "expect event none\n");
+  EXPECT_TRUE(status.ok()) << status.error().message;
+}
