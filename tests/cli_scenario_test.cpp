@@ -17,6 +17,7 @@
 #include "render/picture_compare.h"
 #include "render/png_encode.h"
 #include "render/png_reader.h"
+#include "webp_decode.h"
 
 namespace {
 
@@ -255,6 +256,50 @@ TEST_F(CliScenarios, TestRefusesWhatIsNoScenarioSet) {
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
   }
   EXPECT_EQ(read("s.txt"), "advance 0\n");
+}
+
+TEST_F(CliScenarios, PlayAnimatesEveryFrameTheRunComposes) {
+  // Two frames of time, a named frame, a click, half a second (9 frames) of
+  // travel and a golden frame: 13 frames at 1/18 s each.
+  const std::string script =
+      write("a.txt", "advance 2 frames\nframe rest\nclick 20 120\nadvance 0.5\nexpect frame down\n");
+  ASSERT_EQ(gaugebench({"play", QUANDEL_GAU_PATH, script, "--update-golden", "-o", path("out")}).status, 0);
+  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script, "-o", path("out"), "--scale", "2", "--animation",
+                            path("a.webp")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "wrote " + path("a.webp") + "\n")) << run.out;
+  const test::DecodedWebp webp = test::decodeWebp(read("a.webp"));
+  EXPECT_EQ(webp.width, 148);
+  EXPECT_EQ(webp.height, 356);
+  ASSERT_FALSE(webp.frames.empty());
+  EXPECT_EQ(webp.timestamps.back(), 722) << "13 frames of 1000/18 ms";
+  // The last frame is the golden one, enlarged.
+  gb::Result<gb::render::RgbaImage> golden = gb::render::readPng(path("a/down.png"));
+  ASSERT_TRUE(golden);
+  const gb::render::RgbaImage& last = webp.frames.back();
+  size_t differ = 0;
+  for (int row = 0; row < last.height; ++row)
+    for (int col = 0; col < last.width; ++col) {
+      const gb::render::Rgba a = last.at(row, col), b = golden->at(row / 2, col / 2);
+      differ += !(a == b || (a.a == 0 && b.a == 0));
+    }
+  EXPECT_EQ(differ, 0u);
+}
+
+TEST_F(CliScenarios, AnimationRefusesTooLongRunsAndItsOwnInputs) {
+  const std::string longer = write("long.txt", "advance 3600\n");
+  write("keep.webp", "an older animation");
+  Outcome capped = gaugebench({"play", QUANDEL_GAU_PATH, longer, "--animation", path("keep.webp")});
+  EXPECT_EQ(capped.status, 1);
+  EXPECT_EQ(capped.err, "gaugebench: " + longer + ":1: " + path("keep.webp") +
+                            ": the animation would hold more than 3600 frames (200 s of simulated time); animate a "
+                            "shorter run\n");
+  EXPECT_EQ(read("keep.webp"), "an older animation") << "a refused animation leaves the file as it was";
+
+  Outcome onScript = gaugebench({"play", QUANDEL_GAU_PATH, longer, "--animation", longer});
+  EXPECT_EQ(onScript.status, 1);
+  EXPECT_EQ(onScript.err, "gaugebench: " + longer + ": is the module or the script; the animation would overwrite it\n");
+  EXPECT_EQ(read("long.txt"), "advance 3600\n");
 }
 
 }  // namespace

@@ -3,50 +3,17 @@
 // another size, more frames than the cap, nothing to encode.
 #include <gtest/gtest.h>
 
-#include <webp/demux.h>
-
 #include <cstring>
 #include <vector>
 
 #include "render/webp_animation.h"
+#include "webp_decode.h"
 
 namespace {
 
 using gb::render::Rgba;
 using gb::render::RgbaImage;
-
-struct Decoded {
-  int width = 0, height = 0;
-  uint32_t loopCount = 1;
-  std::vector<RgbaImage> frames;
-  std::vector<int> timestamps;  // each frame's end, ms
-};
-
-Decoded decode(const std::string& bytes) {
-  Decoded out;
-  WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  WebPAnimDecoderOptions options;
-  WebPAnimDecoderOptionsInit(&options);
-  options.color_mode = MODE_RGBA;
-  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-  if (!decoder) return out;
-  WebPAnimInfo info;
-  WebPAnimDecoderGetInfo(decoder, &info);
-  out.width = int(info.canvas_width);
-  out.height = int(info.canvas_height);
-  out.loopCount = info.loop_count;
-  while (WebPAnimDecoderHasMoreFrames(decoder)) {
-    uint8_t* pixels = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) break;
-    RgbaImage frame(out.width, out.height);
-    std::memcpy(frame.pixels.data(), pixels, frame.pixels.size() * 4);
-    out.frames.push_back(std::move(frame));
-    out.timestamps.push_back(timestamp);
-  }
-  WebPAnimDecoderDelete(decoder);
-  return out;
-}
+using test::decodeWebp;
 
 RgbaImage picture(uint8_t shade) {
   RgbaImage image(6, 4, Rgba{shade, uint8_t(255 - shade), 7, 255});
@@ -62,7 +29,7 @@ TEST(WebpAnimation, DecodesBackLosslessFrameForFrameAtEighteenASecond) {
   EXPECT_EQ(animation.frames(), 5u);
   gb::Result<std::string> bytes = animation.encode();
   ASSERT_TRUE(bytes) << bytes.error().message;
-  const Decoded decoded = decode(*bytes);
+  const test::DecodedWebp decoded = decodeWebp(*bytes);
   EXPECT_EQ(decoded.width, 6);
   EXPECT_EQ(decoded.height, 4);
   EXPECT_EQ(decoded.loopCount, 0u) << "loops for ever";

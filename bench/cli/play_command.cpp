@@ -8,7 +8,7 @@ namespace gb::cli {
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   ScenarioRunOptions run{options.path,          options.script,    options.frameDir, options.goldenDir,
                          options.updateGolden,  options.tolerance, options.scale,    options.instant,
-                         options.watchWrites};
+                         options.watchWrites,   options.animation};
   ScenarioRunReport report = runScenarioScript(run, out);
   for (const std::string& note : report.goldenNotes) out << note << "\n";
   if (!report.status) {

@@ -1,6 +1,7 @@
 #include "cli/scenario_run.h"
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -11,6 +12,9 @@
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
 #include "render/compose.h"
+#include "render/png_encode.h"
+#include "render/webp_animation.h"
+#include "support/atomic_file.h"
 
 namespace gb::cli {
 
@@ -66,6 +70,13 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (ec) return fail(Error{options.frameDir + ": cannot create the frame folder: " + ec.message()});
   }
 
+  if (!options.animation.empty()) {
+    if (sameFile(options.animation, options.script) || sameFile(options.animation, options.module))
+      return fail(Error{options.animation + ": is the module or the script; the animation would overwrite it"});
+    std::error_code ec;
+    if (fs::is_directory(options.animation, ec)) return fail(Error{options.animation + ": is a folder"});
+  }
+
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.module, sessionOptions);
@@ -75,13 +86,32 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (Status s = machine.watchImageWrites(true); !s) return fail(s.error());
   if (Status s = (*session)->start(); !s) return fail(s.error());
 
-  panel::ScenarioOptions runOptions{options.frameDir, options.scale, {}};
-  // Golden pictures are stored and compared at scale 1, whatever the run's scale.
-  runOptions.expectFrame = [&](const panel::Frame& frame, const std::string& name) {
-    return golden.check(render::compose(frame, {}).image, name);
+  std::optional<render::WebpAnimation> animation;
+  if (!options.animation.empty()) animation.emplace(options.animation, panel::kFrameRate);
+  // Every frame the run composes: named ones become PNG files, expected ones
+  // are judged against their golden pictures (at scale 1, whatever the run's
+  // scale), and all of them go into the animation.
+  auto sink = [&](const panel::ScenarioFrame& frame) -> Status {
+    const render::RgbaImage picture = render::compose(frame.frame, {}).image;
+    if (animation)
+      if (Status s = animation->add(render::enlarged(picture, options.scale)); !s) return s;
+    if (frame.expected) return golden.check(picture, frame.name);
+    if (frame.name.empty()) return Ok{};
+    const std::string path = (fs::path(options.frameDir) / (frame.name + ".png")).string();
+    Result<std::string> png = render::encodePng(render::enlarged(picture, options.scale));
+    if (!png) return Error{path + ": " + png.error().message};
+    if (Status s = writeFileAtomically(path, *png); !s) return s;
+    out << "      wrote " << path << "\n";
+    return Ok{};
   };
   out << "playing " << options.script << " on " << options.module << "\n";
-  report.status = panel::runScenario(*scenario, **session, runOptions, out);
+  report.status = panel::runScenario(*scenario, **session, sink, out);
+  if (animation && animation->frames() > 0 && !animation->overflowed()) {
+    Result<std::string> webp = animation->encode();
+    Status written = webp ? writeFileAtomically(options.animation, *webp) : Status(webp.error());
+    if (!written && report.status) report.status = written;
+    if (written) out << "wrote " << options.animation << "\n";
+  }
   report.goldenNotes = golden.notes();
   if (options.watchWrites) out << machine::describeImageWrites(machine);
   return report;

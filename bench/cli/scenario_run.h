@@ -22,6 +22,7 @@ struct ScenarioRunOptions {
   int scale = 1;
   bool instant = false;
   bool watchWrites = false;
+  std::string animation;  // when set, every composed frame into this animated WebP
 };
 
 struct ScenarioRunReport {

@@ -201,7 +201,7 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
   return outcome;
 }
 
-Status PanelSession::advance(double seconds) {
+Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
   if (!(seconds >= 0.0) || !std::isfinite(seconds)) return Error{"advance: time must be a finite number of seconds >= 0"};
   if (!started_)
     if (Status s = start(); !s) return s;
@@ -219,6 +219,8 @@ Status PanelSession::advance(double seconds) {
       sinceFrame_ = 0.0;
       Result<Frame> f = frame();
       if (!f) return f.error();
+      if (onFrame)
+        if (Status s = onFrame(*f); !s) return s;
     }
   }
   return Ok{};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct ClickOutcome {
   std::vector<VariableChange> changes;
 };
 
+// Sees each frame that the passing of simulated time runs; an error stops
+// the time there.
+using FrameObserver = std::function<Status(const Frame& frame)>;
+
 class PanelSession {
  public:
   struct Options {
@@ -64,7 +69,7 @@ class PanelSession {
   Result<MouseLayout> mouseLayout() const;
 
   // Simulated time: the model moves and a frame runs every 1/18 s.
-  Status advance(double seconds);
+  Status advance(double seconds, const FrameObserver& onFrame = {});
   // Sets a host variable as the user; unknown tokens are refused.
   Status setVariable(uint32_t token, double value);
 

@@ -1,11 +1,7 @@
 #include "panel/scenario_runner.h"
 
-#include <filesystem>
 #include <map>
 #include <ostream>
-
-#include "render/compose.h"
-#include "render/png_writer.h"
 
 namespace gb::panel {
 
@@ -48,10 +44,13 @@ void printLog(const PanelSession& session, size_t from, std::ostream& out) {
 
 }  // namespace
 
-Status runScenario(const Scenario& scenario, PanelSession& session, const ScenarioOptions& options,
-                   std::ostream& out) {
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out) {
   size_t checkedEvents = 0;
+  static const std::string kUnnamed;
   for (const ScenarioStep& step : scenario.steps) {
+    FrameObserver timeFrames;
+    if (sink)
+      timeFrames = [&](const Frame& frame) { return sink({frame, kUnnamed, step.line}); };
     const std::string where = scenario.name + ":" + std::to_string(step.line) + ": ";
     std::string number = std::to_string(step.line);
     out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
@@ -67,11 +66,11 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
         break;
       }
       case ScenarioStep::Advance:
-        status = session.advance(step.value);
+        status = session.advance(step.value, timeFrames);
         break;
       case ScenarioStep::AdvanceFrames:
         // Frame by frame, exactly as a live viewer runs them.
-        for (uint32_t i = 0; i < step.frames && status; ++i) status = session.advance(1.0 / kFrameRate);
+        for (uint32_t i = 0; i < step.frames && status; ++i) status = session.advance(1.0 / kFrameRate, timeFrames);
         break;
       case ScenarioStep::Target:
         session.model().setTarget(step.value);
@@ -80,13 +79,13 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
         session.model().setRate(step.value);
         break;
       case ScenarioStep::ExpectFrame: {
-        if (!options.expectFrame) return Error{where + "expect frame: this run has no golden pictures to compare with"};
+        if (!sink) return Error{where + "expect frame: this run has no golden pictures to compare with"};
         Result<Frame> frame = session.frame();
         if (!frame) {
           status = frame.error();
           break;
         }
-        if (Status judged = options.expectFrame(*frame, step.name); !judged)
+        if (Status judged = sink({*frame, step.name, step.line, true}); !judged)
           return Error{where + judged.error().message};
         break;
       }
@@ -96,10 +95,7 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
           status = frame.error();
           break;
         }
-        render::RgbaImage image = render::enlarged(render::compose(*frame, {}).image, options.scale);
-        std::string path = (std::filesystem::path(options.frameDir) / (step.name + ".png")).string();
-        status = render::writePng(image, path);
-        if (status) out << "      wrote " << path << "\n";
+        if (sink) status = sink({*frame, step.name, step.line});
         break;
       }
       case ScenarioStep::ExpectVar: {

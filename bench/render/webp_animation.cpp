@@ -23,10 +23,12 @@ int WebpAnimation::timestamp(std::size_t frame) const {
 
 Status WebpAnimation::add(const RgbaImage& frame) {
   if (frame.width <= 0 || frame.height <= 0) return Error{name_ + ": an empty frame cannot be animated"};
-  if (frames_ >= kMaxAnimationFrames)
+  if (frames_ >= kMaxAnimationFrames) {
+    overflowed_ = true;
     return Error{name_ + ": the animation would hold more than " + std::to_string(kMaxAnimationFrames) +
                  " frames (" + std::to_string(int(kMaxAnimationFrames / framesPerSecond_)) +
                  " s of simulated time); animate a shorter run"};
+  }
   if (!encoder_) {
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options)) return Error{name_ + ": libwebp's animation encoder is unusable"};

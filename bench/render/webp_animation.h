@@ -28,6 +28,8 @@ class WebpAnimation {
   // Adds the next frame; every frame has the first one's size.
   Status add(const RgbaImage& frame);
   std::size_t frames() const { return frames_; }
+  // A frame was refused for the cap: the animation would not show the run.
+  bool overflowed() const { return overflowed_; }
   // The encoded file; at least one frame must have been added.
   Result<std::string> encode();
 
@@ -37,6 +39,7 @@ class WebpAnimation {
   std::string name_;
   double framesPerSecond_;
   std::size_t frames_ = 0;
+  bool overflowed_ = false;
   int width_ = 0, height_ = 0;
   struct Deleter {
     void operator()(WebPAnimEncoder* encoder) const;
