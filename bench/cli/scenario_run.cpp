@@ -81,7 +81,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   if (options.instant) sessionOptions.rate = 0.0;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.module, sessionOptions);
   if (!session) return fail(session.error());
-  machine::Machine& machine = (*session)->host().machine();
+  machine::Engine& machine = (*session)->host().machine();
   if (options.watchWrites)
     if (Status s = machine.watchImageWrites(true); !s) return fail(s.error());
   if (Status s = (*session)->start(); !s) return fail(s.error());
