@@ -82,7 +82,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   playCommand->add_option("SCRIPT", play.script, "The scenario, one step a line: " + steps)->required();
   addScenarioOptions(playCommand, play, false);
   playCommand->add_option("--animation", play.animation,
-                          "Write every frame the run composes (each frame of an advance, each `frame` step) as "
+                          "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` step) as "
                           "one lossless animated WebP, at 18 frames a second and the run's scale")
       ->type_name("FILE.webp");
 

@@ -10,6 +10,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
                          options.updateGolden,  options.tolerance, options.scale,    options.instant,
                          options.watchWrites,   options.animation};
   ScenarioRunReport report = runScenarioScript(run, out);
+  out << report.writeReport;
   for (const std::string& note : report.goldenNotes) out << note << "\n";
   if (!report.status) {
     err << "gaugebench: " << report.status.error().message << "\n";

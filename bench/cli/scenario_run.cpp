@@ -113,7 +113,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (written) out << "wrote " << options.animation << "\n";
   }
   report.goldenNotes = golden.notes();
-  if (options.watchWrites) out << machine::describeImageWrites(machine);
+  if (options.watchWrites) report.writeReport = machine::describeImageWrites(machine);
   return report;
 }
 

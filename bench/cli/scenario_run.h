@@ -29,11 +29,12 @@ struct ScenarioRunReport {
   Status status = Ok{};
   std::size_t steps = 0;
   std::vector<std::string> goldenNotes;  // what --update-golden changed
+  std::string writeReport;               // --watch-writes: the module's stores into its image
 };
 
 Result<std::string> readScenarioScript(const std::string& path);
 
-// Prints the event log of the run to `out`.
+// Prints the event log of the run to `out`; the rest is in the report.
 ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out);
 
 // Whether two paths name the same existing file or folder.

@@ -106,6 +106,8 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
       out << "FAIL " << script << " (" << secondsText(seconds) << "): " << result.failure << "\n";
     }
     for (const std::string& note : report.goldenNotes) out << "     " << note << "\n";
+    std::istringstream writes(report.writeReport);
+    for (std::string line; std::getline(writes, line);) out << "     " << line << "\n";
     results.push_back(std::move(result));
   }
   const std::size_t failed = results.size() - passed;
