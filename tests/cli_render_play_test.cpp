@@ -117,6 +117,14 @@ TEST_F(CliCommands, PlayWritesNamedFrames) {
     EXPECT_EQ(pngSize(path("frames/") + frame + ".png"), std::make_pair(148, 356)) << frame;
 }
 
+TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
+  // A folder where the PNG should go makes the write fail.
+  std::filesystem::create_directories(dir / "frames" / "x.png");
+  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script("frame x\n"), "-o", path("frames")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": is a folder\n");
+}
+
 TEST_F(CliCommands, PlayFailsAtTheFirstUnmetExpectation) {
   const std::string s = script("click 20 120\nexpect var 326 4096\nexpect event SpeedBrakeSetEvent 8192\n");
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, s, "--instant"});

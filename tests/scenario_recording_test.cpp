@@ -1,6 +1,7 @@
 // The recording model behind the viewer's Record button: the script it
-// writes, time merged into whole-frame steps, and its size bound, which
-// keeps every recording a script that parses.
+// writes from the session's log and the user's settings, time merged into
+// whole-frame steps, and its size bound, which keeps every recording a
+// script that parses.
 #include <gtest/gtest.h>
 
 #include "panel/scenario.h"
@@ -12,13 +13,21 @@ namespace {
 using gb::panel::ScenarioRecording;
 namespace layout = quandel::layout;
 
+// What a click on the middle area leaves in the session's log.
+std::vector<gb::panel::LogEntry> clickLog(int x, int y, uint32_t value) {
+  gb::panel::AreaHit area{2, {0, 86, 38, 85}, 0x69001114, "quandel.gau+0x1114"};
+  return {gb::panel::ClickEntry{x, y, area}, gb::panel::HandlerReturnEntry{area, 0},
+          gb::panel::KeyEventEntry{{layout::kSpeedBrakeSetEvent, value}},
+          gb::panel::VariableChangeEntry{{326, 0, double(value)}}, gb::panel::NoteEntry{"a note"}};
+}
+
 TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
   ScenarioRecording r;
   EXPECT_TRUE(r.empty());
   r.frames(2);
   r.frames(3);
-  ASSERT_TRUE(r.click(18, 128));
-  r.sent({{layout::kSpeedBrakeSetEvent, 4096}});
+  ASSERT_TRUE(r.hasRoom());
+  r.take(clickLog(18, 128, 4096));
   ASSERT_TRUE(r.set(318, -0.25));
   r.frames(gb::panel::kMaxAdvanceFrames + 7);  // more than one step can hold
   ASSERT_TRUE(r.rate(0));
@@ -48,8 +57,8 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
 TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
   ScenarioRecording r;
   size_t clicks = 0;
-  while (r.click(20, 120)) {
-    r.sent({{layout::kSpeedBrakeSetEvent, 16382}});
+  while (r.hasRoom()) {
+    r.take(clickLog(20, 120, 16382));
     ++clicks;
     ASSERT_LT(clicks, 1000000u);
   }
@@ -63,8 +72,8 @@ TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
 
   // One step that sends more events than the reserve holds cannot be saved.
   ScenarioRecording flood;
-  ASSERT_TRUE(flood.click(20, 120));
-  flood.sent(std::vector<gb::panel::KeyEvent>(30000, {layout::kSpeedBrakeSetEvent, 16382}));
+  flood.take({gb::panel::ClickEntry{20, 120, std::nullopt}});
+  flood.take(std::vector<gb::panel::LogEntry>(30000, gb::panel::KeyEventEntry{{layout::kSpeedBrakeSetEvent, 16382}}));
   EXPECT_FALSE(flood.fits());
 }
 

@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "panel/event_log.h"
 #include "panel/frame.h"
 #include "panel/gauge_host.h"
 #include "panel/mouse_layout.h"
@@ -20,13 +22,6 @@
 namespace gb::panel {
 
 inline constexpr double kFrameRate = 18.0;  // frames per simulated second
-
-// One line of what happened, for people and for scenario checks.
-struct LogEntry {
-  enum Kind { Click, Handler, KeyEventSent, VariableChanged, Note };
-  Kind kind = Note;
-  std::string text;
-};
 
 struct ClickOutcome {
   bool hit = false;
@@ -76,7 +71,9 @@ class PanelSession {
   GaugeHost& host() { return *host_; }
   const GaugeHost& host() const { return *host_; }
   SpeedBrakeModel& model() { return model_; }
+  // What happened since the log was last taken.
   const std::vector<LogEntry>& log() const { return log_; }
+  std::vector<LogEntry> takeLog() { return std::exchange(log_, {}); }
   void clearLog() { log_.clear(); }
   // Every key event the gauge sent, in order.
   const std::vector<KeyEvent>& keyEventsSent() const { return sent_; }
@@ -84,9 +81,9 @@ class PanelSession {
 
  private:
   explicit PanelSession(std::unique_ptr<GaugeHost> host, Options options);
-  void note(LogEntry::Kind kind, std::string text) { log_.push_back({kind, std::move(text)}); }
+  void note(std::string text) { log_.push_back(NoteEntry{std::move(text)}); }
   void logChanges(const std::vector<VariableChange>& changes);
-  Status applyKeyEvents(std::vector<KeyEvent> events, std::vector<VariableChange>& changes);
+  void applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes);
   Result<ElementPlacement> place(const InstalledElement& element);
 
   std::unique_ptr<GaugeHost> host_;
@@ -99,8 +96,5 @@ class PanelSession {
   double time_ = 0.0;
   double sinceFrame_ = 0.0;
 };
-
-// "1.5", "4096", "-0": numbers as the log and scripts print them.
-std::string formatNumber(double value);
 
 }  // namespace gb::panel

@@ -1,10 +1,11 @@
 #include "panel/scenario_recording.h"
 
 #include <algorithm>
+#include <variant>
 
-#include "panel/panel_session.h"
 #include "panel/scenario.h"
 #include "record_layout.h"
+#include "support/number_text.h"
 
 namespace gb::panel {
 
@@ -34,19 +35,37 @@ std::string ScenarioRecording::pendingAdvance() const {
   return out;
 }
 
-bool ScenarioRecording::add(const std::string& line) {
+size_t ScenarioRecording::size(size_t extra) const {
+  return std::char_traits<char>::length(kHeader) + body_.size() + pendingAdvance().size() + eventBytes_ + extra;
+}
+
+bool ScenarioRecording::hasRoom() const { return size(kReserveBytes) <= kMaxScenarioBytes; }
+
+void ScenarioRecording::append(const std::string& line) {
   const std::string advance = pendingAdvance();
-  const size_t after = std::char_traits<char>::length(kHeader) + body_.size() + advance.size() + line.size() + 1 + eventBytes_;
-  if (after + kReserveBytes > kMaxScenarioBytes) return false;
   body_ += advance;
   steps_ += size_t(std::count(advance.begin(), advance.end(), '\n'));
   pendingFrames_ = 0;
   body_ += line + "\n";
   ++steps_;
+}
+
+bool ScenarioRecording::add(const std::string& line) {
+  if (!hasRoom()) return false;
+  append(line);
   return true;
 }
 
-bool ScenarioRecording::click(int x, int y) { return add("click " + std::to_string(x) + " " + std::to_string(y)); }
+void ScenarioRecording::take(const std::vector<LogEntry>& entries) {
+  for (const LogEntry& entry : entries) {
+    if (const auto* click = std::get_if<ClickEntry>(&entry))
+      append("click " + std::to_string(click->x) + " " + std::to_string(click->y));
+    else if (const auto* sent = std::get_if<KeyEventEntry>(&entry)) {
+      events_.push_back(sent->event);
+      eventBytes_ += eventLine(sent->event).size();
+    }
+  }
+}
 
 bool ScenarioRecording::set(uint32_t token, double value) {
   return add("set " + std::to_string(token) + " " + formatNumber(value));
@@ -61,17 +80,9 @@ void ScenarioRecording::frames(uint64_t count) {
   pendingFrames_ += count;
 }
 
-void ScenarioRecording::sent(const std::vector<KeyEvent>& events) {
-  for (const KeyEvent& event : events) {
-    events_.push_back(event);
-    eventBytes_ += eventLine(event).size();
-  }
-}
-
 bool ScenarioRecording::fits() const {
   // The expectations of the two variables and the closing line are short.
-  return std::char_traits<char>::length(kHeader) + body_.size() + pendingAdvance().size() + eventBytes_ + 256 <=
-         kMaxScenarioBytes;
+  return size(256) <= kMaxScenarioBytes;
 }
 
 std::string ScenarioRecording::script(double armFlag, double leverPosition) const {

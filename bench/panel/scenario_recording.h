@@ -1,16 +1,19 @@
-// A scenario being recorded from what a user does to a live gauge: clicks,
-// variables set, the lever model's target and rate, and the whole frames of
-// simulated time between them (merged into one `advance N frames` step).
-// The finished script ends with expectations of the state reached, so it
-// passes when played back on a fresh module. It is bounded like any script:
-// an action that could take the script past its size is refused, and the
-// recording should end there.
+// A scenario being recorded from what a user does to a live gauge. Clicks
+// and the key events they send come from the session's event log; the
+// user's own settings (variables, the lever model's target and rate) and the
+// whole frames of simulated time between them (merged into one `advance N
+// frames` step) are told to it directly. The finished script ends with
+// expectations of the state reached, so it passes when played back on a
+// fresh module. It is bounded like any script: before each action the
+// recorder is asked for room, and the recording should end where there is
+// none.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "panel/event_log.h"
 #include "panel/gauge_host.h"
 
 namespace gb::panel {
@@ -20,15 +23,17 @@ class ScenarioRecording {
   // Room kept for the expectations at the end and the key events one action sends.
   static constexpr size_t kReserveBytes = 64 * 1024;
 
-  // Each returns false, recording nothing, when the step would not fit.
-  bool click(int x, int y);
+  // Room for one more action and what it may send.
+  bool hasRoom() const;
+  // The session's log entries since the last call: clicks become steps,
+  // key events the expectations at the end; the rest is the log's business.
+  void take(const std::vector<LogEntry>& entries);
+  // Each returns false, recording nothing, when there is no room.
   bool set(uint32_t token, double value);
   bool target(double value);
   bool rate(double unitsPerSecond);
   // Whole frames of simulated time since the last step.
   void frames(uint64_t count);
-  // The key events the last action made the gauge send.
-  void sent(const std::vector<KeyEvent>& events);
 
   size_t steps() const { return steps_; }
   // Nothing happened at all, not even time passing.
@@ -42,6 +47,8 @@ class ScenarioRecording {
   std::string script(double armFlag, double leverPosition) const;
 
  private:
+  size_t size(size_t extra) const;
+  void append(const std::string& line);
   bool add(const std::string& line);
   std::string pendingAdvance() const;
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "record_layout.h"
+#include "support/number_text.h"
 
 namespace gb::view {
 
@@ -108,8 +109,10 @@ Status LiveSession::usable() const {
 
 void LiveSession::collectLog(bool live) {
   if (!session_) return;
-  log_.take(session_->log(), session_->simulatedTime(), live);
-  session_->clearLog();
+  std::vector<panel::LogEntry> entries = session_->takeLog();
+  // The recording reads its clicks and the key events they sent from the log.
+  if (recording_) recording_->take(entries);
+  log_.take(entries, session_->simulatedTime(), live);
 }
 
 void LiveSession::noteFrame() {
@@ -230,7 +233,7 @@ void LiveSession::redrawIfPaused() {
 
 Result<ClickReport> LiveSession::clickAt(int x, int y) {
   if (Status u = usable(); !u) return u.error();
-  record([&](panel::ScenarioRecording& r) { return r.click(x, y); });
+  record([](const panel::ScenarioRecording& r) { return r.hasRoom(); });
   Result<panel::ClickOutcome> outcome = session_->click(x, y);
   collectLog(false);
   ++clicks_;
@@ -242,7 +245,6 @@ Result<ClickReport> LiveSession::clickAt(int x, int y) {
   }
   report.outcome = std::move(*outcome);
   keyEvents_ += report.outcome.events.size();
-  if (recording_) recording_->sent(report.outcome.events);
   if (report.outcome.handler)
     report.handlerName = session_->host().machine().describeAddress(report.outcome.handler);
   redrawIfPaused();
@@ -329,7 +331,7 @@ Status LiveSession::setRate(double unitsPerSecond) {
     if (Status u = usable(); !u) return u;
     record([&](panel::ScenarioRecording& r) { return r.rate(unitsPerSecond); });
     session_->model().setRate(unitsPerSecond);
-    log_.system("lever travel rate: " + (unitsPerSecond > 0 ? panel::formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
+    log_.system("lever travel rate: " + (unitsPerSecond > 0 ? formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
                 session_->simulatedTime());
     return Ok{};
   });
@@ -340,7 +342,7 @@ Status LiveSession::setTarget(double target) {
     if (Status u = usable(); !u) return u;
     record([&](panel::ScenarioRecording& r) { return r.target(target); });
     session_->model().setTarget(target);
-    log_.system("lever target: " + panel::formatNumber(target), session_->simulatedTime());
+    log_.system("lever target: " + formatNumber(target), session_->simulatedTime());
     return Ok{};
   });
 }
