@@ -122,7 +122,7 @@ TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
   std::filesystem::create_directories(dir / "frames" / "x.png");
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script("frame x\n"), "-o", path("frames")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": is a folder\n");
+  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot replace: Is a directory\n");
 }
 
 TEST_F(CliCommands, PlayFailsAtTheFirstUnmetExpectation) {

@@ -245,7 +245,7 @@ TEST_F(CliScenarios, TestRefusesWhatIsNoScenarioSet) {
       {{"test", QUANDEL_GAU_PATH, path("dup/a"), path("dup/b")}, 1,
        "gaugebench: " + path("dup/b/x.txt") + ": another scenario is also named 'x'; their golden folders would clash\n"},
       {{"test", QUANDEL_GAU_PATH, script, "--junit", script}, 1,
-       "gaugebench: " + script + ": is a scenario; the report would overwrite it\n"},
+       "gaugebench: " + script + ": is the input " + script + " (the same file); refusing to overwrite it\n"},
       {{"test", QUANDEL_GAU_PATH}, 2, "gaugebench: SCRIPT_OR_DIR is required"},
       {{"test", QUANDEL_GAU_PATH, script, "--tolerance", "-1"}, 2, "gaugebench: --tolerance"},
   };
@@ -298,7 +298,7 @@ TEST_F(CliScenarios, AnimationRefusesTooLongRunsAndItsOwnInputs) {
 
   Outcome onScript = gaugebench({"play", QUANDEL_GAU_PATH, longer, "--animation", longer});
   EXPECT_EQ(onScript.status, 1);
-  EXPECT_EQ(onScript.err, "gaugebench: " + longer + ": is the module or the script; the animation would overwrite it\n");
+  EXPECT_EQ(onScript.err, "gaugebench: " + longer + ": is the input " + longer + " (the same file); refusing to overwrite it\n");
   EXPECT_EQ(read("long.txt"), "advance 3600\n");
 }
 

@@ -5,7 +5,7 @@
 #include "render/picture_compare.h"
 #include "render/png_encode.h"
 #include "render/png_reader.h"
-#include "support/atomic_file.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 

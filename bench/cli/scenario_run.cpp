@@ -14,7 +14,7 @@
 #include "render/compose.h"
 #include "render/png_encode.h"
 #include "render/webp_animation.h"
-#include "support/atomic_file.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 
@@ -71,8 +71,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   }
 
   if (!options.animation.empty()) {
-    if (sameFile(options.animation, options.script) || sameFile(options.animation, options.module))
-      return fail(Error{options.animation + ": is the module or the script; the animation would overwrite it"});
+    if (Status s = refuseInputAsOutput(options.animation, {options.module, options.script}); !s) return fail(s.error());
     std::error_code ec;
     if (fs::is_directory(options.animation, ec)) return fail(Error{options.animation + ": is a folder"});
   }
@@ -98,6 +97,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (frame.expected) return golden.check(picture, frame.name);
     if (frame.name.empty()) return Ok{};
     const std::string path = (fs::path(options.frameDir) / (frame.name + ".png")).string();
+    if (Status s = refuseInputAsOutput(path, {options.module, options.script}); !s) return s;
     Result<std::string> png = render::encodePng(render::enlarged(picture, options.scale));
     if (!png) return Error{path + ": " + png.error().message};
     if (Status s = writeFileAtomically(path, *png); !s) return s;

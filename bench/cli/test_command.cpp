@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/junit_report.h"
 #include "cli/scenario_run.h"
-#include "support/atomic_file.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 
@@ -73,9 +73,9 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
       return fail(script + ": another scenario is also named '" + name + "'; their golden folders would clash");
   }
   if (!options.junit.empty()) {
-    if (sameFile(options.junit, options.play.path)) return fail(options.junit + ": is the module; the report would overwrite it");
-    for (const std::string& script : *scripts)
-      if (sameFile(options.junit, script)) return fail(options.junit + ": is a scenario; the report would overwrite it");
+    std::vector<std::string> inputs = *scripts;
+    inputs.push_back(options.play.path);
+    if (Status s = refuseInputAsOutput(options.junit, inputs); !s) return fail(s.error().message);
   }
 
   std::vector<ScenarioResult> results;
