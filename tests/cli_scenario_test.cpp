@@ -184,6 +184,12 @@ TEST_F(CliScenarios, NamedFramesNeverLandOnTheGoldenPictures) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "gaugebench: " + path("s") + ": the output folder is the golden folder; choose another with -o\n");
   EXPECT_EQ(read("s/detent-1.png"), golden);
+  // Nor where the golden folder is still to be made.
+  const std::string fresh = write("t.txt", "frame detent-1\nexpect frame detent-1\n");
+  Outcome creating = gaugebench({"play", QUANDEL_GAU_PATH, fresh, "-o", path("t/"), "--scale", "2", "--update-golden"});
+  EXPECT_EQ(creating.status, 1);
+  EXPECT_EQ(creating.err, "gaugebench: " + path("t/") + ": the output folder is the golden folder; choose another with -o\n");
+  EXPECT_FALSE(fs::exists(path("t")));
 }
 
 TEST_F(CliScenarios, TestRunsAFolderOfScenariosAndWritesJUnit) {
@@ -295,6 +301,12 @@ TEST_F(CliScenarios, AnimationRefusesTooLongRunsAndItsOwnInputs) {
                             ": the animation would hold more than 3600 frames (200 s of simulated time); animate a "
                             "shorter run\n");
   EXPECT_EQ(read("keep.webp"), "an older animation") << "a refused animation leaves the file as it was";
+
+  const std::string still = write("still.txt", "click 20 120\n");
+  Outcome nothing = gaugebench({"play", QUANDEL_GAU_PATH, still, "--animation", path("keep.webp")});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err, "gaugebench: " + path("keep.webp") + ": the run composed no frame to animate\n");
+  EXPECT_EQ(read("keep.webp"), "an older animation");
 
   Outcome onScript = gaugebench({"play", QUANDEL_GAU_PATH, longer, "--animation", longer});
   EXPECT_EQ(onScript.status, 1);

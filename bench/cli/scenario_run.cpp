@@ -22,7 +22,16 @@ namespace fs = std::filesystem;
 
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
+  if (fs::equivalent(a, b, ec) && !ec) return true;
+  // Paths that do not exist yet are the same when they would name one place.
+  auto place = [&](const std::string& path) {
+    fs::path p = fs::weakly_canonical(path, ec);
+    return p.has_filename() ? p : p.parent_path();  // "out/" is "out"
+  };
+  const fs::path x = place(a);
+  if (ec) return false;
+  const fs::path y = place(b);
+  return !ec && x == y;
 }
 
 Result<std::string> readScenarioScript(const std::string& path) {
@@ -91,6 +100,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   // are judged against their golden pictures (at scale 1, whatever the run's
   // scale), and all of them go into the animation.
   auto sink = [&](const panel::ScenarioFrame& frame) -> Status {
+    if (!animation && frame.name.empty()) return Ok{};  // time passing, with nothing to keep of it
     const render::RgbaImage picture = render::compose(frame.frame, {}).image;
     if (animation)
       if (Status s = animation->add(render::enlarged(picture, options.scale)); !s) return s;
@@ -106,7 +116,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   };
   out << "playing " << options.script << " on " << options.module << "\n";
   report.status = panel::runScenario(*scenario, **session, sink, out);
-  if (animation && animation->frames() > 0 && !animation->overflowed()) {
+  if (animation && !animation->overflowed()) {
     Result<std::string> webp = animation->encode();
     Status written = webp ? writeFileAtomically(options.animation, *webp) : Status(webp.error());
     if (!written && report.status) report.status = written;

@@ -37,7 +37,7 @@ Result<std::string> readScenarioScript(const std::string& path);
 // Prints the event log of the run to `out`; the rest is in the report.
 ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out);
 
-// Whether two paths name the same existing file or folder.
+// Whether two paths name the same file or folder, existing or not.
 bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace gb::cli
