@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <map>
 
 #include "cli/commands.h"
 #include "cli/help_format.h"
@@ -13,7 +14,8 @@ namespace gb::cli {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
   CLI::App app{"gaugebench: loads a panel gauge module (a 32-bit Windows DLL), runs it in an\n"
-               "emulated i386 machine with a stand-in panel host, and shows what it does."};
+               "emulated i386 machine (or, for trusted modules, on the processor itself) with a\n"
+               "stand-in panel host, and shows what it does."};
   app.name("gaugebench");
   app.formatter(commandHelpFormatter());
   app.require_subcommand(1);
@@ -112,6 +114,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->type_name("N")->check(CLI::Range(0, 65535))->default_val(8357);
   viewCommand->add_flag("--open", view.open, "Open the page with xdg-open");
 
+  const std::map<std::string, machine::EngineKind> engines = {{"unicorn", machine::EngineKind::Unicorn},
+                                                              {"native", machine::EngineKind::Native}};
+  const char* engineHelp =
+      "What runs the module's code: unicorn (the emulator, a sandbox; the default) or native (the processor "
+      "itself, with this program's rights: only for modules you trust)";
+  renderCommand->add_option("--engine", render.engine, engineHelp)
+      ->type_name("unicorn|native")
+      ->transform(CLI::CheckedTransformer(engines));
+  std::string playEngine = "unicorn";
+  playCommand
+      ->add_option("--engine", playEngine,
+                   std::string(engineHelp) +
+                       "; or both: run the script on both in lockstep and stop at the first call where they differ")
+      ->type_name("unicorn|native|both")
+      ->check(CLI::IsMember({"unicorn", "native", "both"}));
+  viewCommand->add_option("--engine", view.engine, engineHelp)
+      ->type_name("unicorn|native")
+      ->transform(CLI::CheckedTransformer(engines));
+
   std::vector<std::string> argv = args;
   std::reverse(argv.begin(), argv.end());  // CLI11 takes the arguments in reverse
   try {
@@ -132,9 +153,24 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
 
+  auto usage = [&](const std::string& message) {
+    err << "gaugebench: " << message << "\n"
+        << "Run 'gaugebench --help' for usage.\n";
+    return 2;
+  };
+  if (playCommand->parsed()) {
+    play.lockstep = playEngine == "both";
+    play.engine = playEngine == "native" ? machine::EngineKind::Native : machine::EngineKind::Unicorn;
+    if (play.watchWrites && playEngine != "unicorn")
+      return usage("--watch-writes needs the emulator (--engine unicorn)");
+    if (play.lockstep && !play.animation.empty()) return usage("--animation takes one engine, not --engine both");
+  }
+  if (renderCommand->parsed() && render.watchWrites && render.engine != machine::EngineKind::Unicorn)
+    return usage("--watch-writes needs the emulator (--engine unicorn)");
+
   if (inspectCommand->parsed()) return runInspect(inspect, out, err);
   if (renderCommand->parsed()) return runRender(render, out, err);
-  if (playCommand->parsed()) return runPlay(play, out, err);
+  if (playCommand->parsed()) return play.lockstep ? runPlayInLockstep(play, out, err) : runPlay(play, out, err);
   if (testCommand->parsed()) return runTest(test, out, err);
   if (viewCommand->parsed()) {
     if (!viewRunner) {

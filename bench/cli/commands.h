@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/engine.h"
+
 namespace gb::cli {
 
 struct InspectOptions {
@@ -23,6 +25,7 @@ struct RenderOptions {
   int frames = 1;
   std::string output;
   bool watchWrites = false;  // list the module's stores into its own image
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
 };
 
 struct PlayOptions {
@@ -36,6 +39,8 @@ struct PlayOptions {
   int scale = 1;
   bool instant = false;
   bool watchWrites = false;  // list the module's stores into its own image
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
+  bool lockstep = false;  // --engine both: the emulator and the native engine call by call
 };
 
 // `play`'s options apply to every scenario; `script` and `animation` are unused.
@@ -49,12 +54,15 @@ struct ViewOptions {
   std::string path;
   int port = 8357;  // 0: any free port
   bool open = false;
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int runTest(const TestOptions& options, std::ostream& out, std::ostream& err);
+// play --engine both.
+int runPlayInLockstep(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace gb::cli

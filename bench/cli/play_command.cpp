@@ -1,14 +1,46 @@
+#include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/golden_frames.h"
+#include "cli/play_support.h"
 #include "cli/scenario_run.h"
+#include "render/compose.h"
+#include "render/png_encode.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
+
+Result<std::string> readScript(const std::string& path) { return readScenarioScript(path); }
+
+panel::FrameSink namedFrameWriter(const PlayOptions& options, std::ostream& out) {
+  auto golden = std::make_shared<GoldenFrames>(GoldenOptions{
+      options.goldenDir.empty() ? defaultGoldenDir(options.script) : options.goldenDir, options.frameDir,
+      options.updateGolden, options.tolerance});
+  return [&options, &out, golden](const panel::ScenarioFrame& frame) -> Status {
+    if (frame.name.empty()) return Ok{};
+    const render::RgbaImage picture = render::compose(frame.frame, {}).image;
+    if (frame.expected) {
+      const size_t before = golden->notes().size();
+      Status judged = golden->check(picture, frame.name);
+      for (size_t i = before; i < golden->notes().size(); ++i) out << "      " << golden->notes()[i] << "\n";
+      return judged;
+    }
+    const std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
+    if (Status s = refuseInputAsOutput(path, {options.path, options.script}); !s) return s;
+    Result<std::string> png = render::encodePng(render::enlarged(picture, options.scale));
+    if (!png) return Error{path + ": " + png.error().message};
+    if (Status s = writeFileAtomically(path, *png); !s) return s;
+    out << "      wrote " << path << "\n";
+    return Ok{};
+  };
+}
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   ScenarioRunOptions run{options.path,          options.script,    options.frameDir, options.goldenDir,
                          options.updateGolden,  options.tolerance, options.scale,    options.instant,
-                         options.watchWrites,   options.animation};
+                         options.watchWrites,   options.animation, options.engine};
   ScenarioRunReport report = runScenarioScript(run, out);
   out << report.writeReport;
   for (const std::string& note : report.goldenNotes) out << note << "\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/engine.h"
 #include "support/result.h"
 
 namespace gb::cli {
@@ -23,6 +24,7 @@ struct ScenarioRunOptions {
   bool instant = false;
   bool watchWrites = false;
   std::string animation;  // when set, every composed frame into this animated WebP
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
 };
 
 struct ScenarioRunReport {

@@ -19,6 +19,8 @@ int launchViewProgram(const ViewOptions& options, std::ostream& out, std::ostrea
   const std::string program = viewer->string();
   std::vector<std::string> args = {program, options.path, "--port", std::to_string(options.port)};
   if (options.open) args.push_back("--open");
+  args.push_back("--engine");
+  args.push_back(machine::engineName(options.engine));
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

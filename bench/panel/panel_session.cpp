@@ -29,21 +29,30 @@ PanelSession::PanelSession(std::unique_ptr<GaugeHost> host, Options options)
   model_.setRate(options_.rate);
 }
 
+Status PanelSession::requireStarted(const char* what) const {
+  switch (state_) {
+    case State::Started: return Ok{};
+    case State::Opened: return Error{std::string(what) + ": the gauge is not started yet"};
+    case State::Stopped: return Error{std::string(what) + ": the gauge has been stopped (GaugeKill ran)"};
+  }
+  return Ok{};
+}
+
 Status PanelSession::start() {
-  if (started_) return Ok{};
+  if (state_ == State::Started) return Ok{};
   Result<uint32_t> attached = host_->callEntry(kProcessAttach);
   if (!attached) return attached.error();
   if (*attached == 0) return Error{"DllEntry: the module refused process attach (returned 0)"};
   if (Status s = host_->callInitHook(); !s) return s;
   if (Status s = host_->gaugeInstall(options_.installArgument); !s) return s;
   if (Status s = host_->gaugeInitialize(); !s) return s;
-  started_ = true;
+  state_ = State::Started;
   return Ok{};
 }
 
 Status PanelSession::stop() {
-  if (!started_) return Ok{};
-  started_ = false;
+  if (state_ != State::Started) return Ok{};
+  state_ = State::Stopped;
   if (Status s = host_->gaugeKill(); !s) return s;
   if (Status s = host_->callDeinitHook(); !s) return s;
   Result<uint32_t> detached = host_->callEntry(kProcessDetach);
@@ -71,8 +80,7 @@ Result<ElementPlacement> PanelSession::place(const InstalledElement& element) {
 }
 
 Result<Frame> PanelSession::frame() {
-  if (!started_)
-    if (Status s = start(); !s) return s.error();
+  if (Status s = requireStarted("frame"); !s) return s.error();
   if (Status s = host_->gaugeUpdate(); !s) return s.error();
   Frame frame;
   for (const InstalledElement& element : host_->installedElements()) {
@@ -109,8 +117,7 @@ void PanelSession::applyKeyEvents(const std::vector<KeyEvent>& events, std::vect
 }
 
 Result<ClickOutcome> PanelSession::click(int x, int y) {
-  if (!started_)
-    if (Status s = start(); !s) return s.error();
+  if (Status s = requireStarted("click"); !s) return s.error();
   ClickOutcome outcome;
   if (!host_->mouseListRegistered()) {
     log_.push_back(ClickEntry{x, y, std::nullopt});
@@ -152,8 +159,7 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
 
 Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
   if (!(seconds >= 0.0) || !std::isfinite(seconds)) return Error{"advance: time must be a finite number of seconds >= 0"};
-  if (!started_)
-    if (Status s = start(); !s) return s;
+  if (Status s = requireStarted("advance"); !s) return s;
   const double step = 1.0 / kFrameRate;
   double left = seconds;
   while (left > 1e-12) {
