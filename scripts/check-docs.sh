@@ -78,7 +78,8 @@ for document in "${documents[@]}"; do
   fi
   base="$(dirname "$document")"
   found=0
-  # Backticked tokens and link targets, one a line.
+  # Backticked tokens and link targets, one a line; a token may run over a
+  # line break, and fenced code blocks are not read.
   while IFS= read -r token; do
     [ -n "$token" ] || continue
     if [[ "$token" == *": "* ]]; then
@@ -112,7 +113,8 @@ for document in "${documents[@]}"; do
       [[ "$name" =~ ^[A-Za-z_][A-Za-z0-9_:]*$ ]] || { fail "$document: \`$token\`: '$name' is not a name"; continue; }
       names_in "$file" "$name" || fail "$document: names $name in $file, which is not there"
     done
-  done < <(grep -oE '`[^`]+`|\]\([^)]+\)' "$document" | sed -E 's/^`(.*)`$/\1/; s/^\]\((.*)\)$/LINK:\1/')
+  done < <(sed '/^```/,/^```/d' "$document" | tr '\n' ' ' | tr -s ' ' |
+           grep -oE '`[^`]+`|\]\([^)]+\)' | sed -E 's/^`(.*)`$/\1/; s/^\]\((.*)\)$/LINK:\1/')
   [ "$found" -gt 0 ] || fail "$document: names no repository path at all (is the extraction broken?)"
 done
 

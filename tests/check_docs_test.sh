@@ -57,7 +57,8 @@ expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/wrong.md" \
   "names tests/fixtures/docs/gone.md, which does not exist" \
   "names AbsentBareName, which is in no source file" \
   "names Sample::absentMember, which is in no source file" \
-  "8 problem(s)"
+  "names splitAbsent in tests/fixtures/docs/sample.h, which is not there" \
+  "9 problem(s)"
 refuse "--workflow $fixtures/runs-ci.yml $fixtures/wrong.md" "sampleFunction in" "names Sample::member"
 
 expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/pathless.md" "names no repository path at all"
