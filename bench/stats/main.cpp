@@ -3,7 +3,7 @@
 // timings come from Google Benchmark and from spawning whole processes.
 //
 //   gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N]
-//                    [Google Benchmark flags]
+//                    [--engine=unicorn|native] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Settings {
   std::string module = QUANDEL_GAU_PATH;
   std::string gaugebench = GAUGEBENCH_PATH;
   int coldRuns = 21;
+  gb::machine::EngineKind engine = gb::machine::EngineKind::Unicorn;
 };
 
 // Takes our own flags out of argv, leaving Google Benchmark's.
@@ -46,6 +48,13 @@ bool takeSettings(int& argc, char** argv, Settings& settings) {
         std::cerr << "gaugebench_stats: --cold-runs needs a count of at least 1\n";
         return false;
       }
+    } else if (const char* v = value("--engine=")) {
+      std::optional<gb::machine::EngineKind> engine = gb::machine::parseEngineKind(v);
+      if (!engine) {
+        std::cerr << "gaugebench_stats: --engine is unicorn or native\n";
+        return false;
+      }
+      settings.engine = *engine;
     } else argv[kept++] = argv[i];
   }
   argc = kept;
@@ -135,7 +144,12 @@ int main(int argc, char** argv) {
   if (!printInstructions(settings.module)) return 1;
   if (!printFileSize(settings.module)) return 1;
 
-  if (gb::Status s = registerFrameBenchmarks(settings.module); !s) {
+  gb::Result<double> call = measureModuleCall(settings.module, settings.engine);
+  if (!call) {
+    std::cerr << "gaugebench_stats: " << call.error().message << "\n";
+    return 1;
+  }
+  if (gb::Status s = registerFrameBenchmarks(settings.module, settings.engine); !s) {
     std::cerr << "gaugebench_stats: " << s.error().message << "\n";
     return 1;
   }
@@ -151,14 +165,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("\nThe bench\n");
-  const double frame = recorder.nanoseconds[kFrameBenchmark], native = recorder.nanoseconds[kComposeBenchmark];
+  const bool onNative = settings.engine == gb::machine::EngineKind::Native;
+  std::printf("\nThe bench, on the %s engine\n", gb::machine::engineName(settings.engine));
+  const double frame = recorder.nanoseconds[kFrameBenchmark], composition = recorder.nanoseconds[kComposeBenchmark];
   const double click = recorder.nanoseconds[kClickBenchmark];
-  if (frame > 0 && native > 0) {
+  std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
+  if (onNative) std::printf("   goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
+  std::printf("\n");
+  if (frame > 0 && composition > 0) {
+    const double goal = onNative ? kNativeFrameGoal : kFrameGoal;
     std::printf("  full frame at scale 1:            %9.1f us\n", frame / 1e3);
-    std::printf("  native composition of that frame: %9.1f us\n", native / 1e3);
-    std::printf("  ratio frame / native:             %9.2f   goal at most %.1f: %s\n", frame / native, kFrameGoal,
-                verdict(frame / native <= kFrameGoal).c_str());
+    std::printf("  composition of that frame alone:  %9.1f us\n", composition / 1e3);
+    std::printf("  ratio frame / composition:        %9.2f   goal at most %.2f: %s\n", frame / composition, goal,
+                verdict(frame / composition <= goal).c_str());
+    if (onNative)
+      std::printf("native engine: frame %.1f us, composition %.1f us, ratio %.2f\n", frame / 1e3, composition / 1e3,
+                  frame / composition);
   }
   if (click > 0) std::printf("  click to the next composed frame: %9.1f us\n", click / 1e3);
   std::printf("  cold `gaugebench render`, %d runs: median %.1f ms (min %.1f, max %.1f), CPU median %.1f ms\n"
