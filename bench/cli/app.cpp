@@ -6,6 +6,9 @@
 #include <map>
 
 #include "cli/commands.h"
+#include "cli/help_format.h"
+#include "cli/help_notes.h"
+#include "support/version.h"
 
 namespace gb::cli {
 
@@ -14,8 +17,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                "emulated i386 machine (or, for trusted modules, on the processor itself) with a\n"
                "stand-in panel host, and shows what it does."};
   app.name("gaugebench");
+  app.formatter(commandHelpFormatter());
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show the help of every command");
+  app.set_version_flag("--version", versionLine("gaugebench"), "Print the program's name and version");
+  app.footer(helpNotes());
 
   InspectOptions inspect;
   CLI::App* inspectCommand =
@@ -100,6 +106,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 0;
   } catch (const CLI::CallForAllHelp&) {
     out << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     // Help asked of a subcommand arrives as CallForHelp from it.
