@@ -9,6 +9,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 build=${BUILD_DIR:-build}
+case "$build" in /*) build_path=$build ;; *) build_path=$PWD/$build ;; esac
 
 scripts/install-browser-deps.sh || exit 1
 if [ ! -x "$build/gaugebench" ] || [ ! -f "$build/quandel.gau" ]; then
@@ -45,7 +46,8 @@ passed=0
 failed=0
 run_suite() {
   local output result
-  output=$(cd tests/browser && VIEW_URL="$url" timeout 240 node "$1" 2>&1)
+  output=$(cd tests/browser && VIEW_URL="$url" GAUGEBENCH="$build_path/gaugebench" \
+    GAUGE_MODULE="$build_path/quandel.gau" timeout 240 node "$1" 2>&1)
   echo "$output"
   result=$(printf '%s\n' "$output" | grep -E '^RESULT passed=[0-9]+ failed=[0-9]+$' | tail -n 1)
   if [ -z "$result" ]; then

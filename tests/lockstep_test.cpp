@@ -57,12 +57,15 @@ class Lockstep : public testing::Test {
   std::filesystem::path dir;
 };
 
-TEST_F(Lockstep, TheExampleTourAgreesOnBothEngines) {
-  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, EXAMPLES_DIR "/lever-tour.txt", "-o", (dir / "tour").string(),
+TEST_F(Lockstep, TheLeverTourAgreesOnBothEnginesAndMatchesItsGoldenFrames) {
+  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, SCENARIOS_DIR "/lever-tour.txt", "-o", (dir / "tour").string(),
                             "--instant", "--engine", "both"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("all 33 steps passed; "), std::string::npos) << run.out;
-  EXPECT_TRUE(std::filesystem::exists(dir / "tour" / "armed.png"));
+  EXPECT_NE(run.out.find("all 47 steps passed; "), std::string::npos) << run.out;
+  // The recorded session's whole frames, target and rate run on both engines too.
+  Outcome recorded = gaugebench({"play", QUANDEL_GAU_PATH, SCENARIOS_DIR "/recorded-session.txt", "-o",
+                                 (dir / "recorded").string(), "--engine", "both"});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
 }
 
 TEST_F(Lockstep, AProcessorSignatureIsADivergence) {
@@ -128,7 +131,7 @@ TEST_F(Lockstep, ALongRandomSessionAgreesCallByCall) {
 
 TEST(EngineOption, WriteWatchingIsTheEmulatorsAlone) {
   for (const char* engine : {"native", "both"}) {
-    Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, EXAMPLES_DIR "/lever-tour.txt", "--engine", engine,
+    Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, SCENARIOS_DIR "/lever-tour.txt", "--engine", engine,
                               "--watch-writes"});
     EXPECT_EQ(run.status, 2) << engine;
     EXPECT_EQ(run.err, "gaugebench: --watch-writes needs the emulator (--engine unicorn)\n"

@@ -51,24 +51,60 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   renderCommand->add_flag("--watch-writes", render.watchWrites,
                           "Record the stores the module's code makes into its own image and list them");
 
+  // What `play` and `test` share: how each scenario runs.
+  auto addScenarioOptions = [](CLI::App* command, PlayOptions& options, bool several) {
+    command->add_option("-o,--output", options.frameDir,
+                        several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.actual.png "
+                                  "and NAME.diff.png (DIR/<script name>/ with several scenarios)"
+                                : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
+                                  "NAME.actual.png and NAME.diff.png")
+        ->type_name("DIR")->default_val(".");
+    command->add_option("--golden", options.goldenDir,
+                        several ? "The golden pictures' folder (DIR/<script name>/ with several scenarios; "
+                                  "default: beside each script, named after it without its extension)"
+                                : "The golden pictures' folder (default: beside the script, named after it "
+                                  "without its extension: lever-tour.txt uses lever-tour/)")
+        ->type_name("DIR");
+    command->add_flag("--update-golden", options.updateGolden,
+                      "Store the frames of `expect frame` steps as the new golden pictures (at scale 1) and say "
+                      "which changed");
+    command->add_option("--tolerance", options.tolerance, "Allow N differing pixels in a golden frame")
+        ->type_name("N")->check(CLI::Range(0, 1 << 26))->default_val(0);
+    command->add_option("--scale", options.scale, "Enlarge each frame N times, without smoothing")
+        ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
+    command->add_flag("--instant", options.instant,
+                      "The lever position reaches its target at once (default: full travel in about 1.5 s)");
+    command->add_flag("--watch-writes", options.watchWrites,
+                      "Record the stores the module's code makes into its own image and list them");
+  };
+  const std::string steps =
+      "set TOKEN VALUE | click X Y | advance SECONDS | advance N frames | target VALUE | rate UNITS | "
+      "frame NAME | expect var TOKEN VALUE | expect event NAME VALUE | expect event none | expect frame NAME | "
+      "# comment";
+
   PlayOptions play;
   CLI::App* playCommand = app.add_subcommand(
       "play", "Run a scenario script against the gauge: print the event log, write the named frames, "
               "and fail at the first expectation that does not hold");
   playCommand->add_option("FILE", play.path, "The gauge module")->required();
-  playCommand->add_option("SCRIPT", play.script,
-                          "The scenario, one step a line: set TOKEN VALUE | click X Y | advance SECONDS | "
-                          "frame NAME | expect var TOKEN VALUE | expect event NAME VALUE | expect event none | "
-                          "# comment")
+  playCommand->add_option("SCRIPT", play.script, "The scenario, one step a line: " + steps)->required();
+  addScenarioOptions(playCommand, play, false);
+  playCommand->add_option("--animation", play.animation,
+                          "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` step) as "
+                          "one lossless animated WebP, at 18 frames a second and the run's scale")
+      ->type_name("FILE.webp");
+
+  TestOptions test;
+  CLI::App* testCommand = app.add_subcommand(
+      "test", "Run scenarios, each on a freshly loaded module: one line per scenario with its time, then "
+              "'N passed, N failed'; exit status 0 only when all pass");
+  testCommand->add_option("FILE", test.play.path, "The gauge module")->required();
+  testCommand->add_option("SCRIPT_OR_DIR", test.scripts,
+                          "Scenario scripts, and folders whose *.txt scenarios run in name order")
       ->required();
-  playCommand->add_option("-o,--output", play.frameDir, "Where `frame NAME` writes NAME.png")
-      ->type_name("DIR")->default_val(".");
-  playCommand->add_option("--scale", play.scale, "Enlarge each frame N times, without smoothing")
-      ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
-  playCommand->add_flag("--instant", play.instant,
-                        "The lever position reaches its target at once (default: full travel in about 1.5 s)");
-  playCommand->add_flag("--watch-writes", play.watchWrites,
-                        "Record the stores the module's code makes into its own image and list them");
+  addScenarioOptions(testCommand, test.play, true);
+  testCommand->add_option("--junit", test.junit, "Also write a JUnit XML report, one test case per scenario")
+      ->type_name("FILE");
 
   ViewOptions view;
   CLI::App* viewCommand = app.add_subcommand(
@@ -127,6 +163,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     play.engine = playEngine == "native" ? machine::EngineKind::Native : machine::EngineKind::Unicorn;
     if (play.watchWrites && playEngine != "unicorn")
       return usage("--watch-writes needs the emulator (--engine unicorn)");
+    if (play.lockstep && !play.animation.empty()) return usage("--animation takes one engine, not --engine both");
   }
   if (renderCommand->parsed() && render.watchWrites && render.engine != machine::EngineKind::Unicorn)
     return usage("--watch-writes needs the emulator (--engine unicorn)");
@@ -134,6 +171,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (inspectCommand->parsed()) return runInspect(inspect, out, err);
   if (renderCommand->parsed()) return runRender(render, out, err);
   if (playCommand->parsed()) return play.lockstep ? runPlayInLockstep(play, out, err) : runPlay(play, out, err);
+  if (testCommand->parsed()) return runTest(test, out, err);
   if (viewCommand->parsed()) {
     if (!viewRunner) {
       err << "gaugebench: the viewer is not part of this program\n";

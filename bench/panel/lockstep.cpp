@@ -24,7 +24,14 @@ Status applyStep(PanelSession& session, const ScenarioStep& step) {
       return outcome ? Status(Ok{}) : Status(outcome.error());
     }
     case ScenarioStep::Advance: return session.advance(step.value);
-    case ScenarioStep::Frame: {
+    case ScenarioStep::AdvanceFrames:
+      for (uint32_t i = 0; i < step.frames; ++i)
+        if (Status s = session.advance(1.0 / kFrameRate); !s) return s;
+      return Ok{};
+    case ScenarioStep::Target: session.model().setTarget(step.value); return Ok{};
+    case ScenarioStep::Rate: session.model().setRate(step.value); return Ok{};
+    case ScenarioStep::Frame:
+    case ScenarioStep::ExpectFrame: {
       Result<Frame> frame = session.frame();
       return frame ? Status(Ok{}) : Status(frame.error());
     }

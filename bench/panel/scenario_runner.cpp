@@ -68,6 +68,27 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const FrameS
       case ScenarioStep::Advance:
         status = session.advance(step.value, timeFrames);
         break;
+      case ScenarioStep::AdvanceFrames:
+        // Frame by frame, exactly as a live viewer runs them.
+        for (uint32_t i = 0; i < step.frames && status; ++i) status = session.advance(1.0 / kFrameRate, timeFrames);
+        break;
+      case ScenarioStep::Target:
+        session.model().setTarget(step.value);
+        break;
+      case ScenarioStep::Rate:
+        session.model().setRate(step.value);
+        break;
+      case ScenarioStep::ExpectFrame: {
+        if (!sink) return Error{where + "expect frame: this run has no golden pictures to compare with"};
+        Result<Frame> frame = session.frame();
+        if (!frame) {
+          status = frame.error();
+          break;
+        }
+        if (Status judged = sink({*frame, step.name, step.line, true}); !judged)
+          return Error{where + judged.error().message};
+        break;
+      }
       case ScenarioStep::Frame: {
         Result<Frame> frame = session.frame();
         if (!frame) {

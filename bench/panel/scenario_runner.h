@@ -14,11 +14,13 @@
 namespace gb::panel {
 
 // A frame the scenario ran: at a `frame` step, which names it, or as
-// simulated time passed in an `advance` step (unnamed).
+// simulated time passed in an `advance` step (unnamed), or at an `expect
+// frame` step, which names the golden picture the sink judges it against.
 struct ScenarioFrame {
   const Frame& frame;
   const std::string& name;  // the `frame` step's name; empty for the frames time runs
   size_t line = 0;          // the step's line in the script
+  bool expected = false;    // an `expect frame` step: an error is the expectation failing
 };
 
 // Receives every frame in order; an error stops the scenario at that step.
