@@ -3,6 +3,7 @@
 // run by the host between gauge routines.
 #include "panel/element_chain.h"
 #include "panel/gauge_host.h"
+#include "panel/picture_blend.h"
 #include "record_layout.h"
 #include "support/byte_reader.h"
 
@@ -74,6 +75,7 @@ Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {
   Result<Picture> picture = pictures_(resourceId);
   if (!picture) return picture.error();
+  if (Status ready = readyToBlend(*picture); !ready) return ready.error();
   return std::make_shared<const Picture>(std::move(*picture));
 }
 
