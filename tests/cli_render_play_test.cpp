@@ -115,8 +115,9 @@ TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
   std::filesystem::create_directories(dir / "frames" / "x.png");
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script("frame x\n"), "-o", path("frames")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot open: ", 0), 0u)
-      << run.err;
+  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot write: Is a directory\n");
+  // The picture went to a temporary name first; nothing of it is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "frames"), {}), 1);
 }
 
 TEST_F(CliCommands, PlayFailsAtTheFirstUnmetExpectation) {

@@ -33,9 +33,12 @@ struct PlayOptions {
   bool watchWrites = false;  // list the module's stores into its own image
 };
 
+// The port `gaugebench view` serves on unless told otherwise.
+inline constexpr int kDefaultViewPort = 8357;
+
 struct ViewOptions {
   std::string path;
-  int port = 8357;  // 0: any free port
+  int port = kDefaultViewPort;  // 0: any free port
   bool open = false;
 };
 

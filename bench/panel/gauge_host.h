@@ -125,7 +125,6 @@ class GaugeHost {
 
   bool mouseListRegistered() const { return mouseRegistered_; }
   uint32_t mouseList() const { return mouseList_; }
-  uint32_t mouseListGauge() const { return mouseGauge_; }
   uint32_t mousePictureReference() const { return mousePictureReference_; }
   const std::vector<InstalledElement>& installedElements() const { return elements_; }
 
@@ -156,7 +155,6 @@ class GaugeHost {
   std::vector<InstalledElement> elements_;
   bool mouseRegistered_ = false;
   uint32_t mouseList_ = 0;
-  uint32_t mouseGauge_ = 0;
   uint32_t mousePictureReference_ = 0;
 };
 

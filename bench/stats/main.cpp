@@ -4,14 +4,15 @@
 //
 //   gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N]
 //                    [Google Benchmark flags]
+#include <CLI/CLI.hpp>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,26 +31,31 @@ struct Settings {
   int coldRuns = 21;
 };
 
-// Takes our own flags out of argv, leaving Google Benchmark's.
-bool takeSettings(int& argc, char** argv, Settings& settings) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const char* prefix) -> const char* {
-      return arg.rfind(prefix, 0) == 0 ? argv[i] + std::strlen(prefix) : nullptr;
-    };
-    if (const char* v = value("--module=")) settings.module = v;
-    else if (const char* v = value("--gaugebench=")) settings.gaugebench = v;
-    else if (const char* v = value("--cold-runs=")) {
-      settings.coldRuns = std::atoi(v);
-      if (settings.coldRuns < 1) {
-        std::cerr << "gaugebench_stats: --cold-runs needs a count of at least 1\n";
-        return false;
-      }
-    } else argv[kept++] = argv[i];
+// Parses our own flags; the rest are left for Google Benchmark in `rest`
+// (argv[0] first). Returns the exit code when the program should stop.
+std::optional<int> parseSettings(int argc, char** argv, Settings& settings, std::vector<std::string>& rest) {
+  CLI::App app{"gaugebench_stats: instruction counts of the module's routines against their minimum, the size\n"
+               "of quandel.gau part by part, and the bench's speed (Google Benchmark, and cold starts)."};
+  app.name("gaugebench_stats");
+  app.allow_extras();
+  app.add_option("--module", settings.module, "The gauge module to measure")->type_name("FILE");
+  app.add_option("--gaugebench", settings.gaugebench, "The gaugebench program whose cold start is timed")
+      ->type_name("FILE");
+  app.add_option("--cold-runs", settings.coldRuns, "Cold starts of `gaugebench render` to time")
+      ->type_name("N")->check(CLI::Range(1, 1000));
+  app.footer("Other flags go to Google Benchmark, e.g. --benchmark_filter=REGEX, --benchmark_repetitions=N.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "gaugebench_stats: " << e.what() << "\nRun 'gaugebench_stats --help' for usage.\n";
+    return 2;
   }
-  argc = kept;
-  return true;
+  rest = {argv[0]};
+  for (const std::string& extra : app.remaining()) rest.push_back(extra);
+  return std::nullopt;
 }
 
 std::string cpuModel() {
@@ -126,9 +132,13 @@ bool printFileSize(const std::string& module) {
 
 int main(int argc, char** argv) {
   Settings settings;
-  if (!takeSettings(argc, argv, settings)) return 2;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  std::vector<std::string> rest;
+  if (std::optional<int> exit = parseSettings(argc, argv, settings, rest)) return *exit;
+  std::vector<char*> benchmarkArgv;
+  for (std::string& arg : rest) benchmarkArgv.push_back(arg.data());
+  int benchmarkArgc = int(benchmarkArgv.size());
+  benchmark::Initialize(&benchmarkArgc, benchmarkArgv.data());
+  if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, benchmarkArgv.data())) return 2;
 
   std::printf("Machine: %s, %ld CPUs online\nModule: %s\n\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
               settings.module.c_str());
