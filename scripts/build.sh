@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the gauge module and the bench, shows the
 # module as the host finds it, renders the gauge at rest as build/quandel.png,
-# and plays the lever tour (frames in build/tour/).
+# runs the scenarios against their golden frames, and plays the lever tour as
+# the README's animation (docs/lever-tour.webp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,4 +12,6 @@ cmake --build --preset default
 build/gaugebench inspect build/quandel.gau
 build/gaugebench render build/quandel.gau --scale 3 -o build/quandel.png
 echo "wrote build/quandel.png"
-build/gaugebench play build/quandel.gau examples/lever-tour.txt --scale 3 -o build/tour
+build/gaugebench test build/quandel.gau scenarios -o build/scenarios
+build/gaugebench play build/quandel.gau scenarios/lever-tour.txt --scale 3 -o build/scenarios \
+  --animation docs/lever-tour.webp

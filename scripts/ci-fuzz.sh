@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (preset "fuzz") and runs each for a bounded time
 # on a starting corpus copied into a temporary folder: the built module, its corrupted
-# copies, its resources and the example scenarios. Fails on any crash, leak,
+# copies, its resources and the scenarios. Fails on any crash, leak,
 # timeout or memory blow-up, printing the input that caused it.
 # Needs the built module (scripts/build.sh or scripts/test.sh first).
 set -euo pipefail
@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pe" "$work/resources" "$work/scenario"
 build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources"
 cp "$module" "$work/pe/"
-cp examples/*.txt "$work/scenario/"
+cp scenarios/*.txt "$work/scenario/"
 
 status=0
 run() {

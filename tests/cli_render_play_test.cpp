@@ -102,12 +102,19 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
   }
 }
 
-TEST_F(CliCommands, PlayRunsTheExampleTour) {
-  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, EXAMPLES_DIR "/lever-tour.txt", "-o", path("tour"), "--instant"});
+TEST_F(CliCommands, PlayRunsTheLeverTourAgainstItsGoldenFrames) {
+  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, SCENARIOS_DIR "/lever-tour.txt", "-o", path("tour"), "--instant"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("all 33 steps passed"), std::string::npos) << run.out;
-  for (const char* frame : {"stowed", "detent-1", "detent-4", "armed", "strip-low"})
-    EXPECT_TRUE(std::filesystem::exists(dir / "tour" / (std::string(frame) + ".png"))) << frame;
+  EXPECT_NE(run.out.find("all 47 steps passed"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "tour")) << "matching golden frames leave nothing behind";
+}
+
+TEST_F(CliCommands, PlayWritesNamedFrames) {
+  const std::string s = script("frame stowed\nclick 20 120\nframe detent-1\n");
+  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, s, "-o", path("frames"), "--scale", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* frame : {"stowed", "detent-1"})
+    EXPECT_EQ(pngSize(path("frames/") + frame + ".png"), std::make_pair(148, 356)) << frame;
 }
 
 TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
@@ -115,7 +122,7 @@ TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
   std::filesystem::create_directories(dir / "frames" / "x.png");
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script("frame x\n"), "-o", path("frames")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot write: Is a directory\n");
+  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot replace: Is a directory\n");
   // The picture went to a temporary name first; nothing of it is left.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "frames"), {}), 1);
 }
@@ -140,7 +147,7 @@ TEST_F(CliCommands, PlayRefusesScriptsThatDoNotParse) {
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, s});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "") << "nothing runs before the whole script parses";
-  EXPECT_EQ(run.err, "gaugebench: " + s + ":3: unknown step 'clik' (steps: set, click, advance, frame, expect)\n");
+  EXPECT_EQ(run.err, "gaugebench: " + s + ":3: unknown step 'clik' (steps: set, click, advance, target, rate, frame, expect)\n");
   Outcome missing = gaugebench({"play", QUANDEL_GAU_PATH, path("none.txt")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err.rfind("gaugebench: " + path("none.txt") + ": cannot read: ", 0), 0u) << missing.err;

@@ -57,7 +57,7 @@ TEST(Scenario, RefusesMalformedLines) {
     std::string error;  // after "s.txt:2: "
   };
   const Case cases[] = {
-      {"clik 20 120", "unknown step 'clik' (steps: set, click, advance, frame, expect)"},
+      {"clik 20 120", "unknown step 'clik' (steps: set, click, advance, target, rate, frame, expect)"},
       {"set 318", "'set' takes a variable token and a value: set 318 -8000"},
       {"set x 1", "'x' is not a variable token"},
       {"set 318 nan", "'nan' is not a finite number"},
@@ -67,10 +67,21 @@ TEST(Scenario, RefusesMalformedLines) {
       {"click 2.5 3", "'click 2.5 3': the column and row must be whole numbers"},
       {"advance -1", "'-1' is not a number of seconds from 0 to 3600"},
       {"advance 4000", "'4000' is not a number of seconds from 0 to 3600"},
+      {"advance 1 frame", "'advance' takes a number of seconds or of frames: advance 0.5, advance 9 frames"},
+      {"advance 1.5 frames", "'1.5' is not a whole number of frames from 0 to 64800"},
+      {"advance -1 frames", "'-1' is not a whole number of frames from 0 to 64800"},
+      {"advance 64801 frames", "'64801' is not a whole number of frames from 0 to 64800"},
+      {"target", "'target' takes the lever position to travel to: target 8192"},
+      {"target 2e9", "'2e9' is not a lever position from -1e9 to 1e9"},
+      {"rate -1", "'-1' is not a travel rate from 0 to 1e7 units per second"},
+      {"rate inf", "'inf' is not a travel rate from 0 to 1e7 units per second"},
+      {"rate 1 2", "'rate' takes the lever's travel in units per second (0: at once): rate 10922"},
+      {"expect frame", "'expect frame' takes the golden picture's name: expect frame stowed"},
+      {"expect frame ../stowed", "'../stowed' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
       {"frame", "'frame' takes a name: frame lever-down"},
       {"frame ../x", "'../x' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
       {"frame a/b", "'a/b' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
-      {"expect", "'expect' is followed by 'var' or 'event'"},
+      {"expect", "'expect' is followed by 'var', 'event' or 'frame'"},
       {"expect var 326", "'expect var' takes a token and a value: expect var 326 4096"},
       {"expect event Bogus 1",
        "'Bogus' is not a key event (SpeedBrakeSetEvent, SpeedBrakeArmToggleEvent or a number)"},
@@ -93,6 +104,7 @@ struct SeenFrame {
   size_t line = 0;
   int width = 0;
   double leverY = 0.0;  // the handle's slider value
+  bool expected = false;
 };
 
 class ScenarioRun : public testing::Test {
@@ -105,7 +117,7 @@ class ScenarioRun : public testing::Test {
     frames.clear();
     out.str("");
     auto sink = [this](const gb::panel::ScenarioFrame& f) -> gb::Status {
-      frames.push_back({f.name, f.line, f.frame.width, f.frame.elements.at(2).yValue});
+      frames.push_back({f.name, f.line, f.frame.width, f.frame.elements.at(2).yValue, f.expected});
       if (f.name == "refused") return gb::Error{"the sink refuses it"};
       return gb::Ok{};
     };
@@ -178,6 +190,41 @@ TEST_F(ScenarioRun, StopsAtTheFirstFailedExpectation) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().message, c.error);
   }
+}
+
+TEST_F(ScenarioRun, TargetRateAndWholeFramesDriveTheLeverModel) {
+  // 1800 units a second move the lever 100 units a frame.
+  auto status = run(
+      "rate 1800\n"
+      "target 1000\n"
+      "advance 3 frames\n"
+      "expect var 326 300\n"
+      "advance 0 frames\n"
+      "expect var 326 300\n"
+      "advance 18 frames\n"
+      "expect var 326 1000\n"
+      "rate 0\n"
+      "target 16382\n"
+      "advance 1 frames\n"
+      "expect var 326 16382\n"
+      "expect event none\n");
+  EXPECT_TRUE(status.ok()) << status.error().message;
+}
+
+TEST_F(ScenarioRun, ExpectFrameHandsTheFrameToTheSinkToJudge) {
+  auto status = run(
+      "advance 2 frames\n"
+      "expect frame rest\n"
+      "expect frame refused\n"
+      "frame never\n");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message, "s.txt:3: the sink refuses it");
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0].line, 1u) << "whole frames of time reach the sink too";
+  EXPECT_EQ(frames[1].line, 1u);
+  EXPECT_EQ(frames[2].name, "rest");
+  EXPECT_TRUE(frames[2].expected);
+  EXPECT_EQ(frames[3].name, "refused");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/app.h"
 #include "panel/panel_session.h"
 #include "pe/pe_file.h"
 #include "view/file_stamp.h"
@@ -171,6 +172,10 @@ const BadRequest kBadRequests[] = {
     {"a parameter given twice", [](auto& h) { return getWith(h, "/api/state?since=1&since=2"); }, 400, "more than once"},
     {"a zoom past 8", [](auto& h) { return getWith(h, "/api/frame.png?scale=9"); }, 400, "'scale'"},
     {"a request line that is no request", [](auto&) { return std::string("HELLO THERE\r\n\r\n"); }, 400, "bad request"},
+    {"a recording saved while nothing was recorded", [](auto& h) { return getWith(h, "/api/recording"); }, 409, "nothing has been recorded"},
+    {"a recording stopped that never started", [](auto& h) { return postWith(h, "/api/recording", R"({"on":false})"); }, 409, "nothing is being recorded"},
+    {"recording with a word", [](auto& h) { return postWith(h, "/api/recording", R"({"on":"yes"})"); }, 400, "true or false"},
+    {"DELETE on the recording", [](auto& h) { return "DELETE /api/recording HTTP/1.1\r\nHost: " + h + "\r\nConnection: close\r\n\r\n"; }, 405, "use GET or POST"},
     {"an address over 8 KiB", [](auto& h) { return getWith(h, "/api/state?since=" + std::string(9000, '1')); }, 414, "too long"},
 };
 
@@ -267,6 +272,76 @@ TEST_F(ViewServerTest, AClickOnTheMiddleAreaStepsTheLever) {
   json miss = json::parse(post("/api/click", R"({"x":10,"y":85})").body);
   EXPECT_EQ(miss["hit"], false);
   EXPECT_TRUE(miss["events"].empty());
+}
+
+TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("view-record-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  startOn(QUANDEL_GAU_PATH);
+  // Whatever happened before is not part of the recording: Record resets.
+  ASSERT_EQ(post("/api/click", R"({"x":10,"y":100})").status, 200);
+  ASSERT_EQ(post("/api/recording", R"({"on":true})").status, 200);
+  EXPECT_EQ(post("/api/recording", R"({"on":true})").status, 409) << "already recording";
+  json s = state();
+  EXPECT_EQ(s["recording"]["on"], true);
+  EXPECT_EQ(s["variables"]["326"], 0.0) << "a fresh module";
+
+  auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+  ASSERT_EQ(post("/api/click-area", R"({"index":2})").status, 200);
+  wait();
+  ASSERT_EQ(post("/api/click", R"({"x":20,"y":120})").status, 200);
+  ASSERT_EQ(post("/api/variable", R"({"token":318,"value":-3000.5})").status, 200);
+  wait();
+  ASSERT_EQ(post("/api/model", R"({"rate":20000,"target":9000})").status, 200);
+  wait();
+  ASSERT_EQ(post("/api/click", R"({"x":20,"y":40})").status, 200);
+  ASSERT_EQ(post("/api/run", R"({"running":false})").status, 200);
+  ASSERT_EQ(post("/api/step", "{}").status, 200);
+  ASSERT_EQ(post("/api/click", R"({"x":20,"y":175})").status, 200);
+  ASSERT_EQ(post("/api/step", "{}").status, 200);
+  EXPECT_EQ(get("/api/recording").status, 409) << "still recording";
+  ASSERT_EQ(post("/api/recording", R"({"on":false})").status, 200);
+  EXPECT_EQ(state()["recording"]["on"], false);
+  EXPECT_EQ(state()["recording"]["saved"], true);
+
+  Reply saved = get("/api/recording");
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_NE(saved.head.find("Content-Type: text/plain"), std::string::npos) << saved.head;
+  EXPECT_NE(saved.head.find("attachment; filename=\"recording.txt\""), std::string::npos) << saved.head;
+  const std::string& script = saved.body;
+  for (const char* line : {"\nclick 18 128\n", "\nclick 20 120\n", "\nset 318 -3000.5\n", "\nrate 20000\n",
+                           "\ntarget 9000\n", "\nclick 20 40\n", "\nclick 20 175\nadvance 1 frames\n\n# The state reached.\n",
+                           "\nexpect var 324 1\n", "\nexpect event SpeedBrakeSetEvent 4096\n"
+                           "expect event SpeedBrakeSetEvent 8192\nexpect event SpeedBrakeArmToggleEvent 0\n"
+                           "expect event SpeedBrakeSetEvent 4096\nexpect event none\n"})
+    EXPECT_NE(script.find(line), std::string::npos) << line << " in\n" << script;
+  EXPECT_NE(script.find(" frames\nrate 20000"), std::string::npos) << "time between actions is recorded\n" << script;
+
+  const fs::path file = dir / "recording.txt";
+  std::ofstream(file, std::ios::binary) << script;
+  std::ostringstream out, err;
+  EXPECT_EQ(gb::cli::run({"play", QUANDEL_GAU_PATH, file.string()}, out, err), 0) << err.str() << "\n" << script;
+
+  // A reset ends a recording, and what was recorded until then plays back too.
+  ASSERT_EQ(post("/api/recording", R"({"on":true})").status, 200);
+  ASSERT_EQ(post("/api/click", R"({"x":20,"y":120})").status, 200);
+  ASSERT_EQ(post("/api/step", "{}").status, 200);
+  ASSERT_EQ(post("/api/reset", "{}").status, 200);
+  EXPECT_EQ(state()["recording"]["on"], false);
+  Reply cut = get("/api/recording");
+  ASSERT_EQ(cut.status, 200) << cut.body;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << cut.body;
+  std::ostringstream out2, err2;
+  EXPECT_EQ(gb::cli::run({"play", QUANDEL_GAU_PATH, file.string()}, out2, err2), 0) << err2.str() << "\n" << cut.body;
+  EXPECT_NE(cut.body.find("click 20 120\nadvance 1 frames\n\n# The state reached.\n"), std::string::npos) << cut.body;
+
+  // Paused, nothing happens between Record and Stop: there is nothing to save.
+  ASSERT_EQ(post("/api/recording", R"({"on":true})").status, 200);
+  ASSERT_EQ(post("/api/recording", R"({"on":false})").status, 200);
+  Reply empty = get("/api/recording");
+  EXPECT_EQ(empty.status, 409);
+  EXPECT_NE(empty.body.find("nothing was recorded"), std::string::npos) << empty.body;
+  fs::remove_all(dir);
 }
 
 TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {

@@ -3,17 +3,25 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <map>
 
 #include "cli/commands.h"
+#include "cli/help_format.h"
+#include "cli/help_notes.h"
+#include "support/version.h"
 
 namespace gb::cli {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
   CLI::App app{"gaugebench: loads a panel gauge module (a 32-bit Windows DLL), runs it in an\n"
-               "emulated i386 machine with a stand-in panel host, and shows what it does."};
+               "emulated i386 machine (or, for trusted modules, on the processor itself) with a\n"
+               "stand-in panel host, and shows what it does."};
   app.name("gaugebench");
+  app.formatter(commandHelpFormatter());
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show the help of every command");
+  app.set_version_flag("--version", versionLine("gaugebench"), "Print the program's name and version");
+  app.footer(helpNotes());
 
   InspectOptions inspect;
   CLI::App* inspectCommand =
@@ -43,24 +51,60 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   renderCommand->add_flag("--watch-writes", render.watchWrites,
                           "Record the stores the module's code makes into its own image and list them");
 
+  // What `play` and `test` share: how each scenario runs.
+  auto addScenarioOptions = [](CLI::App* command, PlayOptions& options, bool several) {
+    command->add_option("-o,--output", options.frameDir,
+                        several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.actual.png "
+                                  "and NAME.diff.png (DIR/<script name>/ with several scenarios)"
+                                : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
+                                  "NAME.actual.png and NAME.diff.png")
+        ->type_name("DIR")->default_val(".");
+    command->add_option("--golden", options.goldenDir,
+                        several ? "The golden pictures' folder (DIR/<script name>/ with several scenarios; "
+                                  "default: beside each script, named after it without its extension)"
+                                : "The golden pictures' folder (default: beside the script, named after it "
+                                  "without its extension: lever-tour.txt uses lever-tour/)")
+        ->type_name("DIR");
+    command->add_flag("--update-golden", options.updateGolden,
+                      "Store the frames of `expect frame` steps as the new golden pictures (at scale 1) and say "
+                      "which changed");
+    command->add_option("--tolerance", options.tolerance, "Allow N differing pixels in a golden frame")
+        ->type_name("N")->check(CLI::Range(0, 1 << 26))->default_val(0);
+    command->add_option("--scale", options.scale, "Enlarge each frame N times, without smoothing")
+        ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
+    command->add_flag("--instant", options.instant,
+                      "The lever position reaches its target at once (default: full travel in about 1.5 s)");
+    command->add_flag("--watch-writes", options.watchWrites,
+                      "Record the stores the module's code makes into its own image and list them");
+  };
+  const std::string steps =
+      "set TOKEN VALUE | click X Y | advance SECONDS | advance N frames | target VALUE | rate UNITS | "
+      "frame NAME | expect var TOKEN VALUE | expect event NAME VALUE | expect event none | expect frame NAME | "
+      "# comment";
+
   PlayOptions play;
   CLI::App* playCommand = app.add_subcommand(
       "play", "Run a scenario script against the gauge: print the event log, write the named frames, "
               "and fail at the first expectation that does not hold");
   playCommand->add_option("FILE", play.path, "The gauge module")->required();
-  playCommand->add_option("SCRIPT", play.script,
-                          "The scenario, one step a line: set TOKEN VALUE | click X Y | advance SECONDS | "
-                          "frame NAME | expect var TOKEN VALUE | expect event NAME VALUE | expect event none | "
-                          "# comment")
+  playCommand->add_option("SCRIPT", play.script, "The scenario, one step a line: " + steps)->required();
+  addScenarioOptions(playCommand, play, false);
+  playCommand->add_option("--animation", play.animation,
+                          "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` step) as "
+                          "one lossless animated WebP, at 18 frames a second and the run's scale")
+      ->type_name("FILE.webp");
+
+  TestOptions test;
+  CLI::App* testCommand = app.add_subcommand(
+      "test", "Run scenarios, each on a freshly loaded module: one line per scenario with its time, then "
+              "'N passed, N failed'; exit status 0 only when all pass");
+  testCommand->add_option("FILE", test.play.path, "The gauge module")->required();
+  testCommand->add_option("SCRIPT_OR_DIR", test.scripts,
+                          "Scenario scripts, and folders whose *.txt scenarios run in name order")
       ->required();
-  playCommand->add_option("-o,--output", play.frameDir, "Where `frame NAME` writes NAME.png")
-      ->type_name("DIR")->default_val(".");
-  playCommand->add_option("--scale", play.scale, "Enlarge each frame N times, without smoothing")
-      ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
-  playCommand->add_flag("--instant", play.instant,
-                        "The lever position reaches its target at once (default: full travel in about 1.5 s)");
-  playCommand->add_flag("--watch-writes", play.watchWrites,
-                        "Record the stores the module's code makes into its own image and list them");
+  addScenarioOptions(testCommand, test.play, true);
+  testCommand->add_option("--junit", test.junit, "Also write a JUnit XML report, one test case per scenario")
+      ->type_name("FILE");
 
   ViewOptions view;
   CLI::App* viewCommand = app.add_subcommand(
@@ -69,6 +113,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   viewCommand->add_option("--port", view.port, "Port on 127.0.0.1 (0: any free port, printed)")
       ->type_name("N")->check(CLI::Range(0, 65535))->default_val(kDefaultViewPort);
   viewCommand->add_flag("--open", view.open, "Open the page with xdg-open");
+
+  const std::map<std::string, machine::EngineKind> engines = {{"unicorn", machine::EngineKind::Unicorn},
+                                                              {"native", machine::EngineKind::Native}};
+  const char* engineHelp =
+      "What runs the module's code: unicorn (the emulator, a sandbox; the default) or native (the processor "
+      "itself, with this program's rights: only for modules you trust)";
+  renderCommand->add_option("--engine", render.engine, engineHelp)
+      ->type_name("unicorn|native")
+      ->transform(CLI::CheckedTransformer(engines));
+  std::string playEngine = "unicorn";
+  playCommand
+      ->add_option("--engine", playEngine,
+                   std::string(engineHelp) +
+                       "; or both: run the script on both in lockstep and stop at the first call where they differ")
+      ->type_name("unicorn|native|both")
+      ->check(CLI::IsMember({"unicorn", "native", "both"}));
+  viewCommand->add_option("--engine", view.engine, engineHelp)
+      ->type_name("unicorn|native")
+      ->transform(CLI::CheckedTransformer(engines));
 
   std::vector<std::string> argv = args;
   std::reverse(argv.begin(), argv.end());  // CLI11 takes the arguments in reverse
@@ -80,6 +143,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   } catch (const CLI::CallForAllHelp&) {
     out << app.help("", CLI::AppFormatMode::All);
     return 0;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
+    return 0;
   } catch (const CLI::ParseError& e) {
     // Help asked of a subcommand arrives as CallForHelp from it.
     err << "gaugebench: " << e.what() << "\n"
@@ -87,9 +153,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
 
+  auto usage = [&](const std::string& message) {
+    err << "gaugebench: " << message << "\n"
+        << "Run 'gaugebench --help' for usage.\n";
+    return 2;
+  };
+  if (playCommand->parsed()) {
+    play.lockstep = playEngine == "both";
+    play.engine = playEngine == "native" ? machine::EngineKind::Native : machine::EngineKind::Unicorn;
+    if (play.watchWrites && playEngine != "unicorn")
+      return usage("--watch-writes needs the emulator (--engine unicorn)");
+    if (play.lockstep && !play.animation.empty()) return usage("--animation takes one engine, not --engine both");
+  }
+  if (renderCommand->parsed() && render.watchWrites && render.engine != machine::EngineKind::Unicorn)
+    return usage("--watch-writes needs the emulator (--engine unicorn)");
+
   if (inspectCommand->parsed()) return runInspect(inspect, out, err);
   if (renderCommand->parsed()) return runRender(render, out, err);
-  if (playCommand->parsed()) return runPlay(play, out, err);
+  if (playCommand->parsed()) return play.lockstep ? runPlayInLockstep(play, out, err) : runPlay(play, out, err);
+  if (testCommand->parsed()) return runTest(test, out, err);
   if (viewCommand->parsed()) {
     if (!viewRunner) {
       err << "gaugebench: the viewer is not part of this program\n";

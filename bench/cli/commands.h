@@ -1,9 +1,12 @@
 // The gaugebench commands, each callable with its options and two streams.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "machine/engine.h"
 
 namespace gb::cli {
 
@@ -22,15 +25,29 @@ struct RenderOptions {
   int frames = 1;
   std::string output;
   bool watchWrites = false;  // list the module's stores into its own image
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
 };
 
 struct PlayOptions {
   std::string path;
   std::string script;
   std::string frameDir = ".";
+  std::string goldenDir;  // empty: beside the script, named after it
+  bool updateGolden = false;
+  std::size_t tolerance = 0;
+  std::string animation;  // when set, every composed frame into this animated WebP
   int scale = 1;
   bool instant = false;
   bool watchWrites = false;  // list the module's stores into its own image
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
+  bool lockstep = false;  // --engine both: the emulator and the native engine call by call
+};
+
+// `play`'s options apply to every scenario; `script` and `animation` are unused.
+struct TestOptions {
+  PlayOptions play;
+  std::vector<std::string> scripts;  // files and folders of *.txt scenarios
+  std::string junit;                 // when set, a JUnit XML report there
 };
 
 // The port `gaugebench view` serves on unless told otherwise.
@@ -40,11 +57,15 @@ struct ViewOptions {
   std::string path;
   int port = kDefaultViewPort;  // 0: any free port
   bool open = false;
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
+int runTest(const TestOptions& options, std::ostream& out, std::ostream& err);
+// play --engine both.
+int runPlayInLockstep(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace gb::cli

@@ -1,73 +1,54 @@
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "cli/commands.h"
-#include "machine/write_report.h"
-#include "panel/panel_session.h"
-#include "panel/scenario.h"
-#include "panel/scenario_runner.h"
+#include "cli/golden_frames.h"
+#include "cli/play_support.h"
+#include "cli/scenario_run.h"
 #include "render/compose.h"
-#include "render/png_writer.h"
+#include "render/png_encode.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 
-namespace {
+Result<std::string> readScript(const std::string& path) { return readScenarioScript(path); }
 
-constexpr std::uintmax_t kMaxScriptBytes = 1 << 20;
-
-Result<std::string> readScript(const std::string& path) {
-  std::error_code ec;
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return Error{path + ": cannot read: " + ec.message()};
-  if (size > kMaxScriptBytes) return Error{path + ": a script of " + std::to_string(size) + " bytes is too long (1 MiB at most)"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{path + ": cannot open"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
-int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
-  auto fail = [&](const std::string& message) {
-    err << "gaugebench: " << message << "\n";
-    return 1;
-  };
-  Result<std::string> text = readScript(options.script);
-  if (!text) return fail(text.error().message);
-  Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
-  if (!scenario) return fail(scenario.error().message);
-
-  std::error_code ec;
-  std::filesystem::create_directories(options.frameDir, ec);
-  if (ec) return fail(options.frameDir + ": cannot create the frame folder: " + ec.message());
-
-  panel::PanelSession::Options sessionOptions;
-  if (options.instant) sessionOptions.rate = 0.0;
-  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, sessionOptions);
-  if (!session) return fail(session.error().message);
-  machine::Engine& machine = (*session)->host().machine();
-  if (options.watchWrites)
-    if (Status s = machine.watchImageWrites(true); !s) return fail(s.error().message);
-  if (Status s = (*session)->start(); !s) return fail(s.error().message);
-
-  out << "playing " << options.script << " on " << options.path << "\n";
-  // The named frames become DIR/NAME.png.
-  auto writeNamedFrames = [&](const panel::ScenarioFrame& frame) -> Status {
+panel::FrameSink namedFrameWriter(const PlayOptions& options, std::ostream& out) {
+  auto golden = std::make_shared<GoldenFrames>(GoldenOptions{
+      options.goldenDir.empty() ? defaultGoldenDir(options.script) : options.goldenDir, options.frameDir,
+      options.updateGolden, options.tolerance});
+  return [&options, &out, golden](const panel::ScenarioFrame& frame) -> Status {
     if (frame.name.empty()) return Ok{};
-    render::RgbaImage image = render::enlarged(render::compose(frame.frame, {}).image, options.scale);
-    std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
-    if (Status s = render::writePng(image, path); !s) return s;
+    const render::RgbaImage picture = render::compose(frame.frame, {}).image;
+    if (frame.expected) {
+      const size_t before = golden->notes().size();
+      Status judged = golden->check(picture, frame.name);
+      for (size_t i = before; i < golden->notes().size(); ++i) out << "      " << golden->notes()[i] << "\n";
+      return judged;
+    }
+    const std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
+    if (Status s = refuseInputAsOutput(path, {options.path, options.script}); !s) return s;
+    Result<std::string> png = render::encodePng(render::enlarged(picture, options.scale));
+    if (!png) return Error{path + ": " + png.error().message};
+    if (Status s = writeFileAtomically(path, *png); !s) return s;
     out << "      wrote " << path << "\n";
     return Ok{};
   };
-  Status result = panel::runScenario(*scenario, **session, writeNamedFrames, out);
-  if (options.watchWrites) out << machine::describeImageWrites(machine);
-  if (!result) return fail(result.error().message);
-  out << "all " << scenario->steps.size() << " steps passed\n";
+}
+
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  ScenarioRunOptions run{options.path,          options.script,    options.frameDir, options.goldenDir,
+                         options.updateGolden,  options.tolerance, options.scale,    options.instant,
+                         options.watchWrites,   options.animation, options.engine};
+  ScenarioRunReport report = runScenarioScript(run, out);
+  out << report.writeReport;
+  for (const std::string& note : report.goldenNotes) out << note << "\n";
+  if (!report.status) {
+    err << "gaugebench: " << report.status.error().message << "\n";
+    return 1;
+  }
+  out << "all " << report.steps << " steps passed\n";
   return 0;
 }
 

@@ -38,10 +38,26 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
       return fail("'click " + w[1] + " " + w[2] + "': the column and row must be whole numbers");
     step.kind = ScenarioStep::Click;
   } else if (verb == "advance") {
-    if (w.size() != 2) return fail("'advance' takes a number of seconds: advance 0.5");
+    if (w.size() == 3 && w[2] == "frames") {
+      if (!parseWholeNumber(w[1], step.frames) || step.frames > kMaxAdvanceFrames)
+        return fail("'" + w[1] + "' is not a whole number of frames from 0 to " + std::to_string(kMaxAdvanceFrames));
+      step.kind = ScenarioStep::AdvanceFrames;
+      return step;
+    }
+    if (w.size() != 2) return fail("'advance' takes a number of seconds or of frames: advance 0.5, advance 9 frames");
     if (!parseFiniteNumber(w[1], step.value) || step.value < 0 || step.value > kMaxAdvanceSeconds)
       return fail("'" + w[1] + "' is not a number of seconds from 0 to 3600");
     step.kind = ScenarioStep::Advance;
+  } else if (verb == "target") {
+    if (w.size() != 2) return fail("'target' takes the lever position to travel to: target 8192");
+    if (!parseFiniteNumber(w[1], step.value) || step.value < -kMaxTarget || step.value > kMaxTarget)
+      return fail("'" + w[1] + "' is not a lever position from -1e9 to 1e9");
+    step.kind = ScenarioStep::Target;
+  } else if (verb == "rate") {
+    if (w.size() != 2) return fail("'rate' takes the lever's travel in units per second (0: at once): rate 10922");
+    if (!parseFiniteNumber(w[1], step.value) || step.value < 0 || step.value > kMaxTravelRate)
+      return fail("'" + w[1] + "' is not a travel rate from 0 to 1e7 units per second");
+    step.kind = ScenarioStep::Rate;
   } else if (verb == "frame") {
     if (w.size() != 2) return fail("'frame' takes a name: frame lever-down");
     if (!frameName(w[1]))
@@ -54,6 +70,12 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
       if (!parseVariableToken(w[2], step.token)) return fail("'" + w[2] + "' is not a variable token");
       if (!parseFiniteNumber(w[3], step.value)) return fail("'" + w[3] + "' is not a finite number");
       step.kind = ScenarioStep::ExpectVar;
+    } else if (w.size() >= 2 && w[1] == "frame") {
+      if (w.size() != 3) return fail("'expect frame' takes the golden picture's name: expect frame stowed");
+      if (!frameName(w[2]))
+        return fail("'" + w[2] + "' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')");
+      step.name = w[2];
+      step.kind = ScenarioStep::ExpectFrame;
     } else if (w.size() == 3 && w[1] == "event" && w[2] == "none") {
       step.kind = ScenarioStep::ExpectNoEvent;
     } else if (w.size() >= 2 && w[1] == "event") {
@@ -64,10 +86,10 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
       if (!parseWholeNumber(w[3], step.eventValue)) return fail("'" + w[3] + "' is not a 32-bit event value");
       step.kind = ScenarioStep::ExpectEvent;
     } else {
-      return fail("'expect' is followed by 'var' or 'event'");
+      return fail("'expect' is followed by 'var', 'event' or 'frame'");
     }
   } else {
-    return fail("unknown step '" + verb + "' (steps: set, click, advance, frame, expect)");
+    return fail("unknown step '" + verb + "' (steps: set, click, advance, target, rate, frame, expect)");
   }
   return step;
 }
@@ -75,6 +97,8 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
 }  // namespace
 
 Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
+  if (text.size() > kMaxScenarioBytes)
+    return Error{name + ": a script of " + std::to_string(text.size()) + " bytes is too long (1 MiB at most)"};
   Scenario scenario;
   scenario.name = name;
   size_t lineNumber = 0;

@@ -43,7 +43,8 @@ void printLog(const std::vector<LogEntry>& log, std::ostream& out) {
 
 }  // namespace
 
-Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out) {
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out,
+                   const StepObserver& afterStep) {
   size_t checkedEvents = 0;
   static const std::string kUnnamed;
   session.clearLog();  // what happened before the scenario is not its to tell
@@ -67,6 +68,27 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const FrameS
       case ScenarioStep::Advance:
         status = session.advance(step.value, timeFrames);
         break;
+      case ScenarioStep::AdvanceFrames:
+        // Frame by frame, exactly as a live viewer runs them.
+        for (uint32_t i = 0; i < step.frames && status; ++i) status = session.advance(1.0 / kFrameRate, timeFrames);
+        break;
+      case ScenarioStep::Target:
+        session.model().setTarget(step.value);
+        break;
+      case ScenarioStep::Rate:
+        session.model().setRate(step.value);
+        break;
+      case ScenarioStep::ExpectFrame: {
+        if (!sink) return Error{where + "expect frame: this run has no golden pictures to compare with"};
+        Result<Frame> frame = session.frame();
+        if (!frame) {
+          status = frame.error();
+          break;
+        }
+        if (Status judged = sink({*frame, step.name, step.line, true}); !judged)
+          return Error{where + judged.error().message};
+        break;
+      }
       case ScenarioStep::Frame: {
         Result<Frame> frame = session.frame();
         if (!frame) {
@@ -106,6 +128,8 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const FrameS
     }
     if (!status) return Error{where + status.error().message};
     printLog(session.takeLog(), out);
+    if (afterStep)
+      if (Status s = afterStep(step); !s) return s.error();
   }
   return Ok{};
 }

@@ -14,11 +14,13 @@
 namespace gb::panel {
 
 // A frame the scenario ran: at a `frame` step, which names it, or as
-// simulated time passed in an `advance` step (unnamed).
+// simulated time passed in an `advance` step (unnamed), or at an `expect
+// frame` step, which names the golden picture the sink judges it against.
 struct ScenarioFrame {
   const Frame& frame;
   const std::string& name;  // the `frame` step's name; empty for the frames time runs
   size_t line = 0;          // the step's line in the script
+  bool expected = false;    // an `expect frame` step: an error is the expectation failing
 };
 
 // Receives every frame in order; an error stops the scenario at that step.
@@ -26,9 +28,13 @@ struct ScenarioFrame {
 // the caller's business.
 using FrameSink = std::function<Status(const ScenarioFrame& frame)>;
 
+// Called after each step that succeeded; an error stops the run with it.
+using StepObserver = std::function<Status(const ScenarioStep& step)>;
+
 // Ok when every step ran and every expectation held; otherwise the error
 // names the script and line: "demo.txt:7: expected var 326 to be 4096, found 2048".
-// `sink` may be empty.
-Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out);
+// `sink` and `afterStep` may be empty.
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out,
+                   const StepObserver& afterStep = {});
 
 }  // namespace gb::panel

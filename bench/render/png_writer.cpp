@@ -1,7 +1,7 @@
 #include "render/png_writer.h"
 
 #include "render/png_encode.h"
-#include "support/file_output.h"
+#include "support/output_file.h"
 
 namespace gb::render {
 
@@ -9,7 +9,7 @@ Status writePng(const RgbaImage& image, const std::string& path) {
   // Files are written once and kept: smaller over faster.
   Result<std::string> png = encodePng(image, PngCompression::Smallest);
   if (!png) return withContext(path, png.error());
-  return writeFileReplacing(path, *png);
+  return writeFileAtomically(path, *png);
 }
 
 }  // namespace gb::render

@@ -2,9 +2,12 @@
 
 #include <stdexcept>
 
+#include "record_layout.h"
 #include "support/number_text.h"
 
 namespace gb::view {
+
+namespace layout = quandel::layout;
 
 namespace {
 
@@ -106,7 +109,10 @@ Status LiveSession::usable() const {
 
 void LiveSession::collectLog(bool live) {
   if (!session_) return;
-  log_.take(session_->takeLog(), session_->simulatedTime(), live);
+  std::vector<panel::LogEntry> entries = session_->takeLog();
+  // The recording reads its clicks and the key events they sent from the log.
+  if (recording_) recording_->take(entries);
+  log_.take(entries, session_->simulatedTime(), live);
 }
 
 void LiveSession::noteFrame() {
@@ -116,13 +122,50 @@ void LiveSession::noteFrame() {
   ++frameCount_;
 }
 
+void LiveSession::endRecording(const std::string& why) {
+  if (!recording_) return;
+  const double time = session_ ? session_->simulatedTime() : 0.0;
+  if (recording_->empty()) {
+    recorded_.reset();
+    recordedSteps_ = 0;
+    recordingGone_ = "nothing was recorded";
+  } else if (!session_ || !recording_->fits()) {
+    recorded_.reset();
+    recordedSteps_ = 0;
+    recordingGone_ = "the recording outgrew the size of a script in one step";
+  } else {
+    recorded_ = recording_->script(session_->host().variable(layout::kArmFlagVariable),
+                                   session_->host().variable(layout::kLeverPositionVariable));
+    recordedSteps_ = recording_->steps();
+  }
+  recording_.reset();
+  log_.settle(time);
+  log_.system("recording stopped" + (why.empty() ? "" : " (" + why + ")") + ": " +
+                  (recorded_ ? std::to_string(recordedSteps_) + " steps" : recordingGone_),
+              time);
+}
+
+template <class Record>
+void LiveSession::record(Record step) {
+  if (recording_ && !step(*recording_)) endRecording("it reached the size bound of a script");
+}
+
 void LiveSession::fault(const std::string& message) {
+  if (recording_) {
+    // What the module did after the fault cannot be played back.
+    recording_.reset();
+    recorded_.reset();
+    recordedSteps_ = 0;
+    recordingGone_ = "the module faulted during the recording";
+    log_.system("recording dropped: the module faulted", session_ ? session_->simulatedTime() : 0.0);
+  }
   error_ = message;
   log_.settle(session_ ? session_->simulatedTime() : 0.0);
   log_.system("fault: " + message, session_ ? session_->simulatedTime() : 0.0);
 }
 
 void LiveSession::load(bool keepVariables) {
+  endRecording(keepVariables ? "the module was reloaded" : "the module was reset");
   if (session_) {
     log_.settle(session_->simulatedTime());
     if (keepVariables) {
@@ -144,7 +187,9 @@ void LiveSession::load(bool keepVariables) {
   ++frameCount_;
   const std::string what = loadCount_ == 1 ? "loaded " : keepVariables ? "reloaded " : "reset: loaded ";
 
-  Result<std::unique_ptr<panel::PanelSession>> opened = panel::PanelSession::open(options_.path, {});
+  panel::PanelSession::Options sessionOptions;
+  sessionOptions.host.engine = options_.engine;
+  Result<std::unique_ptr<panel::PanelSession>> opened = panel::PanelSession::open(options_.path, sessionOptions);
   if (!opened) {
     error_ = opened.error().message;
     log_.system("cannot load the module: " + error_, 0.0);
@@ -170,6 +215,7 @@ void LiveSession::tick() {
   Status advanced = session_->advance(kFramePeriod);
   collectLog(true);
   if (!advanced) return fault(advanced.error().message);
+  if (recording_) recording_->frames(1);
   if (!session_->model().moving()) log_.settle(session_->simulatedTime());
   noteFrame();
 }
@@ -189,6 +235,7 @@ void LiveSession::redrawIfPaused() {
 
 Result<ClickReport> LiveSession::clickAt(int x, int y) {
   if (Status u = usable(); !u) return u.error();
+  record([](const panel::ScenarioRecording& r) { return r.hasRoom(); });
   Result<panel::ClickOutcome> outcome = session_->click(x, y);
   collectLog(false);
   ++clicks_;
@@ -220,6 +267,9 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
     s.keyEvents = keyEvents_;
     s.log = log_.since(logSince, logLimit);
     s.logNext = s.log.empty() ? log_.next() : s.log.back().seq + 1;
+    s.recording = recording_.has_value();
+    s.recordedSteps = recording_ ? recording_->steps() : recordedSteps_;
+    s.recordingSaved = recorded_.has_value();
     if (session_) {
       s.time = session_->simulatedTime();
       s.variables = session_->host().variables();
@@ -268,6 +318,8 @@ Result<ClickReport> LiveSession::clickArea(size_t index) {
 Status LiveSession::setVariable(uint32_t token, double value) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
+    if (session_->host().knowsVariable(token))
+      record([&](panel::ScenarioRecording& r) { return r.set(token, value); });
     Status set = session_->setVariable(token, value);
     collectLog(false);
     if (!set) return set;
@@ -279,6 +331,7 @@ Status LiveSession::setVariable(uint32_t token, double value) {
 Status LiveSession::setRate(double unitsPerSecond) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
+    record([&](panel::ScenarioRecording& r) { return r.rate(unitsPerSecond); });
     session_->model().setRate(unitsPerSecond);
     log_.system("lever travel rate: " + (unitsPerSecond > 0 ? formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
                 session_->simulatedTime());
@@ -289,6 +342,7 @@ Status LiveSession::setRate(double unitsPerSecond) {
 Status LiveSession::setTarget(double target) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
+    record([&](panel::ScenarioRecording& r) { return r.target(target); });
     session_->model().setTarget(target);
     log_.system("lever target: " + formatNumber(target), session_->simulatedTime());
     return Ok{};
@@ -315,6 +369,7 @@ Status LiveSession::step() {
       fault(advanced.error().message);
       return Error{error_};
     }
+    if (recording_) recording_->frames(1);
     noteFrame();
     return Ok{};
   });
@@ -322,6 +377,37 @@ Status LiveSession::step() {
 
 void LiveSession::reset() {
   onGaugeThread([&] { load(false); });
+}
+
+Status LiveSession::startRecording() {
+  return onGaugeThread([&]() -> Status {
+    if (recording_) return Error{"a recording is already running; stop it first"};
+    // The lever's detent lives in the module's memory, which no step can
+    // set: a recording starts from a freshly loaded module.
+    load(false);
+    if (Status u = usable(); !u) return u;
+    recording_.emplace();
+    recorded_.reset();
+    recordedSteps_ = 0;
+    log_.system("recording from a freshly loaded module", session_->simulatedTime());
+    return Ok{};
+  });
+}
+
+Status LiveSession::stopRecording() {
+  return onGaugeThread([&]() -> Status {
+    if (!recording_) return Error{"nothing is being recorded"};
+    endRecording("");
+    return Ok{};
+  });
+}
+
+Result<std::string> LiveSession::recordedScript() {
+  return onGaugeThread([&]() -> Result<std::string> {
+    if (recording_) return Error{"the recording is still running; stop it first"};
+    if (!recorded_) return Error{recordingGone_.empty() ? "nothing has been recorded" : recordingGone_};
+    return *recorded_;
+  });
 }
 
 }  // namespace gb::view

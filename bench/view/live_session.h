@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "panel/panel_session.h"
+#include "panel/scenario_recording.h"
 #include "view/file_stamp.h"
 #include "view/view_log.h"
 
@@ -54,6 +55,9 @@ struct SessionSnapshot {
   uint64_t logNext = 1;
   uint64_t clicks = 0;     // clicks handled since the viewer started
   uint64_t keyEvents = 0;  // key events the gauge sent since the viewer started
+  bool recording = false;  // a recording is running
+  size_t recordedSteps = 0;  // steps of the running recording, or of the saved one
+  bool recordingSaved = false;  // a finished recording is there to download
 };
 
 struct ClickReport {
@@ -66,6 +70,7 @@ class LiveSession {
  public:
   struct Options {
     std::string path;
+    machine::EngineKind engine = machine::EngineKind::Unicorn;
     bool running = true;
     std::chrono::milliseconds watchInterval{300};
   };
@@ -90,6 +95,13 @@ class LiveSession {
   // Loads the module afresh, with every variable at rest.
   void reset();
 
+  // Recording: starts from a fresh module (a reset) and records what the
+  // user does until stopped, or until a reset, a reload or a fault ends it.
+  Status startRecording();
+  Status stopRecording();
+  // The last finished recording as a scenario script.
+  Result<std::string> recordedScript();
+
  private:
   // Runs `work` on the gauge thread and waits for its result.
   template <class F>
@@ -107,6 +119,11 @@ class LiveSession {
   void noteFrame();
   Status usable() const;
   Result<ClickReport> clickAt(int x, int y);
+  // Ends the running recording, keeping its script; `why` tells what ended it.
+  void endRecording(const std::string& why);
+  // Records a user action before it is done; a full recording ends here.
+  template <class Record>
+  void record(Record step);
 
   Options options_;
   // Gauge-thread state.
@@ -123,6 +140,10 @@ class LiveSession {
   std::map<uint32_t, double> carried_;  // variables kept across reloads
   double carriedRate_ = panel::SpeedBrakeModel::kDefaultRate;
   std::optional<double> carriedTarget_;
+  std::optional<panel::ScenarioRecording> recording_;
+  std::optional<std::string> recorded_;  // the last finished recording's script
+  size_t recordedSteps_ = 0;
+  std::string recordingGone_;            // why there is no recording to save
 
   // The queue of work handed to the gauge thread.
   std::mutex mutex_;

@@ -47,6 +47,7 @@ input[type=checkbox], input[type=range] { accent-color: var(--accent); }
 .pill.paused { color: var(--warn); border-color: #7a5d16; }
 .pill.error { color: var(--bad); border-color: #7a2e2e; }
 .clock { font-variant-numeric: tabular-nums; color: var(--muted); min-width: 70px; }
+.clock.recording { color: #ff6b6b; }
 .controls { display: flex; gap: 8px; }
 
 .layout { display: grid; grid-template-columns: minmax(320px, auto) minmax(340px, 1fr); gap: 20px; padding: 20px; align-items: start; }

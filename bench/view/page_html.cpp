@@ -28,6 +28,12 @@ const std::string_view kPageHtml = R"page(<!doctype html>
     <button id="step" type="button" title="One frame (1/18 s) of simulated time" disabled>Step</button>
     <button id="reset" type="button" title="Load the module afresh, every variable at rest">Reset</button>
   </div>
+  <div class="controls" role="toolbar" aria-label="Recording">
+    <button id="record" type="button" title="Reset, then record clicks, variables and time as a scenario script">Record</button>
+    <button id="record-stop" type="button" title="End the recording" disabled>Stop</button>
+    <button id="record-save" type="button" title="Download the recording as a scenario script for gaugebench play" disabled>Save</button>
+    <span id="record-status" class="clock" aria-live="polite"></span>
+  </div>
 </header>
 
 <main class="layout">

@@ -99,6 +99,7 @@ const std::string_view kPageScript = R"js('use strict';
     appendLog(data.log);
     view.logNext = data.logNext;
     $('counters').textContent = data.clicks + ' clicks · ' + data.keyEvents + ' key events';
+    showRecording(data.recording);
     draw();
     if (view.hover) describeHover(view.hover);
   }
@@ -371,6 +372,41 @@ const std::string_view kPageScript = R"js('use strict';
   $('toggle-bounds').addEventListener('change', (event) => { view.bounds = event.target.checked; draw(); });
   $('toggle-overflow').addEventListener('change', (event) => { view.overflow = event.target.checked; });
   $('log-clear').addEventListener('click', () => $('log').replaceChildren());
+
+  // ---- recording ----
+  function showRecording(recording) {
+    $('record').disabled = recording.on;
+    $('record-stop').disabled = !recording.on;
+    $('record-save').disabled = recording.on || !recording.saved;
+    const steps = recording.steps + (recording.steps === 1 ? ' step' : ' steps');
+    $('record-status').textContent = recording.on ? '● recording, ' + steps : recording.saved ? 'recorded ' + steps : '';
+    $('record-status').classList.toggle('recording', recording.on);
+  }
+  async function saveRecording() {
+    let response;
+    try {
+      response = await fetch('/api/recording', { cache: 'no-store' });
+    } catch (error) {
+      pageNote('the viewer cannot be reached: ' + error.message);
+      return;
+    }
+    if (!response.ok) {
+      const data = await response.json().catch(() => ({}));
+      pageNote(data.error || (response.status + ' ' + response.statusText));
+      return;
+    }
+    const url = URL.createObjectURL(await response.blob());
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = 'recording.txt';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+  $('record').addEventListener('click', () => quietly(post('/api/recording', { on: true })));
+  $('record-stop').addEventListener('click', () => quietly(post('/api/recording', { on: false })));
+  $('record-save').addEventListener('click', () => saveRecording());
 
   // ---- log ----
   const KIND_LABELS = { click: 'click', handler: 'handler', 'key-event': 'key event', variable: 'variable',

@@ -8,22 +8,24 @@ namespace {
 
 struct Route {
   std::string_view path;
-  bool post;  // otherwise GET (and HEAD)
+  bool get;   // GET and HEAD
+  bool post;
 };
 
 constexpr Route kRoutes[] = {
-    {"/", false},
-    {"/view.css", false},
-    {"/view.js", false},
-    {"/api/state", false},
-    {"/api/frame.png", false},
-    {"/api/click", true},
-    {"/api/click-area", true},
-    {"/api/variable", true},
-    {"/api/model", true},
-    {"/api/run", true},
-    {"/api/step", true},
-    {"/api/reset", true},
+    {"/", true, false},
+    {"/view.css", true, false},
+    {"/view.js", true, false},
+    {"/api/state", true, false},
+    {"/api/frame.png", true, false},
+    {"/api/click", false, true},
+    {"/api/click-area", false, true},
+    {"/api/variable", false, true},
+    {"/api/model", false, true},
+    {"/api/run", false, true},
+    {"/api/step", false, true},
+    {"/api/reset", false, true},
+    {"/api/recording", true, true},
 };
 
 const Route* findRoute(const std::string& path) {
@@ -68,9 +70,11 @@ std::optional<Refusal> RequestGuard::check(const httplib::Request& request) cons
   if (!route) return Refusal{404, "no such page: " + quoted(request.path)};
   const bool get = request.method == "GET" || request.method == "HEAD";
   const bool post = request.method == "POST";
-  if (route->post ? !post : !get)
-    return Refusal{405, request.method + " is not allowed on " + request.path + "; use " + (route->post ? "POST" : "GET"),
-                   route->post ? "POST" : "GET, HEAD"};
+  if (!(route->get && get) && !(route->post && post)) {
+    const std::string use = route->get && route->post ? "GET or POST" : route->post ? "POST" : "GET";
+    return Refusal{405, request.method + " is not allowed on " + request.path + "; use " + use,
+                   route->get && route->post ? "GET, HEAD, POST" : route->post ? "POST" : "GET, HEAD"};
+  }
 
   if (request.has_header("Content-Length")) {
     const std::string length = request.get_header_value("Content-Length");

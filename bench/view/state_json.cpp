@@ -86,7 +86,8 @@ json snapshotJson(const SessionSnapshot& s) {
           {"log", log},
           {"logNext", s.logNext},
           {"clicks", s.clicks},
-          {"keyEvents", s.keyEvents}};
+          {"keyEvents", s.keyEvents},
+          {"recording", {{"on", s.recording}, {"steps", s.recordedSteps}, {"saved", s.recordingSaved}}}};
 }
 
 json clickJson(const ClickReport& report) {

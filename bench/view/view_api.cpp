@@ -234,6 +234,25 @@ void installRoutes(httplib::Server& server, LiveSession& session) {
     sendOk(response);
   });
 
+  server.Post("/api/recording", [&session](const httplib::Request& request, httplib::Response& response) {
+    json body;
+    bool on = false;
+    if (!take(parseObject(request.body, {"on"}), body, response)) return;
+    if (!take(booleanField(body, "on"), on, response)) return;
+    if (Status done = on ? session.startRecording() : session.stopRecording(); !done)
+      return sendError(response, 409, done.error().message);
+    sendJson(response, {{"ok", true}, {"recording", on}});
+  });
+
+  server.Get("/api/recording", [&session](const httplib::Request& request, httplib::Response& response) {
+    if (Status query = checkQuery(request, {}); !query) return sendError(response, 400, query.error().message);
+    Result<std::string> script = session.recordedScript();
+    if (!script) return sendError(response, 409, script.error().message);
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("Content-Disposition", "attachment; filename=\"recording.txt\"");
+    response.set_content(std::move(*script), "text/plain; charset=utf-8");
+  });
+
   server.Post("/api/reset", [&session](const httplib::Request& request, httplib::Response& response) {
     json body;
     if (!take(parseObject(request.body, {}), body, response)) return;

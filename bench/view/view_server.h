@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "machine/engine.h"
 #include "support/result.h"
 
 namespace gb::view {
@@ -13,7 +14,8 @@ inline constexpr const char* kLoopback = "127.0.0.1";
 
 struct ViewServerOptions {
   std::string path;      // the gauge module
-  int port = 0;          // 0: any free port (gaugebench view's default is its own)
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
+  int port = 0;             // 0: any free port (gaugebench view has its own default)
   bool running = true;   // start with time running
 };
 

@@ -1,6 +1,10 @@
 // The viewer in Debian's chromium, headless: the page loads, hovering shows
 // an area, clicks reach the module and move the lever, overlays toggle, and
 // a change of 318 moves the pointer. Checks read the screen where they can.
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { check, eventually, getState, launchChromium, run, test, viewUrl } from './harness.mjs';
 
@@ -201,6 +205,43 @@ test('pause, single step and run', async () => {
   await eventually(async () => Math.abs((await getState()).time - t0 - 1 / 18) < 1e-9, 'one frame later');
   await page.locator('#run').click();
   await eventually(async () => (await getState()).time > t0 + 0.2, 'running again');
+});
+
+test('recording: Record, clicks, Stop and Save download a script that gaugebench play passes', async () => {
+  const gaugebench = process.env.GAUGEBENCH;
+  const module = process.env.GAUGE_MODULE;
+  check(gaugebench && module, 'GAUGEBENCH and GAUGE_MODULE name the bench and the module to play the recording with');
+  check(await page.locator('#record-save').isDisabled(), 'Save is offered before anything was recorded');
+  await page.locator('#record').click();
+  await eventually(async () => (await page.locator('#record-status').innerText()).includes('recording'), 'recording');
+  check(await page.locator('#record').isDisabled(), 'Record is offered while recording');
+  check((await getState()).variables['326'] === 0, 'Record starts from a fresh module');
+  // Up two detents, armed, one back, with time passing in between.
+  for (const area of [2, 2, 1, 3]) {
+    await canvas.click({ position: await areaCentre(area) });
+    await page.waitForTimeout(250);
+  }
+  await eventually(async () => (await getState()).keyEvents >= 4, 'four key events sent');
+  await page.locator('#record-stop').click();
+  await eventually(async () => !(await page.locator('#record-save').isDisabled()), 'Save offered');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#record-save').click()]);
+  check(download.suggestedFilename() === 'recording.txt', `downloaded as ${download.suggestedFilename()}`);
+  const dir = mkdtempSync(join(tmpdir(), 'gaugebench-recording-'));
+  try {
+    const file = join(dir, 'recording.txt');
+    await download.saveAs(file);
+    const script = readFileSync(file, 'utf8');
+    for (const line of ['expect event SpeedBrakeSetEvent 4096', 'expect event SpeedBrakeSetEvent 8192',
+                        'expect event SpeedBrakeArmToggleEvent 0', 'expect var 324 1', 'expect event none'])
+      check(script.includes(line + '\n'), `the script lacks "${line}":\n${script}`);
+    check((script.match(/^click /gm) || []).length === 4, `the script holds ${script.match(/^click /gm)} clicks:\n${script}`);
+    check(/^advance \d+ frames$/m.test(script), `no time recorded:\n${script}`);
+    const played = spawnSync(gaugebench, ['play', module, file], { encoding: 'utf8' });
+    check(played.status === 0, `gaugebench play exits ${played.status}: ${played.stderr}\n${script}`);
+    check(played.stdout.includes('steps passed'), played.stdout);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('no page errors, failed requests or requests elsewhere', async () => {

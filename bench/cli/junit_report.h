@@ -1,0 +1,22 @@
+// The JUnit XML report CI systems read: one test suite, one test case per
+// scenario, a failure element with the message where one failed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gb::cli {
+
+struct ScenarioResult {
+  std::string name;  // the script's name without its extension
+  std::string file;  // the script's path
+  double seconds = 0.0;
+  bool passed = false;
+  std::string failure;  // one line, naming the script line
+};
+
+// The whole document. Text that is not valid UTF-8, or holds characters XML
+// cannot carry, is written with U+FFFD in their place.
+std::string junitReport(const std::string& suite, const std::vector<ScenarioResult>& results);
+
+}  // namespace gb::cli

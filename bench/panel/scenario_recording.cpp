@@ -1,0 +1,100 @@
+#include "panel/scenario_recording.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "panel/scenario.h"
+#include "record_layout.h"
+#include "support/number_text.h"
+
+namespace gb::panel {
+
+namespace layout = quandel::layout;
+
+namespace {
+
+constexpr const char* kHeader =
+    "# Recorded in gaugebench view, from a freshly loaded module.\n"
+    "# Play it back with: gaugebench play MODULE THIS-FILE\n";
+
+std::string eventLine(const KeyEvent& event) {
+  return "expect event " + keyEventName(event.id) + " " + std::to_string(event.value) + "\n";
+}
+
+}  // namespace
+
+std::string ScenarioRecording::pendingAdvance() const {
+  // One step takes at most an hour; longer idle spells take several.
+  const uint64_t perStep = kMaxAdvanceFrames;
+  std::string out;
+  for (uint64_t left = pendingFrames_; left > 0;) {
+    const uint64_t n = std::min(left, perStep);
+    out += "advance " + std::to_string(n) + " frames\n";
+    left -= n;
+  }
+  return out;
+}
+
+size_t ScenarioRecording::size(size_t extra) const {
+  return std::char_traits<char>::length(kHeader) + body_.size() + pendingAdvance().size() + eventBytes_ + extra;
+}
+
+bool ScenarioRecording::hasRoom() const { return size(kReserveBytes) <= kMaxScenarioBytes; }
+
+void ScenarioRecording::append(const std::string& line) {
+  const std::string advance = pendingAdvance();
+  body_ += advance;
+  steps_ += size_t(std::count(advance.begin(), advance.end(), '\n'));
+  pendingFrames_ = 0;
+  body_ += line + "\n";
+  ++steps_;
+}
+
+bool ScenarioRecording::add(const std::string& line) {
+  if (!hasRoom()) return false;
+  append(line);
+  return true;
+}
+
+void ScenarioRecording::take(const std::vector<LogEntry>& entries) {
+  for (const LogEntry& entry : entries) {
+    if (const auto* click = std::get_if<ClickEntry>(&entry))
+      append("click " + std::to_string(click->x) + " " + std::to_string(click->y));
+    else if (const auto* sent = std::get_if<KeyEventEntry>(&entry)) {
+      events_.push_back(sent->event);
+      eventBytes_ += eventLine(sent->event).size();
+    }
+  }
+}
+
+bool ScenarioRecording::set(uint32_t token, double value) {
+  return add("set " + std::to_string(token) + " " + formatNumber(value));
+}
+
+bool ScenarioRecording::target(double value) { return add("target " + formatNumber(value)); }
+
+bool ScenarioRecording::rate(double unitsPerSecond) { return add("rate " + formatNumber(unitsPerSecond)); }
+
+void ScenarioRecording::frames(uint64_t count) {
+  // Bounded by the clock: a day of frames is 1.6 million, well within range.
+  pendingFrames_ += count;
+}
+
+bool ScenarioRecording::fits() const {
+  // The expectations of the two variables and the closing line are short.
+  return size(256) <= kMaxScenarioBytes;
+}
+
+std::string ScenarioRecording::script(double armFlag, double leverPosition) const {
+  std::string out = kHeader;
+  out += body_;
+  out += pendingAdvance();
+  out += "\n# The state reached.\n";
+  out += "expect var " + std::to_string(layout::kArmFlagVariable) + " " + formatNumber(armFlag) + "\n";
+  out += "expect var " + std::to_string(layout::kLeverPositionVariable) + " " + formatNumber(leverPosition) + "\n";
+  for (const KeyEvent& event : events_) out += eventLine(event);
+  out += "expect event none\n";
+  return out;
+}
+
+}  // namespace gb::panel

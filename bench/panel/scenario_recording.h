@@ -1,0 +1,62 @@
+// A scenario being recorded from what a user does to a live gauge. Clicks
+// and the key events they send come from the session's event log; the
+// user's own settings (variables, the lever model's target and rate) and the
+// whole frames of simulated time between them (merged into one `advance N
+// frames` step) are told to it directly. The finished script ends with
+// expectations of the state reached, so it passes when played back on a
+// fresh module. It is bounded like any script: before each action the
+// recorder is asked for room, and the recording should end where there is
+// none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "panel/event_log.h"
+#include "panel/gauge_host.h"
+
+namespace gb::panel {
+
+class ScenarioRecording {
+ public:
+  // Room kept for the expectations at the end and the key events one action sends.
+  static constexpr size_t kReserveBytes = 64 * 1024;
+
+  // Room for one more action and what it may send.
+  bool hasRoom() const;
+  // The session's log entries since the last call: clicks become steps,
+  // key events the expectations at the end; the rest is the log's business.
+  void take(const std::vector<LogEntry>& entries);
+  // Each returns false, recording nothing, when there is no room.
+  bool set(uint32_t token, double value);
+  bool target(double value);
+  bool rate(double unitsPerSecond);
+  // Whole frames of simulated time since the last step.
+  void frames(uint64_t count);
+
+  size_t steps() const { return steps_; }
+  // Nothing happened at all, not even time passing.
+  bool empty() const { return steps_ == 0 && pendingFrames_ == 0; }
+  // False once the script outgrew its bound even with the reserve (a module
+  // that sends thousands of key events from one click).
+  bool fits() const;
+
+  // The script: the steps, then `expect var` for the arm flag and the lever
+  // position as they stand, and every key event sent, in order.
+  std::string script(double armFlag, double leverPosition) const;
+
+ private:
+  size_t size(size_t extra) const;
+  void append(const std::string& line);
+  bool add(const std::string& line);
+  std::string pendingAdvance() const;
+
+  std::string body_;
+  size_t steps_ = 0;
+  uint64_t pendingFrames_ = 0;
+  std::vector<KeyEvent> events_;
+  size_t eventBytes_ = 0;
+};
+
+}  // namespace gb::panel
