@@ -68,6 +68,21 @@ TEST_F(CliCommands, RenderWritesTheFrameAtItsScale) {
   }
 }
 
+TEST_F(CliCommands, SetTakesTokensInHexAsScriptsDo) {
+  Outcome decimal = gaugebench({"render", QUANDEL_GAU_PATH, "--set", "318=-8000", "-o", path("decimal.png")});
+  ASSERT_EQ(decimal.status, 0) << decimal.err;
+  Outcome hexToken = gaugebench({"render", QUANDEL_GAU_PATH, "--set", "0x13e=-8000", "-o", path("hex.png")});
+  ASSERT_EQ(hexToken.status, 0) << hexToken.err;
+  Outcome rest = gaugebench({"render", QUANDEL_GAU_PATH, "-o", path("rest.png")});
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  auto bytes = [&](const std::string& name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes("hex.png"), bytes("decimal.png"));
+  EXPECT_NE(bytes("hex.png"), bytes("rest.png")) << "the strip moved";
+}
+
 TEST_F(CliCommands, RenderRefusesBadInput) {
   struct Case {
     std::vector<std::string> args;
