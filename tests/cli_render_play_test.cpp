@@ -9,25 +9,17 @@
 #include <sstream>
 
 #include "cli/app.h"
+#include "cli_runner.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome gaugebench(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = gb::cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::gaugebench;
+using test::Outcome;
 
 class CliCommands : public testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("cli-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir = test::makeTempDir("cli-test");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
