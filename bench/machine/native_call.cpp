@@ -94,7 +94,7 @@ Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t a
   const uint32_t stackAtEntry = esp - 4 * uint32_t(args.size()) - 4;
   uint32_t* stack = reinterpret_cast<uint32_t*>(uintptr_t(stackAtEntry));
   stack[0] = HostArea::sentinel;
-  std::memcpy(stack + 1, args.data(), args.size() * 4);
+  if (!args.empty()) std::memcpy(stack + 1, args.data(), args.size() * 4);
 
   fault_.reset();
   native::prepareThread();

@@ -3,7 +3,7 @@
 // timings come from Google Benchmark and from spawning whole processes.
 //
 //   gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N]
-//                    [Google Benchmark flags]
+//                    [--engine=unicorn|native] [Google Benchmark flags]
 //
 // By default it measures the module installed with it and times the
 // gaugebench beside it, both found from its own location.
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ namespace {
 using namespace gb::stats;
 
 constexpr const char* kHelp =
-    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N] [Google Benchmark flags]\n"
+    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N] [--engine=unicorn|native]\n"
+    "                        [Google Benchmark flags]\n"
     "\n"
     "Prints the performance figures of a gauge module and of gaugebench in one run: the\n"
     "instructions each module routine executes per call (counted by the emulator inside the\n"
@@ -47,6 +49,10 @@ constexpr const char* kHelp =
     "                     this program)\n"
     "  --cold-runs=N      how many new processes time the cold start; the median is shown\n"
     "                     (default 21)\n"
+    "  --engine=ENGINE    what runs the module for the timings: unicorn (the emulator, the\n"
+    "                     default) or native (the processor itself; for modules you trust).\n"
+    "                     Both print the median cost of one module call; native also prints\n"
+    "                     `native engine: frame F us, composition C us, ratio R`\n"
     "  --help             print this help\n"
     "  --version          print the program's name and version\n"
     "\n"
@@ -62,6 +68,7 @@ struct Settings {
   std::string module;      // empty: the module installed with this program
   std::string gaugebench;  // empty: the gaugebench beside this program
   int coldRuns = 21;
+  gb::machine::EngineKind engine = gb::machine::EngineKind::Unicorn;
   bool help = false;
   bool version = false;
 };
@@ -96,6 +103,13 @@ bool takeSettings(int& argc, char** argv, Settings& settings) {
         std::cerr << "gaugebench_stats: --cold-runs needs a count of at least 1\n";
         return false;
       }
+    } else if (const char* v = value("--engine=")) {
+      std::optional<gb::machine::EngineKind> engine = gb::machine::parseEngineKind(v);
+      if (!engine) {
+        std::cerr << "gaugebench_stats: --engine is unicorn or native\n";
+        return false;
+      }
+      settings.engine = *engine;
     } else argv[kept++] = argv[i];
   }
   argc = kept;
@@ -216,7 +230,12 @@ int main(int argc, char** argv) {
   if (!printInstructions(settings.module)) return 1;
   if (!printFileSize(settings.module)) return 1;
 
-  if (gb::Status s = registerFrameBenchmarks(settings.module); !s) {
+  gb::Result<double> call = measureModuleCall(settings.module, settings.engine);
+  if (!call) {
+    std::cerr << "gaugebench_stats: " << call.error().message << "\n";
+    return 1;
+  }
+  if (gb::Status s = registerFrameBenchmarks(settings.module, settings.engine); !s) {
     std::cerr << "gaugebench_stats: " << s.error().message << "\n";
     return 1;
   }
@@ -232,14 +251,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("\nThe bench\n");
-  const double frame = recorder.nanoseconds[kFrameBenchmark], native = recorder.nanoseconds[kComposeBenchmark];
+  const bool onNative = settings.engine == gb::machine::EngineKind::Native;
+  std::printf("\nThe bench, on the %s engine\n", gb::machine::engineName(settings.engine));
+  const double frame = recorder.nanoseconds[kFrameBenchmark], composition = recorder.nanoseconds[kComposeBenchmark];
   const double click = recorder.nanoseconds[kClickBenchmark];
-  if (frame > 0 && native > 0) {
+  std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
+  if (onNative) std::printf("   goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
+  std::printf("\n");
+  if (frame > 0 && composition > 0) {
+    const double goal = onNative ? kNativeFrameGoal : kFrameGoal;
     std::printf("  full frame at scale 1:            %9.1f us\n", frame / 1e3);
-    std::printf("  native composition of that frame: %9.1f us\n", native / 1e3);
-    std::printf("  ratio frame / native:             %9.2f   goal at most %.1f: %s\n", frame / native, kFrameGoal,
-                verdict(frame / native <= kFrameGoal).c_str());
+    std::printf("  composition of that frame alone:  %9.1f us\n", composition / 1e3);
+    std::printf("  ratio frame / composition:        %9.2f   goal at most %.2f: %s\n", frame / composition, goal,
+                verdict(frame / composition <= goal).c_str());
+    if (onNative)
+      std::printf("native engine: frame %.1f us, composition %.1f us, ratio %.2f\n", frame / 1e3, composition / 1e3,
+                  frame / composition);
   }
   if (click > 0) std::printf("  click to the next composed frame: %9.1f us\n", click / 1e3);
   std::printf("  cold `gaugebench render`, %d runs: median %.1f ms (min %.1f, max %.1f), CPU median %.1f ms\n"

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "panel/module_records.h"
 #include "panel/panel_session.h"
 #include "record_layout.h"
 #include "render/compose.h"
@@ -25,8 +27,10 @@ namespace layout = quandel::layout;
 
 // A session past install with the strip scrolled and the pointer moved, so
 // every element is placed and drawn somewhere other than at rest.
-Result<std::unique_ptr<panel::PanelSession>> openSession(const std::string& modulePath) {
-  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(modulePath, {});
+Result<std::unique_ptr<panel::PanelSession>> openSession(const std::string& modulePath, machine::EngineKind engine) {
+  panel::PanelSession::Options options;
+  options.host.engine = engine;
+  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(modulePath, options);
   if (!session) return session.error();
   panel::PanelSession& s = **session;
   if (Status st = s.setVariable(layout::kStripScrollVariable, 5000.0); !st) return st.error();
@@ -42,11 +46,16 @@ constexpr int kStepDownRow = 175;
 
 }  // namespace
 
-Status registerFrameBenchmarks(const std::string& modulePath) {
-  // Each benchmark keeps its own session, opened before timing starts.
+Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKind engine) {
+  // Each benchmark keeps its own session, opened before timing starts (the
+  // native engine allows one per process: there they share it).
   std::shared_ptr<panel::PanelSession> frameSession, clickSession;
   for (auto* slot : {&frameSession, &clickSession}) {
-    Result<std::unique_ptr<panel::PanelSession>> s = openSession(modulePath);
+    if (engine == machine::EngineKind::Native && frameSession) {
+      *slot = frameSession;
+      continue;
+    }
+    Result<std::unique_ptr<panel::PanelSession>> s = openSession(modulePath, engine);
     if (!s) return s.error();
     *slot = std::move(*s);
   }
@@ -92,6 +101,41 @@ Status registerFrameBenchmarks(const std::string& modulePath) {
     }
   });
   return Ok{};
+}
+
+Result<double> measureModuleCall(const std::string& modulePath, machine::EngineKind engine) {
+  Result<std::unique_ptr<panel::PanelSession>> session = openSession(modulePath, engine);
+  if (!session) return session.error();
+  panel::GaugeHost& host = (*session)->host();
+  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.machine(), host.entryPoints().gaugeHeader);
+  if (!header) return header.error();
+  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.machine(), header->head);
+  if (!chain) return chain.error();
+  uint32_t callback = 0, variable = 0;
+  for (const panel::ElementInfo& element : *chain)
+    if (element.yAxis && element.yAxis->callback) {
+      callback = element.yAxis->callback;
+      variable = element.yAxis->address;
+    }
+  if (!callback) return Error{"no element of the chain names a value callback"};
+  constexpr int kBatches = 21, kCalls = 20000;
+  const uint32_t args[] = {variable};
+  const std::string routine = "value callback";
+  std::vector<double> perCall;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    // The thread's processor time: on a shared machine, wall time mostly
+    // measures the other processes.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (int i = 0; i < kCalls; ++i) {
+      Result<machine::CallOutcome> value = host.machine().call(routine, callback, args, machine::Returns::Double);
+      if (!value) return value.error();
+      benchmark::DoNotOptimize(value->st0);
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    perCall.push_back((double(end.tv_sec - start.tv_sec) * 1e9 + double(end.tv_nsec - start.tv_nsec)) / kCalls);
+  }
+  return median(perCall);
 }
 
 double median(std::vector<double> sorted) {

@@ -6,16 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "machine/engine.h"
 #include "support/result.h"
 
 namespace gb::stats {
 
 inline constexpr const char* kFrameBenchmark = "frame/scale1";
 inline constexpr const char* kClickBenchmark = "click_to_composed_frame";
-inline constexpr const char* kComposeBenchmark = "compose/native";
+inline constexpr const char* kComposeBenchmark = "compose/alone";
 
-// Registers the Google Benchmark cases that run against the module.
-Status registerFrameBenchmarks(const std::string& modulePath);
+// Registers the Google Benchmark cases that run against the module on
+// `engine`.
+Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKind engine);
+
+// The median processor time of one module call (the handle's value
+// callback, a stdcall routine taking one argument and returning a double),
+// in nanoseconds, over batches of calls on `engine`.
+Result<double> measureModuleCall(const std::string& modulePath, machine::EngineKind engine);
 
 double median(std::vector<double> values);
 
@@ -32,7 +39,9 @@ struct ColdStart {
 // times, waiting for each.
 Result<ColdStart> measureColdStart(const std::string& gaugebench, const std::string& modulePath, int runs);
 
-inline constexpr double kFrameGoal = 2.0;     // frame / native composition
+inline constexpr double kFrameGoal = 2.0;         // frame / composition, emulated
+inline constexpr double kNativeFrameGoal = 1.15;  // frame / composition, native
+inline constexpr double kNativeCallGoalUs = 0.5;
 inline constexpr double kColdStartGoalMs = 50.0;
 
 }  // namespace gb::stats
