@@ -138,7 +138,6 @@ class GaugeHost {
 
   bool mouseListRegistered() const { return mouseRegistered_; }
   uint32_t mouseList() const { return mouseList_; }
-  uint32_t mouseListGauge() const { return mouseGauge_; }
   uint32_t mousePictureReference() const { return mousePictureReference_; }
   const std::vector<InstalledElement>& installedElements() const { return elements_; }
 
@@ -169,7 +168,6 @@ class GaugeHost {
   std::vector<InstalledElement> elements_;
   bool mouseRegistered_ = false;
   uint32_t mouseList_ = 0;
-  uint32_t mouseGauge_ = 0;
   uint32_t mousePictureReference_ = 0;
 };
 

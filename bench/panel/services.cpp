@@ -35,13 +35,11 @@ void GaugeHost::defineServices() {
          [this](std::span<const uint32_t>) { return elementListKill(); });
   define(P::mouseListInstall, "MouseListInstall", 3, [this](std::span<const uint32_t> args) {
     mouseList_ = args[0];
-    mouseGauge_ = args[1];
     mousePictureReference_ = args[2];
     return Status(Ok{});
   });
   define(P::mouseListRegister, "MouseListRegister", 2, [this](std::span<const uint32_t> args) {
     mouseList_ = args[0];
-    mouseGauge_ = args[1];
     mouseRegistered_ = true;
     return Status(Ok{});
   });

@@ -61,22 +61,24 @@ struct Bounds {
 
 }  // namespace
 
+CompositionGeometry compositionGeometry(const panel::Frame& frame, const ComposeOptions& options) {
+  if (!options.overflow) return {frame.width, frame.height, 0, 0};
+  // Everything drawn, plus a one-pixel margin for the extent's outline.
+  Bounds b{-1, -1, frame.width + 1, frame.height + 1};
+  for (const panel::ElementPlacement& e : frame.elements) {
+    if (!e.picture) continue;
+    const panel::Box box = panel::elementBounds(e);
+    b.add(box.x, box.y, box.width, box.height);
+  }
+  return {b.right - b.left, b.bottom - b.top, -b.left, -b.top};
+}
+
 Composition compose(const panel::Frame& frame, const ComposeOptions& options) {
   Composition out;
-  if (!options.overflow) {
-    out.image = RgbaImage(frame.width, frame.height);
-  } else {
-    // Everything drawn, plus a one-pixel margin for the extent's outline.
-    Bounds b{-1, -1, frame.width + 1, frame.height + 1};
-    for (const panel::ElementPlacement& e : frame.elements) {
-      if (!e.picture) continue;
-      const panel::Box box = panel::elementBounds(e);
-      b.add(box.x, box.y, box.width, box.height);
-    }
-    out.originX = -b.left;
-    out.originY = -b.top;
-    out.image = RgbaImage(b.right - b.left, b.bottom - b.top);
-  }
+  const CompositionGeometry geometry = compositionGeometry(frame, options);
+  out.image = RgbaImage(geometry.width, geometry.height);
+  out.originX = geometry.originX;
+  out.originY = geometry.originY;
   for (const panel::ElementPlacement& e : frame.elements) {
     if (!e.picture) continue;
     const bool transparent = e.imageFlags & layout::kImageFlagTransparentBlack;
