@@ -9,6 +9,7 @@
 
 #include "corruptions/module_corruptions.h"
 #include "pe/pe_file.h"
+#include "support/number_text.h"
 
 namespace {
 

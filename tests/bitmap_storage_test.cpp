@@ -8,6 +8,7 @@
 
 #include "module_resources.h"
 #include "render/bitmap_rgba.h"
+#include "support/number_text.h"
 
 namespace {
 

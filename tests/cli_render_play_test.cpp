@@ -9,25 +9,17 @@
 #include <sstream>
 
 #include "cli/app.h"
+#include "cli_runner.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome gaugebench(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = gb::cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::gaugebench;
+using test::Outcome;
 
 class CliCommands : public testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("cli-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir = test::makeTempDir("cli-test");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
@@ -66,6 +58,21 @@ TEST_F(CliCommands, RenderWritesTheFrameAtItsScale) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(pngSize(path("f.png")), c.size);
   }
+}
+
+TEST_F(CliCommands, SetTakesTokensInHexAsScriptsDo) {
+  Outcome decimal = gaugebench({"render", QUANDEL_GAU_PATH, "--set", "318=-8000", "-o", path("decimal.png")});
+  ASSERT_EQ(decimal.status, 0) << decimal.err;
+  Outcome hexToken = gaugebench({"render", QUANDEL_GAU_PATH, "--set", "0x13e=-8000", "-o", path("hex.png")});
+  ASSERT_EQ(hexToken.status, 0) << hexToken.err;
+  Outcome rest = gaugebench({"render", QUANDEL_GAU_PATH, "-o", path("rest.png")});
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  auto bytes = [&](const std::string& name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes("hex.png"), bytes("decimal.png"));
+  EXPECT_NE(bytes("hex.png"), bytes("rest.png")) << "the strip moved";
 }
 
 TEST_F(CliCommands, RenderRefusesBadInput) {
@@ -123,6 +130,8 @@ TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script("frame x\n"), "-o", path("frames")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot replace: Is a directory\n");
+  // The picture went to a temporary name first; nothing of it is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "frames"), {}), 1);
 }
 
 TEST_F(CliCommands, PlayFailsAtTheFirstUnmetExpectation) {

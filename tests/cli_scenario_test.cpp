@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cli/app.h"
+#include "cli_runner.h"
 #include "render/picture_compare.h"
 #include "render/png_encode.h"
 #include "render/png_reader.h"
@@ -23,25 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome gaugebench(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = gb::cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::gaugebench;
+using test::Outcome;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class CliScenarios : public testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("cli-scenario-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test::makeTempDir("cli-scenario-test");
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string path(const std::string& name) const { return (dir / name).string(); }

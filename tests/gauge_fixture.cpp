@@ -1,4 +1,5 @@
 #include "gauge_fixture.h"
+#include "support/number_text.h"
 
 #include <cstdlib>
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/app.h"
+#include "cli_runner.h"
 #include "gauge_fixture.h"
 #include "panel/lockstep.h"
 
@@ -19,23 +20,14 @@ namespace {
 
 using gb::machine::EngineKind;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome gaugebench(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = gb::cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::gaugebench;
+using test::Outcome;
 
 class Lockstep : public testing::Test {
  protected:
   void SetUp() override {
     SKIP_WITHOUT_ENGINE(EngineKind::Native);
-    dir = std::filesystem::temp_directory_path() / ("lockstep-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir = test::makeTempDir("lockstep-test");
   }
   void TearDown() override {
     if (!dir.empty()) std::filesystem::remove_all(dir);

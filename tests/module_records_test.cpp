@@ -8,6 +8,7 @@
 #include "gauge_fixture.h"
 #include "record_layout.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace layout = quandel::layout;
 using gb::panel::ElementInfo;

@@ -10,6 +10,7 @@
 
 #include "pe/pe_file.h"
 #include "resources/bitmap.h"
+#include "support/number_text.h"
 
 namespace module_resources {
 

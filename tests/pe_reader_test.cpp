@@ -13,6 +13,7 @@
 #include "pe/pe_file.h"
 #include "pe_fixture.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "module_resources.h"
 #include "resources/version_block.h"
+#include "support/number_text.h"
 
 namespace {
 

@@ -218,6 +218,36 @@ TEST_F(ViewServerTest, ServesThePageAndAFrameWithoutReachingElsewhere) {
   EXPECT_EQ(be32(20), 356u);
 }
 
+TEST_F(ViewServerTest, StateCarriesThePictureOnlyWhenThePageDoesNotHaveIt) {
+  startOn(QUANDEL_GAU_PATH);
+  for (const char* overflow : {"0", "1"}) {
+    SCOPED_TRACE(std::string("overflow=") + overflow);
+    const std::string query = std::string("/api/state?overflow=") + overflow;
+    // Paused, so the frame stays the one the page has.
+    ASSERT_EQ(post("/api/run", R"({"running":false})").status, 200);
+    Reply first = get(query);
+    ASSERT_EQ(first.status, 200);
+    json fresh = json::parse(first.body);
+    const std::string key = fresh["frameKey"];
+    ASSERT_TRUE(fresh["frame"].contains("image"));
+    EXPECT_EQ(fresh["frame"]["image"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);
+
+    json known = json::parse(get(query + "&have=" + key).body);
+    ASSERT_EQ(known["frameKey"], key);
+    EXPECT_FALSE(known["frame"].contains("image"));
+    // Where the picture lies is told either way, the same.
+    for (const char* field : {"originX", "originY", "imageWidth", "imageHeight"})
+      EXPECT_EQ(known["frame"][field], fresh["frame"][field]) << field;
+  }
+  json clipped = json::parse(get("/api/state?overflow=0").body);
+  EXPECT_EQ(clipped["frame"]["imageWidth"], 74);
+  EXPECT_EQ(clipped["frame"]["imageHeight"], 178);
+  EXPECT_EQ(clipped["frame"]["originX"], 0);
+  json overflow = json::parse(get("/api/state?overflow=1").body);
+  EXPECT_GT(overflow["frame"]["imageHeight"].get<int>(), 178) << "the handle reaches below the gauge";
+  EXPECT_EQ(overflow["frame"]["originX"], 1) << "one pixel of margin for the outline";
+}
+
 TEST_F(ViewServerTest, AClickOnTheMiddleAreaStepsTheLever) {
   startOn(QUANDEL_GAU_PATH);
   ASSERT_EQ(post("/api/model", R"({"rate":0})").status, 200);

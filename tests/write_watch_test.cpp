@@ -13,6 +13,7 @@
 #include "panel/module_records.h"
 #include "panel/panel_session.h"
 #include "pe_builder.h"
+#include "support/number_text.h"
 
 using gb::machine::ImageWrite;
 using gb::machine::Engine;

@@ -111,7 +111,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       "view", "Show the gauge live in a browser: click it, watch its areas, variables and event log");
   viewCommand->add_option("FILE", view.path, "The gauge module (reloaded when it changes)")->required();
   viewCommand->add_option("--port", view.port, "Port on 127.0.0.1 (0: any free port, printed)")
-      ->type_name("N")->check(CLI::Range(0, 65535))->default_val(8357);
+      ->type_name("N")->check(CLI::Range(0, 65535))->default_val(kDefaultViewPort);
   viewCommand->add_flag("--open", view.open, "Open the page with xdg-open");
 
   const std::map<std::string, machine::EngineKind> engines = {{"unicorn", machine::EngineKind::Unicorn},

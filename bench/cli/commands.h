@@ -50,9 +50,12 @@ struct TestOptions {
   std::string junit;                 // when set, a JUnit XML report there
 };
 
+// The port `gaugebench view` serves on unless told otherwise.
+inline constexpr int kDefaultViewPort = 8357;
+
 struct ViewOptions {
   std::string path;
-  int port = 8357;  // 0: any free port
+  int port = kDefaultViewPort;  // 0: any free port
   bool open = false;
   machine::EngineKind engine = machine::EngineKind::Unicorn;
 };

@@ -1,11 +1,10 @@
 #include "cli/resource_listing.h"
 
-#include <cstdio>
-
 #include "render/bitmap_rgba.h"
 #include "render/png_writer.h"
 #include "resources/bitmap.h"
 #include "resources/version_block.h"
+#include "support/number_text.h"
 
 namespace gb::cli {
 
@@ -28,12 +27,6 @@ std::string idLabel(const pe::Resource& r) {
 std::string resourceName(const pe::Resource& r) {
   std::string kind = r.type == pe::kResourceTypeVersion ? "version block " : "bitmap ";
   return kind + idLabel(r);
-}
-
-std::string hex4(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04x", value);
-  return text;
 }
 
 void describeBitmap(std::span<const uint8_t> bytes, const pe::Resource& r, std::string& out) {
@@ -70,7 +63,7 @@ void describeVersion(std::span<const uint8_t> bytes, const pe::Resource& r, std:
     for (const VersionString& s : table.strings) out += "      " + s.key + ": \"" + s.value + "\"\n";
   }
   for (const Translation& t : block->translations)
-    out += "    translation language " + hex4(t.language) + ", code page " + hex4(t.codePage) + "\n";
+    out += "    translation language " + hex(t.language, 4) + ", code page " + hex(t.codePage, 4) + "\n";
 }
 
 }  // namespace
@@ -106,8 +99,7 @@ Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale
     if (!bitmap) return bitmap.error();
     render::RgbaImage image = render::toRgba(*bitmap);
     if (scale > 1) image = render::enlarged(image, scale);
-    char fileName[32];
-    std::snprintf(fileName, sizeof fileName, "bitmap-0x%04x.png", r.id);
+    const std::string fileName = "bitmap-" + hex(r.id, 4) + ".png";
     if (Status status = render::writePng(image, dir + "/" + fileName); !status) return status;
   }
   return Ok{};

@@ -14,9 +14,8 @@ struct VariableSetting {
   double value = 0.0;
 };
 
-// Parses a whole decimal token, '=', and a finite decimal number.
+// Parses TOKEN=VALUE: a token and a value as scenario scripts write them
+// (the token decimal or 0x hex, the value a finite decimal number).
 Result<VariableSetting> parseVariableSetting(const std::string& text);
-
-bool parseToken(const std::string& text, uint32_t& token);
 
 }  // namespace gb::cli

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "support/number_text.h"
 #include "support/result.h"
 
 namespace gb::machine {

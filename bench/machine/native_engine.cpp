@@ -11,6 +11,7 @@
 
 #include "machine/host_area.h"
 #include "machine/native_guard.h"
+#include "support/number_text.h"
 
 extern "C" {
 extern const uint8_t gb_native_blob32[];

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "machine/host_area.h"
+#include "support/number_text.h"
 
 namespace gb::machine {
 namespace {

@@ -32,12 +32,25 @@ struct ModuleEntryPoints {
   uint32_t dllEntry = 0;
 };
 
-// A bitmap as the host holds it for drawing: palette-resolved RGB pixels.
+// A bitmap as the host holds it for drawing: palette-resolved RGB pixels,
+// and the same pixels made ready to blend once, when the host loads it
+// (panel/picture_blend.h), so that drawing a frame copies row spans.
 struct Picture {
   uint32_t resourceId = 0;
   int width = 0;
   int height = 0;
   std::vector<uint32_t> rgb;  // 0x00RRGGBB, row-major from the top row
+
+  // RGBA bytes in memory order, alpha 255 (what a frame's pixels are).
+  std::vector<uint32_t> rgba;
+  // Per row, the runs of columns [begin, end) that are not pure black:
+  // what is drawn where black is transparent. Row r's runs are
+  // runs[rowRuns[r]] to runs[rowRuns[r + 1]].
+  struct Run {
+    int begin = 0, end = 0;
+  };
+  std::vector<Run> runs;
+  std::vector<uint32_t> rowRuns;
 };
 
 // Supplies the picture for a resource id (from the module's resources, or a
@@ -125,7 +138,6 @@ class GaugeHost {
 
   bool mouseListRegistered() const { return mouseRegistered_; }
   uint32_t mouseList() const { return mouseList_; }
-  uint32_t mouseListGauge() const { return mouseGauge_; }
   uint32_t mousePictureReference() const { return mousePictureReference_; }
   const std::vector<InstalledElement>& installedElements() const { return elements_; }
 
@@ -156,7 +168,6 @@ class GaugeHost {
   std::vector<InstalledElement> elements_;
   bool mouseRegistered_ = false;
   uint32_t mouseList_ = 0;
-  uint32_t mouseGauge_ = 0;
   uint32_t mousePictureReference_ = 0;
 };
 

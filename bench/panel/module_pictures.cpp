@@ -3,6 +3,7 @@
 #include <array>
 
 #include "resources/bitmap.h"
+#include "support/number_text.h"
 
 namespace gb::panel {
 

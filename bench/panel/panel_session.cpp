@@ -5,6 +5,7 @@
 
 #include "record_layout.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace gb::panel {
 

@@ -1,6 +1,5 @@
 #include "panel/scenario.h"
 
-#include <charconv>
 #include <sstream>
 
 #include "panel/speed_brake_model.h"
@@ -17,18 +16,6 @@ std::vector<std::string> words(std::string_view line) {
   return out;
 }
 
-template <class Int>
-bool integer(const std::string& text, Int& value) {
-  int base = 10;
-  const char* begin = text.data();
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    begin += 2;
-  }
-  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value, base);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
 bool frameName(const std::string& name) {
   if (name.empty() || name.size() > 100 || name[0] == '.') return false;
   for (char c : name)
@@ -42,17 +29,17 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
   const std::string& verb = w[0];
   if (verb == "set") {
     if (w.size() != 3) return fail("'set' takes a variable token and a value: set 318 -8000");
-    if (!integer(w[1], step.token)) return fail("'" + w[1] + "' is not a variable token");
+    if (!parseVariableToken(w[1], step.token)) return fail("'" + w[1] + "' is not a variable token");
     if (!parseFiniteNumber(w[2], step.value)) return fail("'" + w[2] + "' is not a finite number");
     step.kind = ScenarioStep::Set;
   } else if (verb == "click") {
     if (w.size() != 3) return fail("'click' takes a column and a row: click 20 120");
-    if (!integer(w[1], step.x) || !integer(w[2], step.y))
+    if (!parseWholeNumber(w[1], step.x) || !parseWholeNumber(w[2], step.y))
       return fail("'click " + w[1] + " " + w[2] + "': the column and row must be whole numbers");
     step.kind = ScenarioStep::Click;
   } else if (verb == "advance") {
     if (w.size() == 3 && w[2] == "frames") {
-      if (!integer(w[1], step.frames) || step.frames > kMaxAdvanceFrames)
+      if (!parseWholeNumber(w[1], step.frames) || step.frames > kMaxAdvanceFrames)
         return fail("'" + w[1] + "' is not a whole number of frames from 0 to " + std::to_string(kMaxAdvanceFrames));
       step.kind = ScenarioStep::AdvanceFrames;
       return step;
@@ -80,7 +67,7 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
   } else if (verb == "expect") {
     if (w.size() >= 2 && w[1] == "var") {
       if (w.size() != 4) return fail("'expect var' takes a token and a value: expect var 326 4096");
-      if (!integer(w[2], step.token)) return fail("'" + w[2] + "' is not a variable token");
+      if (!parseVariableToken(w[2], step.token)) return fail("'" + w[2] + "' is not a variable token");
       if (!parseFiniteNumber(w[3], step.value)) return fail("'" + w[3] + "' is not a finite number");
       step.kind = ScenarioStep::ExpectVar;
     } else if (w.size() >= 2 && w[1] == "frame") {
@@ -94,9 +81,9 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
     } else if (w.size() >= 2 && w[1] == "event") {
       if (w.size() != 4)
         return fail("'expect event' takes an event and a value: expect event SpeedBrakeSetEvent 4096");
-      if (!keyEventId(w[2], step.eventId) && !integer(w[2], step.eventId))
+      if (!keyEventId(w[2], step.eventId) && !parseWholeNumber(w[2], step.eventId))
         return fail("'" + w[2] + "' is not a key event (SpeedBrakeSetEvent, SpeedBrakeArmToggleEvent or a number)");
-      if (!integer(w[3], step.eventValue)) return fail("'" + w[3] + "' is not a 32-bit event value");
+      if (!parseWholeNumber(w[3], step.eventValue)) return fail("'" + w[3] + "' is not a 32-bit event value");
       step.kind = ScenarioStep::ExpectEvent;
     } else {
       return fail("'expect' is followed by 'var', 'event' or 'frame'");

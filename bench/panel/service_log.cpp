@@ -1,5 +1,6 @@
 #include "panel/service_log.h"
 
+#include "support/number_text.h"
 #include "support/result.h"
 
 namespace gb::panel {

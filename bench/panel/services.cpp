@@ -3,6 +3,7 @@
 // run by the host between gauge routines.
 #include "panel/element_chain.h"
 #include "panel/gauge_host.h"
+#include "panel/picture_blend.h"
 #include "record_layout.h"
 #include "support/byte_reader.h"
 
@@ -34,13 +35,11 @@ void GaugeHost::defineServices() {
          [this](std::span<const uint32_t>) { return elementListKill(); });
   define(P::mouseListInstall, "MouseListInstall", 3, [this](std::span<const uint32_t> args) {
     mouseList_ = args[0];
-    mouseGauge_ = args[1];
     mousePictureReference_ = args[2];
     return Status(Ok{});
   });
   define(P::mouseListRegister, "MouseListRegister", 2, [this](std::span<const uint32_t> args) {
     mouseList_ = args[0];
-    mouseGauge_ = args[1];
     mouseRegistered_ = true;
     return Status(Ok{});
   });
@@ -74,6 +73,7 @@ Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {
   Result<Picture> picture = pictures_(resourceId);
   if (!picture) return picture.error();
+  if (Status ready = readyToBlend(*picture); !ready) return ready.error();
   return std::make_shared<const Picture>(std::move(*picture));
 }
 

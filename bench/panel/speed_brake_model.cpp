@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "record_layout.h"
+#include "support/number_text.h"
 #include "support/result.h"
 
 namespace gb::panel {

@@ -1,5 +1,6 @@
 // Finding an export or a resource of a parsed file.
 #include "pe/pe_internal.h"
+#include "support/number_text.h"
 
 namespace gb::pe {
 

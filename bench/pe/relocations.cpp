@@ -3,6 +3,7 @@
 // ABSOLUTE entries that pad a block to a 4-byte multiple.
 #include "pe/pe_internal.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace gb::pe::detail {
 namespace {

@@ -8,6 +8,8 @@
 
 #include "pe/pe_internal.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
+#include "support/utf16.h"
 
 namespace gb::pe::detail {
 namespace {
@@ -23,43 +25,6 @@ constexpr size_t kMaxEntries = 0x10000;
 const char* levelName(unsigned level) {
   static const char* const names[kLevels] = {"type", "name", "language"};
   return names[level];
-}
-
-void appendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-// UTF-16LE to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16ToUtf8(std::span<const uint8_t> text) {
-  std::string out;
-  size_t count = text.size() / 2;
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t unit = loadU16(text.data() + 2 * i);
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
-      uint32_t low = loadU16(text.data() + 2 * (i + 1));
-      if (low >= 0xDC00 && low < 0xE000) {
-        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
-  }
-  return out;
 }
 
 class TreeWalker {

@@ -4,6 +4,7 @@
 
 #include "pe/pe_internal.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace gb::pe::detail {
 namespace {

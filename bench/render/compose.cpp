@@ -1,7 +1,10 @@
 #include "render/compose.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "record_layout.h"
 
@@ -11,26 +14,39 @@ namespace layout = quandel::layout;
 
 namespace {
 
-struct Canvas {
-  Composition& out;
-  void put(int gx, int gy, uint32_t rgb) {
-    int col = gx + out.originX, row = gy + out.originY;
-    if (row < 0 || col < 0 || row >= out.image.height || col >= out.image.width) return;
-    out.image.at(row, col) = Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
-  }
-};
-
 // Draws rows [firstRow, firstRow + rows) of `picture` with its top-left at
-// gauge pixel (x, y).
-void drawPicture(Canvas& canvas, const panel::Picture& picture, int x, int y, bool transparentBlack,
+// gauge pixel (x, y). The picture is clipped to the canvas once, and its
+// ready-to-blend rows are copied a span at a time: whole rows, or where
+// black is transparent only the runs that are not black.
+void drawPicture(Composition& out, const panel::Picture& picture, int x, int y, bool transparentBlack,
                  int firstRow = 0, int rows = INT_MAX) {
-  const int last = std::min(picture.height, firstRow + std::min(rows, picture.height));
-  for (int row = std::max(0, firstRow); row < last; ++row)
-    for (int col = 0; col < picture.width; ++col) {
-      uint32_t rgb = picture.rgb[size_t(row) * picture.width + col];
-      if (transparentBlack && rgb == 0) continue;
-      canvas.put(x + col, y + row - firstRow, rgb);
+  assert(picture.rgba.size() == picture.rgb.size() && picture.rowRuns.size() == size_t(picture.height) + 1);
+  const int rowBegin = std::max(0, firstRow);
+  const int rowEnd = std::min(picture.height, firstRow + std::min(rows, picture.height));
+  // Canvas position of the picture's column 0 and of its row 0.
+  const int64_t left = int64_t(x) + out.originX;
+  const int64_t top = int64_t(y) + out.originY - firstRow;
+  const int64_t canvasWidth = out.image.width, canvasHeight = out.image.height;
+  const int colBegin = int(std::clamp<int64_t>(-left, 0, picture.width));
+  const int colEnd = int(std::clamp<int64_t>(canvasWidth - left, 0, picture.width));
+  if (colBegin >= colEnd || rowBegin >= rowEnd) return;
+  const int visibleBegin = int(std::clamp<int64_t>(-top, rowBegin, rowEnd));
+  const int visibleEnd = int(std::clamp<int64_t>(canvasHeight - top, visibleBegin, rowEnd));
+  auto copy = [&](int row, int begin, int end) {
+    const uint32_t* source = picture.rgba.data() + size_t(row) * size_t(picture.width) + size_t(begin);
+    Rgba* target = out.image.pixels.data() + size_t(top + row) * size_t(canvasWidth) + size_t(left + begin);
+    std::memcpy(target, source, size_t(end - begin) * sizeof(Rgba));
+  };
+  for (int row = visibleBegin; row < visibleEnd; ++row) {
+    if (!transparentBlack) {
+      copy(row, colBegin, colEnd);
+      continue;
     }
+    for (uint32_t r = picture.rowRuns[size_t(row)]; r < picture.rowRuns[size_t(row) + 1]; ++r) {
+      const int begin = std::max(picture.runs[r].begin, colBegin), end = std::min(picture.runs[r].end, colEnd);
+      if (begin < end) copy(row, begin, end);
+    }
+  }
 }
 
 struct Bounds {
@@ -45,31 +61,32 @@ struct Bounds {
 
 }  // namespace
 
+CompositionGeometry compositionGeometry(const panel::Frame& frame, const ComposeOptions& options) {
+  if (!options.overflow) return {frame.width, frame.height, 0, 0};
+  // Everything drawn, plus a one-pixel margin for the extent's outline.
+  Bounds b{-1, -1, frame.width + 1, frame.height + 1};
+  for (const panel::ElementPlacement& e : frame.elements) {
+    if (!e.picture) continue;
+    const panel::Box box = panel::elementBounds(e);
+    b.add(box.x, box.y, box.width, box.height);
+  }
+  return {b.right - b.left, b.bottom - b.top, -b.left, -b.top};
+}
+
 Composition compose(const panel::Frame& frame, const ComposeOptions& options) {
   Composition out;
-  if (!options.overflow) {
-    out.image = RgbaImage(frame.width, frame.height);
-  } else {
-    // Everything drawn, plus a one-pixel margin for the extent's outline.
-    Bounds b{-1, -1, frame.width + 1, frame.height + 1};
-    for (const panel::ElementPlacement& e : frame.elements) {
-      if (!e.picture) continue;
-      const panel::Box box = panel::elementBounds(e);
-      b.add(box.x, box.y, box.width, box.height);
-    }
-    out.originX = -b.left;
-    out.originY = -b.top;
-    out.image = RgbaImage(b.right - b.left, b.bottom - b.top);
-  }
-  Canvas canvas{out};
+  const CompositionGeometry geometry = compositionGeometry(frame, options);
+  out.image = RgbaImage(geometry.width, geometry.height);
+  out.originX = geometry.originX;
+  out.originY = geometry.originY;
   for (const panel::ElementPlacement& e : frame.elements) {
     if (!e.picture) continue;
     const bool transparent = e.imageFlags & layout::kImageFlagTransparentBlack;
     if (e.kind == layout::kMovingImage && e.window) {
-      drawPicture(canvas, *e.window, e.x, e.y, false);
-      drawPicture(canvas, *e.picture, e.x, e.y, transparent, e.stripRow, e.window->height);
+      drawPicture(out, *e.window, e.x, e.y, false);
+      drawPicture(out, *e.picture, e.x, e.y, transparent, e.stripRow, e.window->height);
     } else {
-      drawPicture(canvas, *e.picture, e.x + e.dx, e.y + e.dy, transparent);
+      drawPicture(out, *e.picture, e.x + e.dx, e.y + e.dy, transparent);
     }
   }
   if (options.overflow) {

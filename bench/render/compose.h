@@ -20,6 +20,14 @@ struct Composition {
   int originX = 0, originY = 0;  // where gauge pixel (0, 0) lies in the image
 };
 
+// The composed picture's size and where gauge pixel (0, 0) lies in it,
+// without drawing anything.
+struct CompositionGeometry {
+  int width = 0, height = 0;
+  int originX = 0, originY = 0;
+};
+CompositionGeometry compositionGeometry(const panel::Frame& frame, const ComposeOptions& options);
+
 Composition compose(const panel::Frame& frame, const ComposeOptions& options);
 
 // The colour of the extent outline in the overflow view.

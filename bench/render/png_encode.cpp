@@ -32,7 +32,7 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-Result<std::string> encodePng(const RgbaImage& image) {
+Result<std::string> encodePng(const RgbaImage& image, PngCompression compression) {
   if (image.width <= 0 || image.height <= 0)
     return Error{"PNG: empty picture (" + std::to_string(image.width) + " x " + std::to_string(image.height) + ")"};
   Sink sink;
@@ -55,8 +55,7 @@ Result<std::string> encodePng(const RgbaImage& image) {
   png_set_write_fn(png, &sink, append, flushNothing);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Frames are small and served many times a second: speed over size.
-  png_set_compression_level(png, 1);
+  if (compression == PngCompression::Fastest) png_set_compression_level(png, 1);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);

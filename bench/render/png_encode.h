@@ -1,5 +1,5 @@
 // Encodes an RGBA picture as PNG bytes in memory (8 bits per channel, with
-// alpha), for serving frames without touching the disk.
+// alpha) through libpng: the one PNG encoder, for files and served frames.
 #pragma once
 
 #include <string>
@@ -9,7 +9,12 @@
 
 namespace gb::render {
 
+enum class PngCompression {
+  Fastest,   // frames served many times a second
+  Smallest,  // zlib's default level, for files
+};
+
 // The PNG file's bytes; an empty picture is an error.
-Result<std::string> encodePng(const RgbaImage& image);
+Result<std::string> encodePng(const RgbaImage& image, PngCompression compression = PngCompression::Fastest);
 
 }  // namespace gb::render

@@ -1,5 +1,5 @@
-// Writes an RGBA picture as a PNG file (8 bits per channel, with alpha)
-// through libpng.
+// Writes an RGBA picture as a PNG file (8 bits per channel, with alpha),
+// whole or not at all.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace gb::render {
@@ -13,6 +14,9 @@ struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
+// Composition copies a picture's ready-to-blend pixels (RGBA bytes in
+// memory order, panel/picture_blend.h) straight into an image's pixels.
+static_assert(sizeof(Rgba) == 4 && std::is_trivially_copyable_v<Rgba>);
 
 struct RgbaImage {
   int width = 0;

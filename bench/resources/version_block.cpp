@@ -1,6 +1,8 @@
 #include "resources/version_block.h"
 
 #include "support/byte_reader.h"
+#include "support/number_text.h"
+#include "support/utf16.h"
 
 namespace gb::res {
 namespace {
@@ -23,29 +25,10 @@ struct Node {
   uint32_t childrenOffset = 0;
 };
 
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
-
 // A NUL-terminated UTF-16 string starting at `offset` and ending before
 // `limit`; `next` receives the offset after its NUL.
 Result<std::string> readUtf16(const ByteReader& reader, uint32_t offset, uint32_t limit,
                               const std::string& what, uint32_t& next) {
-  std::string text;
   uint32_t at = offset;
   while (true) {
     if (at + 2 > limit)
@@ -53,21 +36,13 @@ Result<std::string> readUtf16(const ByteReader& reader, uint32_t offset, uint32_
                    " has no terminating NUL before offset " + hex(limit)};
     Result<uint16_t> unit = reader.u16(at, what.c_str());
     if (!unit) return unit.error();
-    at += 2;
     if (*unit == 0) break;
-    uint32_t code = *unit;
-    if (code >= 0xD800 && code < 0xDC00 && at + 2 <= limit) {
-      Result<uint16_t> low = reader.u16(at, what.c_str());
-      if (!low) return low.error();
-      if (*low >= 0xDC00 && *low < 0xE000) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-        at += 2;
-      }
-    }
-    appendUtf8(text, code);
+    at += 2;
   }
-  next = at;
-  return text;
+  Result<std::span<const uint8_t>> units = reader.span(offset, at - offset, what.c_str());
+  if (!units) return units.error();
+  next = at + 2;
+  return utf16ToUtf8(*units);
 }
 
 // Reads the node at `offset`, which must end by `limit` (its parent's end).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace gb::stats {
 namespace {

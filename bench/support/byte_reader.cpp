@@ -1,4 +1,5 @@
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 #include <bit>
 #include <cstring>

@@ -1,9 +1,21 @@
 #include "support/number_text.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace gb {
+
+std::string hex(uint64_t value, int minDigits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llx", minDigits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string formatNumber(double value) {
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : "?";
+}
 
 bool parseFiniteNumber(const std::string& text, double& value) {
   if (text.empty()) return false;
@@ -11,12 +23,6 @@ bool parseFiniteNumber(const std::string& text, double& value) {
   if (*begin == '+') ++begin;
   auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
-std::string formatNumber(double value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : "?";
 }
 
 }  // namespace gb

@@ -58,7 +58,4 @@ class [[nodiscard]] Result {
 struct Ok {};
 using Status = Result<Ok>;
 
-// "0x1f4" style hex, the way every error message and listing prints numbers.
-std::string hex(uint64_t value);
-
 }  // namespace gb

@@ -26,13 +26,10 @@ class RequestGuard {
   RequestGuard(std::string address, int port);
 
   std::optional<Refusal> check(const httplib::Request& request) const;
-  // "127.0.0.1:8357", what the Host header must say.
-  const std::string& expectedHost() const { return host_; }
-  const std::string& expectedOrigin() const { return origin_; }
 
  private:
-  std::string host_;
-  std::string origin_;
+  std::string host_;    // "127.0.0.1:PORT", what the Host header must say
+  std::string origin_;  // "http://127.0.0.1:PORT", what a browser's Origin must say
 };
 
 }  // namespace gb::view

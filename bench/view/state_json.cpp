@@ -1,6 +1,7 @@
 #include "view/state_json.h"
 
 #include "panel/speed_brake_model.h"
+#include "support/number_text.h"
 #include "support/result.h"
 
 namespace gb::view {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "record_layout.h"
+#include "render/compose.h"
 #include "view/frame_image.h"
 #include "view/page_assets.h"
 #include "view/request_body.h"
@@ -133,14 +134,19 @@ void installRoutes(httplib::Server& server, LiveSession& session) {
     const std::string key = frameKey(snapshot, overflow != 0);
     body["frameKey"] = key;
     if (snapshot.frame.width > 0) {
-      Result<FrameImage> image = frameImage(snapshot.frame, {.overflow = overflow != 0});
-      if (!image) return sendError(response, 500, image.error().message);
+      const render::CompositionGeometry geometry =
+          render::compositionGeometry(snapshot.frame, {.overflow = overflow != 0});
       json& frame = body["frame"];
-      frame["originX"] = image->originX;
-      frame["originY"] = image->originY;
-      frame["imageWidth"] = image->width;
-      frame["imageHeight"] = image->height;
-      if (have != key) frame["image"] = "data:image/png;base64," + base64(image->png);
+      frame["originX"] = geometry.originX;
+      frame["originY"] = geometry.originY;
+      frame["imageWidth"] = geometry.width;
+      frame["imageHeight"] = geometry.height;
+      // The picture itself only when the page does not have it yet.
+      if (have != key) {
+        Result<FrameImage> image = frameImage(snapshot.frame, {.overflow = overflow != 0});
+        if (!image) return sendError(response, 500, image.error().message);
+        frame["image"] = "data:image/png;base64," + base64(image->png);
+      }
     }
     response.set_header("Cache-Control", "no-store");
     sendJson(response, body);

@@ -11,12 +11,11 @@
 namespace gb::view {
 
 inline constexpr const char* kLoopback = "127.0.0.1";
-inline constexpr int kDefaultPort = 8357;
 
 struct ViewServerOptions {
   std::string path;      // the gauge module
   machine::EngineKind engine = machine::EngineKind::Unicorn;
-  int port = kDefaultPort;  // 0: any free port
+  int port = 0;             // 0: any free port (gaugebench view has its own default)
   bool running = true;   // start with time running
 };
 
@@ -31,7 +30,7 @@ class ViewServer {
   bool serve();
   // Safe from any thread.
   void stop();
-  // "http://127.0.0.1:8357/"
+  // "http://127.0.0.1:PORT/"
   std::string url() const;
 
  private:

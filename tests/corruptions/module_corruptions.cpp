@@ -7,6 +7,7 @@
 #include "resources/bitmap.h"
 #include "resources/version_block.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace corruption {
 namespace {

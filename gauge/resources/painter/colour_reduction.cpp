@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace painter {
@@ -44,11 +43,6 @@ void findPartner(std::vector<Group>& groups, std::size_t i) {
 uint8_t roundChannel(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
-
-std::size_t countColours(const RgbCanvas& canvas) {
-  std::set<Rgb> colours(canvas.pixels.begin(), canvas.pixels.end());
-  return colours.size();
-}
 
 void reduceColours(RgbCanvas& canvas, std::size_t maxColours, std::span<const Rgb> fixed) {
   std::map<Rgb, std::size_t> counts;

@@ -16,7 +16,4 @@ namespace painter {
 // colour never lands on one of them.
 void reduceColours(RgbCanvas& canvas, std::size_t maxColours, std::span<const Rgb> fixed);
 
-// Number of distinct colours in the canvas.
-std::size_t countColours(const RgbCanvas& canvas);
-
 }  // namespace painter

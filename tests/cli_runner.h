@@ -1,0 +1,38 @@
+// Running gaugebench's command line in the test process, and the temporary
+// folders the commands write into: one helper for every suite that needs them.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/app.h"
+
+namespace test {
+
+struct Outcome {
+  int status = 0;
+  std::string out, err;
+};
+
+// `gaugebench ARGS...` (the view command excepted), its exit status and both streams.
+inline Outcome gaugebench(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int status = gb::cli::run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A fresh, empty folder under the system's temporary folder, named for
+// `prefix` and this process; the caller removes it.
+inline std::filesystem::path makeTempDir(const std::string& prefix) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace test
