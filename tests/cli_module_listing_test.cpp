@@ -2,6 +2,7 @@
 // errors for files that are not gauge modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,45 @@ TEST(CliInspect, JsonCarriesTheSameRecords) {
   ASSERT_EQ(j["mouseAreas"]["records"].size(), 6u);
   EXPECT_EQ(j["mouseAreas"]["records"][2]["y"], 86);
   EXPECT_EQ(j["installCalls"][2]["service"], "MouseListInstall");
+}
+
+// A copy of the built module with the first occurrence of `text` overwritten
+// from its start by `bytes`.
+std::vector<uint8_t> moduleWithPatchedText(const std::string& text, const std::string& bytes) {
+  std::ifstream in(QUANDEL_GAU_PATH, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto at = std::search(file.begin(), file.end(), text.begin(), text.end());
+  EXPECT_NE(at, file.end()) << text;
+  if (at != file.end()) std::copy(bytes.begin(), bytes.end(), at);
+  return file;
+}
+
+// Text that is not UTF-8 (from the module, or in the file's name) comes out
+// as U+FFFD in JSON, which stays valid, instead of ending the program.
+TEST(CliInspect, JsonStaysValidWhateverBytesTheNamesHold) {
+  TempDir dir;
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string latin1 = dir.write("caf\xE9.gau", moduleWithPatchedText("Marvik", "Marvik"));
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* field;  // a JSON pointer
+    std::string expected;
+  } cases[] = {
+      {"a byte 0x81 in the gauge name", dir.write("name.gau", moduleWithPatchedText("Marvik", "M\x81rvik")),
+       "/gaugeHeader/name", "M" + fffd + "rvik Talmerend  by Y Pellam"},
+      {"a byte 0x81 in the library name", dir.write("library.gau", moduleWithPatchedText("quandel.gau", "qu\x81ndel")),
+       "/exports/dllName", "qu" + fffd + "ndel.gau"},
+      {"a Latin-1 file name", latin1, "/path", latin1.substr(0, latin1.size() - 5) + fffd + ".gau"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run = gaugebench({"inspect", "--json", c.file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto j = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << run.out.substr(0, 300);
+    EXPECT_EQ(j[nlohmann::json::json_pointer(c.field)], c.expected);
+  }
 }
 
 TEST(CliInspect, RefusesWhatIsNotAGaugeModule) {

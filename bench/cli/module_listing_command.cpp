@@ -26,7 +26,9 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
     }
   }
   if (options.json) {
-    out << reportJson(*report).dump(2) << "\n";
+    // Names come from the module and the command line as bytes; what is not
+    // UTF-8 becomes U+FFFD so the output is always valid JSON.
+    out << reportJson(*report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   } else {
     out << formatReport(*report);
     out << "\nresources:\n" << res::describeResources(report->host->file());

@@ -7,6 +7,7 @@
 
 #include "record_layout.h"
 #include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace gb::panel {
 
@@ -26,11 +27,7 @@ int roundToPixel(double value) {
 
 }  // namespace
 
-std::string formatNumber(double value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : "?";
-}
+std::string formatNumber(double value) { return gb::formatNumber(value); }
 
 Result<std::unique_ptr<PanelSession>> PanelSession::open(const std::string& path, Options options) {
   Result<std::unique_ptr<GaugeHost>> host = GaugeHost::load(path, options.host);

@@ -9,4 +9,7 @@ namespace gb {
 // nothing before or after it.
 bool parseFiniteNumber(const std::string& text, double& value);
 
+// The shortest text that reads back as `value` ("4096", "-0.5", "1e+09").
+std::string formatNumber(double value);
+
 }  // namespace gb

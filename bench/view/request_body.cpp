@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "panel/panel_session.h"
+#include "support/number_text.h"
 
 namespace gb::view {
 
@@ -32,8 +32,8 @@ Result<double> numberField(const json& object, const char* name, double min, dou
   if (!it->is_number()) return Error{std::string("field '") + name + "' must be a number"};
   const double value = it->get<double>();
   if (!std::isfinite(value) || value < min || value > max)
-    return Error{std::string("field '") + name + "' must lie from " + panel::formatNumber(min) + " to " +
-                 panel::formatNumber(max)};
+    return Error{std::string("field '") + name + "' must lie from " + formatNumber(min) + " to " +
+                 formatNumber(max)};
   return value;
 }
 

@@ -1,0 +1,98 @@
+#include "view/api_requests.h"
+
+#include "panel/module_records.h"
+#include "record_layout.h"
+#include "view/request_body.h"
+
+namespace gb::view {
+
+using nlohmann::json;
+namespace layout = quandel::layout;
+
+namespace {
+
+bool modelledVariable(int64_t token) {
+  return token == layout::kStripScrollVariable || token == layout::kArmFlagVariable ||
+         token == layout::kLeverPositionVariable;
+}
+
+}  // namespace
+
+Result<StateQuery> readStateQuery(const httplib::Request& request) {
+  if (Status query = checkQuery(request, {"since", "have", "overflow"}); !query) return query.error();
+  Result<int64_t> since = integerParameter(request, "since", 0, int64_t(1) << 53, 0);
+  if (!since) return since.error();
+  Result<int64_t> overflow = integerParameter(request, "overflow", 0, 1, 0);
+  if (!overflow) return overflow.error();
+  StateQuery query{uint64_t(*since), *overflow != 0, request.get_param_value("have")};
+  if (query.have.size() > 64) return Error{"query parameter 'have' is longer than 64 characters"};
+  return query;
+}
+
+Result<FrameQuery> readFrameQuery(const httplib::Request& request) {
+  if (Status query = checkQuery(request, {"overflow", "scale", "areas"}); !query) return query.error();
+  Result<int64_t> overflow = integerParameter(request, "overflow", 0, 1, 0);
+  if (!overflow) return overflow.error();
+  Result<int64_t> scale = integerParameter(request, "scale", 1, 8, 1);
+  if (!scale) return scale.error();
+  Result<int64_t> areas = integerParameter(request, "areas", 0, 1, 0);
+  if (!areas) return areas.error();
+  return FrameQuery{*overflow != 0, int(*scale), *areas != 0};
+}
+
+Result<ClickRequest> readClick(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"x", "y"});
+  if (!body) return body.error();
+  Result<int64_t> x = integerField(*body, "x", -4096, 4096);
+  if (!x) return x.error();
+  Result<int64_t> y = integerField(*body, "y", -4096, 4096);
+  if (!y) return y.error();
+  return ClickRequest{int(*x), int(*y)};
+}
+
+Result<AreaRequest> readArea(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"index"});
+  if (!body) return body.error();
+  Result<int64_t> index = integerField(*body, "index", 0, int64_t(panel::kMaxMouseAreas));
+  if (!index) return index.error();
+  return AreaRequest{size_t(*index)};
+}
+
+Result<VariableRequest> readVariable(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"token", "value"});
+  if (!body) return body.error();
+  Result<int64_t> token = integerField(*body, "token", 0, UINT32_MAX);
+  if (!token) return token.error();
+  if (!modelledVariable(*token))
+    return Error{"variable " + std::to_string(*token) + " is not one the bench models (318, 324, 326)"};
+  Result<double> value = numberField(*body, "value", -1e9, 1e9);
+  if (!value) return value.error();
+  return VariableRequest{uint32_t(*token), *value};
+}
+
+Result<ModelRequest> readModel(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"rate", "target"});
+  if (!body) return body.error();
+  Result<std::optional<double>> rate = optionalNumberField(*body, "rate", 0, 1e7);
+  if (!rate) return rate.error();
+  Result<std::optional<double>> target = optionalNumberField(*body, "target", -1e9, 1e9);
+  if (!target) return target.error();
+  if (!*rate && !*target) return Error{"give 'rate' (units of 326 per second, 0 for instant), 'target', or both"};
+  return ModelRequest{*rate, *target};
+}
+
+Result<RunRequest> readRun(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"running"});
+  if (!body) return body.error();
+  Result<bool> running = booleanField(*body, "running");
+  if (!running) return running.error();
+  return RunRequest{*running};
+}
+
+Status readNoFields(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {});
+  if (!body) return body.error();
+  return Ok{};
+}
+
+}  // namespace gb::view
