@@ -77,13 +77,24 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
   const std::string out = path("f.png");
   const std::string gau = QUANDEL_GAU_PATH;
   const Case cases[] = {
-      {{"render", gau, "--set", "999=1", "-o", out}, 1,
-       "gaugebench: --set 999: unknown host variable token 999 (the bench models 318, 324 and 326)\n"},
-      {{"render", gau, "--set", "318", "-o", out}, 1,
+      // A malformed or out-of-range --set is bad usage, like any malformed option.
+      {{"render", gau, "--set", "999=1", "-o", out}, 2,
+       "gaugebench: --set 999=1: unknown host variable token 999 (the bench models 318, 324 and 326)\n"},
+      {{"render", gau, "--set", "318", "-o", out}, 2,
        "gaugebench: --set 318: expected TOKEN=VALUE, for example 318=-8000\n"},
-      {{"render", gau, "--set", "x=1", "-o", out}, 1, "gaugebench: --set x=1: 'x' is not a variable token\n"},
-      {{"render", gau, "--set", "318=fast", "-o", out}, 1,
+      {{"render", gau, "--set", "x=1", "-o", out}, 2, "gaugebench: --set x=1: 'x' is not a variable token\n"},
+      {{"render", gau, "--set", "=5", "-o", out}, 2, "gaugebench: --set =5: '' is not a variable token\n"},
+      {{"render", gau, "--set", "318=fast", "-o", out}, 2,
        "gaugebench: --set 318=fast: 'fast' is not a finite number\n"},
+      {{"render", gau, "--set", "318=", "-o", out}, 2, "gaugebench: --set 318=: '' is not a finite number\n"},
+      {{"render", gau, "--set", "318=16385", "-o", out}, 2,
+       "gaugebench: --set 318=16385: variable 318 takes values from -16384 to 16384, not 16385\n"},
+      {{"render", gau, "--set", "318=-16384.5", "-o", out}, 2,
+       "gaugebench: --set 318=-16384.5: variable 318 takes values from -16384 to 16384, not -16384.5\n"},
+      {{"render", gau, "--set", "326=1e9", "--overflow", "--scale", "16", "-o", out}, 2,
+       "gaugebench: --set 326=1e9: variable 326 takes values from 0 to 16382, not 1e+09\n"},
+      {{"render", gau, "--set", "326=-1", "-o", out}, 2,
+       "gaugebench: --set 326=-1: variable 326 takes values from 0 to 16382, not -1\n"},
       {{"render", gau, "-o", path("no/such/dir/f.png")}, 1,
        "gaugebench: " + path("no/such/dir/f.png") + ": cannot open: No such file or directory\n"},
       {{"render", gau, "--scale", "0", "-o", out}, 2, ""},
@@ -99,6 +110,15 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
     EXPECT_EQ(run.out, "");
     if (!c.err.empty()) EXPECT_EQ(run.err, c.err);
     else EXPECT_EQ(run.err.rfind("gaugebench: ", 0), 0u) << run.err;
+  }
+}
+
+// The ends of each range are taken, and 324 takes any finite value.
+TEST_F(CliCommands, RenderTakesEveryValueInRange) {
+  for (const char* set : {"318=-16384", "318=16384", "326=0", "326=16382", "324=1e9", "324=-3.5"}) {
+    SCOPED_TRACE(set);
+    Outcome run = gaugebench({"render", QUANDEL_GAU_PATH, "--set", set, "--overflow", "-o", path("f.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
   }
 }
 
@@ -131,6 +151,11 @@ TEST_F(CliCommands, PlayRefusesScriptsThatDoNotParse) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "") << "nothing runs before the whole script parses";
   EXPECT_EQ(run.err, "gaugebench: " + s + ":3: unknown step 'clik' (steps: set, click, advance, frame, expect)\n");
+  // A value out of its range is an error of the script's line, like the others.
+  const std::string far = script("set 318 100\nset 326 1e9\n");
+  Outcome farRun = gaugebench({"play", QUANDEL_GAU_PATH, far});
+  EXPECT_EQ(farRun.status, 1);
+  EXPECT_EQ(farRun.err, "gaugebench: " + far + ":2: variable 326 takes values from 0 to 16382, not 1e+09\n");
   Outcome missing = gaugebench({"play", QUANDEL_GAU_PATH, path("none.txt")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err.rfind("gaugebench: " + path("none.txt") + ": cannot read: ", 0), 0u) << missing.err;

@@ -18,7 +18,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   std::vector<VariableSetting> settings;
   for (const std::string& text : options.sets) {
     Result<VariableSetting> setting = parseVariableSetting(text);
-    if (!setting) return fail(setting.error().message);
+    if (!setting) {
+      err << "gaugebench: " << setting.error().message << "\n";
+      return 2;  // bad usage, like any other malformed option
+    }
     settings.push_back(*setting);
   }
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, {});
@@ -33,8 +36,12 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   for (int i = 0; i < options.frames; ++i)
     if (Status status = s.advance(1.0 / panel::kFrameRate); !status) return fail(status.error().message);
 
-  render::Composition composition = render::compose(s.lastFrame(), {.overflow = options.overflow});
-  render::RgbaImage image = render::enlarged(composition.image, options.scale);
+  Result<render::Composition> composed = render::compose(s.lastFrame(), {.overflow = options.overflow});
+  if (!composed) return fail(composed.error().message);
+  const render::Composition& composition = *composed;
+  Result<render::RgbaImage> enlarged = render::enlarged(composition.image, options.scale);
+  if (!enlarged) return fail(enlarged.error().message);
+  render::RgbaImage& image = *enlarged;
   if (options.areas) {
     Result<panel::MouseLayout> layout = s.mouseLayout();
     if (!layout) return fail(layout.error().message);

@@ -14,7 +14,8 @@ struct VariableSetting {
   double value = 0.0;
 };
 
-// Parses a whole decimal token, '=', and a finite decimal number.
+// Parses a whole decimal token, '=', and a finite decimal number in the
+// variable's range; an error is a usage error.
 Result<VariableSetting> parseVariableSetting(const std::string& text);
 
 bool parseToken(const std::string& text, uint32_t& token);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "panel/speed_brake_model.h"
+#include "panel/variable_ranges.h"
 #include "support/number_text.h"
 
 namespace gb::panel {
@@ -44,6 +45,7 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
     if (w.size() != 3) return fail("'set' takes a variable token and a value: set 318 -8000");
     if (!integer(w[1], step.token)) return fail("'" + w[1] + "' is not a variable token");
     if (!parseFiniteNumber(w[2], step.value)) return fail("'" + w[2] + "' is not a finite number");
+    if (Status range = checkVariableValue(step.token, step.value); !range) return range.error();
     step.kind = ScenarioStep::Set;
   } else if (verb == "click") {
     if (w.size() != 3) return fail("'click' takes a column and a row: click 20 120");

@@ -75,9 +75,15 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
           status = frame.error();
           break;
         }
-        render::RgbaImage image = render::enlarged(render::compose(*frame, {}).image, options.scale);
+        Result<render::Composition> composed = render::compose(*frame, {});
+        Result<render::RgbaImage> image =
+            composed ? render::enlarged(composed->image, options.scale) : Result<render::RgbaImage>(composed.error());
+        if (!image) {
+          status = image.error();
+          break;
+        }
         std::string path = (std::filesystem::path(options.frameDir) / (step.name + ".png")).string();
-        status = render::writePng(image, path);
+        status = render::writePng(*image, path);
         if (status) out << "      wrote " << path << "\n";
         break;
       }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "record_layout.h"
+#include "support/picture_bounds.h"
 
 namespace gb::render {
 
@@ -34,8 +36,8 @@ void drawPicture(Canvas& canvas, const panel::Picture& picture, int x, int y, bo
 }
 
 struct Bounds {
-  int left = 0, top = 0, right = 0, bottom = 0;  // exclusive right/bottom
-  void add(int x, int y, int w, int h) {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;  // exclusive right/bottom
+  void add(int64_t x, int64_t y, int64_t w, int64_t h) {
     left = std::min(left, x);
     top = std::min(top, y);
     right = std::max(right, x + w);
@@ -45,9 +47,10 @@ struct Bounds {
 
 }  // namespace
 
-Composition compose(const panel::Frame& frame, const ComposeOptions& options) {
+Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& options) {
   Composition out;
   if (!options.overflow) {
+    if (Status size = checkPictureSize(frame.width, frame.height, "the frame"); !size) return size.error();
     out.image = RgbaImage(frame.width, frame.height);
   } else {
     // Everything drawn, plus a one-pixel margin for the extent's outline.
@@ -59,9 +62,17 @@ Composition compose(const panel::Frame& frame, const ComposeOptions& options) {
       else
         b.add(e.x + e.dx, e.y + e.dy, e.picture->width, e.picture->height);
     }
-    out.originX = -b.left;
-    out.originY = -b.top;
-    out.image = RgbaImage(b.right - b.left, b.bottom - b.top);
+    // Positions come from variables and the module: clipped to the canvas
+    // before any size is worked out from them.
+    b.left = std::max<int64_t>(b.left, -kOverflowMargin);
+    b.top = std::max<int64_t>(b.top, -kOverflowMargin);
+    b.right = std::min<int64_t>(b.right, int64_t(frame.width) + kOverflowMargin);
+    b.bottom = std::min<int64_t>(b.bottom, int64_t(frame.height) + kOverflowMargin);
+    if (Status size = checkPictureSize(b.right - b.left, b.bottom - b.top, "the overflow view"); !size)
+      return size.error();
+    out.originX = int(-b.left);
+    out.originY = int(-b.top);
+    out.image = RgbaImage(int(b.right - b.left), int(b.bottom - b.top));
   }
   Canvas canvas{out};
   for (const panel::ElementPlacement& e : frame.elements) {

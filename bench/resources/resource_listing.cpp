@@ -103,7 +103,11 @@ Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale
     Result<Bitmap> bitmap = decodeBitmap(*bytes, resourceName(r));
     if (!bitmap) return bitmap.error();
     render::RgbaImage image = toRgba(*bitmap);
-    if (scale > 1) image = render::enlarged(image, scale);
+    if (scale > 1) {
+      Result<render::RgbaImage> larger = render::enlarged(image, scale);
+      if (!larger) return withContext(resourceName(r), larger.error());
+      image = std::move(*larger);
+    }
     char fileName[32];
     std::snprintf(fileName, sizeof fileName, "bitmap-0x%04x.png", r.id);
     if (Status status = render::writePng(image, dir + "/" + fileName); !status) return status;

@@ -60,8 +60,8 @@ Status registerFrameBenchmarks(const std::string& modulePath) {
         state.SkipWithError(frame.error().message.c_str());
         break;
       }
-      render::Composition picture = render::compose(*frame, {});
-      benchmark::DoNotOptimize(picture.image.pixels.data());
+      Result<render::Composition> picture = render::compose(*frame, {});
+      benchmark::DoNotOptimize(picture->image.pixels.data());
     }
   });
 
@@ -77,8 +77,8 @@ Status registerFrameBenchmarks(const std::string& modulePath) {
         state.SkipWithError(frame.error().message.c_str());
         break;
       }
-      render::Composition picture = render::compose(*frame, {});
-      benchmark::DoNotOptimize(picture.image.pixels.data());
+      Result<render::Composition> picture = render::compose(*frame, {});
+      benchmark::DoNotOptimize(picture->image.pixels.data());
     }
     clickSession->clearLog();
   });
@@ -87,8 +87,8 @@ Status registerFrameBenchmarks(const std::string& modulePath) {
   benchmark::RegisterBenchmark(kComposeBenchmark, [frameSession](benchmark::State& state) {
     const panel::Frame frame = frameSession->lastFrame();
     for (auto _ : state) {
-      render::Composition picture = render::compose(frame, {});
-      benchmark::DoNotOptimize(picture.image.pixels.data());
+      Result<render::Composition> picture = render::compose(frame, {});
+      benchmark::DoNotOptimize(picture->image.pixels.data());
     }
   });
   return Ok{};

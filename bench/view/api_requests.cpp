@@ -1,20 +1,17 @@
 #include "view/api_requests.h"
 
+#include <limits>
+
 #include "panel/module_records.h"
-#include "record_layout.h"
+#include "panel/variable_ranges.h"
 #include "view/request_body.h"
 
 namespace gb::view {
 
 using nlohmann::json;
-namespace layout = quandel::layout;
-
 namespace {
 
-bool modelledVariable(int64_t token) {
-  return token == layout::kStripScrollVariable || token == layout::kArmFlagVariable ||
-         token == layout::kLeverPositionVariable;
-}
+constexpr double kAnyNumber = std::numeric_limits<double>::max();
 
 }  // namespace
 
@@ -63,20 +60,24 @@ Result<VariableRequest> readVariable(const httplib::Request& request) {
   if (!body) return body.error();
   Result<int64_t> token = integerField(*body, "token", 0, UINT32_MAX);
   if (!token) return token.error();
-  if (!modelledVariable(*token))
-    return Error{"variable " + std::to_string(*token) + " is not one the bench models (318, 324, 326)"};
-  Result<double> value = numberField(*body, "value", -1e9, 1e9);
+  if (!panel::modelledVariable(uint64_t(*token))) return panel::checkVariableValue(uint64_t(*token), 0).error();
+  Result<double> value = numberField(*body, "value", -kAnyNumber, kAnyNumber);
   if (!value) return value.error();
+  if (Status range = panel::checkVariableValue(uint64_t(*token), *value); !range) return range.error();
   return VariableRequest{uint32_t(*token), *value};
 }
 
 Result<ModelRequest> readModel(const httplib::Request& request) {
   Result<json> body = parseObject(request.body, {"rate", "target"});
   if (!body) return body.error();
-  Result<std::optional<double>> rate = optionalNumberField(*body, "rate", 0, 1e7);
+  Result<std::optional<double>> rate = optionalNumberField(*body, "rate", -kAnyNumber, kAnyNumber);
   if (!rate) return rate.error();
-  Result<std::optional<double>> target = optionalNumberField(*body, "target", -1e9, 1e9);
+  if (*rate)
+    if (Status range = panel::checkTravelRate(**rate); !range) return range.error();
+  Result<std::optional<double>> target = optionalNumberField(*body, "target", -kAnyNumber, kAnyNumber);
   if (!target) return target.error();
+  if (*target)
+    if (Status range = panel::checkLeverTarget(**target); !range) return range.error();
   if (!*rate && !*target) return Error{"give 'rate' (units of 326 per second, 0 for instant), 'target', or both"};
   return ModelRequest{*rate, *target};
 }
