@@ -8,10 +8,11 @@
 #include "fault_report.h"
 #include "gauge_fixture.h"
 #include "machine/host_area.h"
-#include "machine/machine.h"
+#include "machine/engine.h"
 #include "pe_builder.h"
 
-using gb::machine::Machine;
+using gb::machine::Engine;
+using gb::machine::EngineKind;
 using gb::machine::Returns;
 using HostArea = gb::machine::HostArea;
 
@@ -41,9 +42,9 @@ gb::pe::PeFile fixtureModule(std::vector<uint8_t> code, std::vector<uint16_t> fi
   return file ? std::move(*file) : gb::pe::PeFile{};
 }
 
-std::unique_ptr<Machine> machineWith(std::vector<uint8_t> code, uint32_t base = kBase,
+std::unique_ptr<Engine> machineWith(std::vector<uint8_t> code, uint32_t base = kBase,
                                      std::vector<uint16_t> fixups = {}) {
-  auto machine = Machine::create();
+  auto machine = gb::machine::createEngine(EngineKind::Unicorn);
   if (!machine) {
     ADD_FAILURE() << machine.error().message;
     return nullptr;
@@ -53,7 +54,7 @@ std::unique_ptr<Machine> machineWith(std::vector<uint8_t> code, uint32_t base = 
   return std::move(*machine);
 }
 
-std::string callError(Machine& m, std::vector<uint32_t> args = {}, Returns returns = Returns::Int32) {
+std::string callError(Engine& m, std::vector<uint32_t> args = {}, Returns returns = Returns::Int32) {
   auto result = m.call("Routine", kBase + kCodeRva, args, returns);
   return result ? "no error" : result.error().message;
 }
@@ -94,7 +95,7 @@ TEST(Machine, ServicesReceiveTheirArgumentsAndRemoveThem) {
   // push 2; push 1; mov eax, table+0x90; call [eax]; ret
   auto m = machineWith({0x6A, 0x02, 0x6A, 0x01, 0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3});
   std::vector<uint32_t> received;
-  m->defineService(0x90, "Pair", 2, [&](Machine&, std::span<const uint32_t> args) {
+  m->defineService(0x90, "Pair", 2, [&](Engine&, std::span<const uint32_t> args) {
     received.assign(args.begin(), args.end());
     return gb::Status(gb::Ok{});
   });
@@ -190,18 +191,18 @@ TEST(Machine, FaultReports) {
 
 TEST(Machine, FailingServiceStopsTheCall) {
   auto m = machineWith({0x6A, 0x05, 0xB8, 0x98, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3});
-  m->defineService(0x98, "InitializeVar", 1, [](Machine&, std::span<const uint32_t>) {
+  m->defineService(0x98, "InitializeVar", 1, [](Engine&, std::span<const uint32_t>) {
     return gb::Status(gb::Error{"unknown host variable token 5"});
   });
   EXPECT_EQ(callError(*m),
             "Routine: service InitializeVar: unknown host variable token 5 (called from fixture.dll+0x1009)");
   // Defined properly, the same machine runs the routine.
-  m->defineService(0x98, "InitializeVar", 1, [](Machine&, std::span<const uint32_t>) { return gb::Status(gb::Ok{}); });
+  m->defineService(0x98, "InitializeVar", 1, [](Engine&, std::span<const uint32_t>) { return gb::Status(gb::Ok{}); });
   EXPECT_EQ(callError(*m), "no error");
 }
 
 TEST(Machine, MapRefusals) {
-  auto machine = Machine::create();
+  auto machine = gb::machine::createEngine(EngineKind::Unicorn);
   ASSERT_TRUE(machine.ok());
   auto file = fixtureModule({0xC3});
   struct Case {
@@ -221,9 +222,9 @@ TEST(Machine, MapRefusals) {
 }
 
 TEST(Machine, HostHeapReusesReleasedBlocks) {
-  auto machine = Machine::create();
+  auto machine = gb::machine::createEngine(EngineKind::Unicorn);
   ASSERT_TRUE(machine.ok());
-  Machine& m = **machine;
+  Engine& m = **machine;
   uint32_t a = test::expectOk(m.allocate(16));
   ASSERT_TRUE(m.writeU32(a, 0xFFFFFFFF).ok());
   ASSERT_TRUE(m.release(a).ok());

@@ -8,14 +8,15 @@
 
 #include "gauge_fixture.h"
 #include "machine/host_area.h"
-#include "machine/machine.h"
+#include "machine/engine.h"
 #include "machine/write_report.h"
 #include "panel/module_records.h"
 #include "panel/panel_session.h"
 #include "pe_builder.h"
 
 using gb::machine::ImageWrite;
-using gb::machine::Machine;
+using gb::machine::Engine;
+using gb::machine::EngineKind;
 
 namespace gb::machine {
 void PrintTo(const ImageWrite& w, std::ostream* out) {
@@ -30,13 +31,13 @@ constexpr uint32_t kCode = kBase + 0x1000;
 constexpr uint32_t kData = kBase + 0x2000;
 
 // A module with `code` at +0x1000 and a writable data page at +0x2000.
-std::unique_ptr<Machine> machineWith(std::vector<uint8_t> code) {
+std::unique_ptr<Engine> machineWith(std::vector<uint8_t> code) {
   pe_test::PeBuilder builder;
   builder.imageBase = kBase;
   builder.sections.push_back({".text", 0x1000, uint32_t(code.size()), code, pe_test::kCode});
   builder.sections.push_back({".data", 0x2000, 0x10, std::vector<uint8_t>(0x10, 0), 0xC0000040});
   auto file = gb::pe::parsePe(builder.build());
-  auto machine = Machine::create();
+  auto machine = gb::machine::createEngine(EngineKind::Unicorn);
   if (!file || !machine) {
     ADD_FAILURE() << (file ? machine.error().message : file.error().message);
     return nullptr;
@@ -85,7 +86,7 @@ TEST(WriteWatch, RecordsOnlyModuleStoresIntoTheImageWhileOn) {
 
 TEST(WriteWatch, KeepsABoundedRecord) {
   // mov ecx, n; loop: mov [data], ecx; dec ecx; jnz loop; ret
-  const uint32_t stores = Machine::kMaxImageWrites + 5;
+  const uint32_t stores = Engine::kMaxImageWrites + 5;
   auto m = machineWith({0xB9, uint8_t(stores), uint8_t(stores >> 8), uint8_t(stores >> 16), 0x00,
                         0x89, 0x0D, 0x00, 0x20, 0x00, 0x10, 0x49, 0x75, 0xF7, 0xC3});
   ASSERT_TRUE(m);
@@ -93,13 +94,13 @@ TEST(WriteWatch, KeepsABoundedRecord) {
   ASSERT_TRUE(m->watchImageWrites(true).ok());
   auto result = m->call("Loop", kCode, {});
   ASSERT_TRUE(result.ok()) << result.error().message;
-  EXPECT_EQ(m->imageWrites().size(), Machine::kMaxImageWrites);
+  EXPECT_EQ(m->imageWrites().size(), Engine::kMaxImageWrites);
   EXPECT_EQ(m->droppedImageWrites(), 5u);
   EXPECT_EQ(m->imageWrites().front(), (ImageWrite{kData, 4, stores, kCode + 5}));
 }
 
 TEST(WriteWatch, NeedsAModule) {
-  auto m = Machine::create();
+  auto m = gb::machine::createEngine(EngineKind::Unicorn);
   ASSERT_TRUE(m.ok());
   auto status = (*m)->watchImageWrites(true);
   ASSERT_FALSE(status.ok());
@@ -118,7 +119,7 @@ TEST_P(ModuleWrites, OnlyTheSteppingHandlersStoreOnlyTheDetent) {
   auto opened = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, options);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   gb::panel::PanelSession& session = **opened;
-  Machine& m = session.host().machine();
+  Engine& m = session.host().machine();
   ASSERT_TRUE(m.watchImageWrites(true).ok());
   ASSERT_TRUE(session.start().ok());
   EXPECT_TRUE(m.imageWrites().empty()) << "load and start store nothing into the image";

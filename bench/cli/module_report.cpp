@@ -45,7 +45,7 @@ Result<ModuleReport> buildModuleReport(const std::string& path) {
   if (!host) return host.error();
   report.host = std::move(*host);
   const panel::GaugeHost& h = *report.host;
-  const machine::Machine& m = h.machine();
+  const machine::Engine& m = h.machine();
   auto fail = [&](const Error& e) { return withContext(path, e); };
 
   Result<std::vector<panel::ImportEntryInfo>> imports = importTableInFile(h.file());
@@ -73,7 +73,7 @@ Result<ModuleReport> buildModuleReport(const std::string& path) {
 }
 
 std::string formatReport(const ModuleReport& report) {
-  const machine::Machine& m = report.host->machine();
+  const machine::Engine& m = report.host->machine();
   const pe::PeFile& file = report.host->file();
   auto at = [&](uint32_t address) { return address ? m.describeAddress(address) : std::string("null"); };
   std::ostringstream out;
@@ -174,7 +174,7 @@ std::string formatReport(const ModuleReport& report) {
 }
 
 ordered_json reportJson(const ModuleReport& report) {
-  const machine::Machine& m = report.host->machine();
+  const machine::Engine& m = report.host->machine();
   const pe::PeFile& file = report.host->file();
   auto addr = [&](uint32_t address) -> ordered_json {
     if (!address) return nullptr;

@@ -47,7 +47,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (options.instant) sessionOptions.rate = 0.0;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, sessionOptions);
   if (!session) return fail(session.error().message);
-  machine::Machine& machine = (*session)->host().machine();
+  machine::Engine& machine = (*session)->host().machine();
   if (options.watchWrites)
     if (Status s = machine.watchImageWrites(true); !s) return fail(s.error().message);
   if (Status s = (*session)->start(); !s) return fail(s.error().message);

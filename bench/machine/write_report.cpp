@@ -6,7 +6,7 @@
 
 namespace gb::machine {
 
-std::string describeImageWrites(const Machine& machine) {
+std::string describeImageWrites(const Engine& machine) {
   const std::vector<ImageWrite>& writes = machine.imageWrites();
   using Key = std::tuple<uint32_t, uint32_t, uint32_t>;  // address, size, writer
   std::vector<Key> order;

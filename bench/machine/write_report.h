@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "machine/machine.h"
+#include "machine/engine.h"
 
 namespace gb::machine {
 
 // "image writes: 3 stores into quandel.gau\n"
 // "  quandel.gau+0x3010  4 bytes  by quandel.gau+0x1134  2 times\n" ...
-std::string describeImageWrites(const Machine& machine);
+std::string describeImageWrites(const Engine& machine);
 
 }  // namespace gb::machine

@@ -8,7 +8,7 @@ namespace gb::panel {
 
 namespace layout = quandel::layout;
 
-Result<std::vector<uint32_t>> readNextList(const machine::Machine& machine, uint32_t element) {
+Result<std::vector<uint32_t>> readNextList(const machine::Engine& machine, uint32_t element) {
   Result<uint32_t> list = machine.readU32(element + layout::ElementHeader::nextList);
   if (!list) return withContext("element chain: next list of " + machine.describeAddress(element), list.error());
   std::vector<uint32_t> entries;
@@ -25,7 +25,7 @@ Result<std::vector<uint32_t>> readNextList(const machine::Machine& machine, uint
   return entries;
 }
 
-Result<std::vector<uint32_t>> walkElementChain(const machine::Machine& machine, uint32_t head) {
+Result<std::vector<uint32_t>> walkElementChain(const machine::Engine& machine, uint32_t head) {
   std::vector<uint32_t> order;
   if (head == 0) return order;
   std::vector<uint32_t> pending{head};

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/engine.h"
 #include "support/result.h"
 
 namespace gb::panel {
@@ -14,9 +14,9 @@ namespace gb::panel {
 inline constexpr size_t kMaxChainElements = 64;
 inline constexpr size_t kMaxNextListEntries = 16;
 
-Result<std::vector<uint32_t>> walkElementChain(const machine::Machine& machine, uint32_t head);
+Result<std::vector<uint32_t>> walkElementChain(const machine::Engine& machine, uint32_t head);
 
 // The addresses of an element's next list, up to its null.
-Result<std::vector<uint32_t>> readNextList(const machine::Machine& machine, uint32_t element);
+Result<std::vector<uint32_t>> readNextList(const machine::Engine& machine, uint32_t element);
 
 }  // namespace gb::panel

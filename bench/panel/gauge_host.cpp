@@ -33,10 +33,11 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
                       {layout::kArmFlagVariable, 0.0},
                       {layout::kLeverPositionVariable, 0.0}};
 
-  Result<std::unique_ptr<machine::Machine>> machine = machine::Machine::create();
+  Result<std::unique_ptr<machine::Engine>> machine = machine::createEngine(options.engine);
   if (!machine) return machine.error();
   host->machine_ = std::move(*machine);
   host->machine_->setInstructionBudget(options.instructionBudget);
+  host->machine_->setTimeBudget(options.timeBudget);
   uint32_t base = options.base.value_or(host->file_.imageBase);
   if (Status s = host->machine_->mapModule(host->file_, base, host->name_); !s) return s.error();
   host->defineServices();
@@ -46,7 +47,7 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
 }
 
 Status GaugeHost::findEntryPoints() {
-  const machine::Machine& m = *machine_;
+  const machine::Engine& m = *machine_;
   const uint32_t base = m.moduleBase();
   const pe::Export* importTable = file_.findExport("ImportTable");
   const pe::Export* linkage = file_.findExport("Linkage");

@@ -4,6 +4,7 @@
 // the module calls, recording each call.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/engine.h"
 #include "panel/service_log.h"
 #include "pe/pe_file.h"
 #include "support/result.h"
@@ -75,15 +76,17 @@ class GaugeHost {
   struct Options {
     std::optional<uint32_t> base;  // default: the image's preferred base
     PictureSource pictures;        // default: the module's own bitmaps
-    uint64_t instructionBudget = 1'000'000;
+    machine::EngineKind engine = machine::EngineKind::Unicorn;
+    uint64_t instructionBudget = 1'000'000;                  // engines that count instructions
+    std::chrono::microseconds timeBudget{std::chrono::seconds(1)};  // the others
   };
 
   static Result<std::unique_ptr<GaugeHost>> load(const std::string& path, Options options);
   static Result<std::unique_ptr<GaugeHost>> fromFile(pe::PeFile file, std::string name,
                                                      Options options);
 
-  machine::Machine& machine() { return *machine_; }
-  const machine::Machine& machine() const { return *machine_; }
+  machine::Engine& machine() { return *machine_; }
+  const machine::Engine& machine() const { return *machine_; }
   const pe::PeFile& file() const { return file_; }
   const ModuleEntryPoints& entryPoints() const { return entry_; }
   const std::string& name() const { return name_; }
@@ -141,7 +144,7 @@ class GaugeHost {
 
   pe::PeFile file_;
   std::string name_;
-  std::unique_ptr<machine::Machine> machine_;
+  std::unique_ptr<machine::Engine> machine_;
   ModuleEntryPoints entry_;
   PictureSource pictures_;
   std::map<uint32_t, double> variables_;

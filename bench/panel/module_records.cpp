@@ -16,7 +16,7 @@ namespace {
 // little-endian reads at the declared offsets.
 class RecordBytes {
  public:
-  static Result<RecordBytes> read(const machine::Machine& m, uint32_t address, uint32_t size,
+  static Result<RecordBytes> read(const machine::Engine& m, uint32_t address, uint32_t size,
                                   const std::string& what) {
     Result<std::vector<uint8_t>> bytes = m.readBytes(address, size);
     if (!bytes)
@@ -35,7 +35,7 @@ class RecordBytes {
   std::vector<uint8_t> bytes_;
 };
 
-Result<std::string> readCString(const machine::Machine& m, uint32_t address, const std::string& what) {
+Result<std::string> readCString(const machine::Engine& m, uint32_t address, const std::string& what) {
   std::string text;
   for (uint32_t i = 0; i < 256; ++i) {
     Result<std::vector<uint8_t>> byte = m.readBytes(address + i, 1);
@@ -95,7 +95,7 @@ std::string mouseAreaKindName(uint32_t kind) {
   }
 }
 
-Result<LinkageInfo> decodeLinkage(const machine::Machine& m, uint32_t address) {
+Result<LinkageInfo> decodeLinkage(const machine::Engine& m, uint32_t address) {
   Result<RecordBytes> r = RecordBytes::read(m, address, layout::Linkage::size, "Linkage");
   if (!r) return r.error();
   LinkageInfo info;
@@ -114,7 +114,7 @@ Result<LinkageInfo> decodeLinkage(const machine::Machine& m, uint32_t address) {
   return Error{"Linkage: gauge-header list has no null within 64 entries"};
 }
 
-Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Machine& m, uint32_t address) {
+Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Engine& m, uint32_t address) {
   std::vector<ImportEntryInfo> entries;
   for (uint32_t i = 0; i < 64; ++i) {
     Result<RecordBytes> r = RecordBytes::read(m, address + i * layout::ImportEntry::size,
@@ -127,7 +127,7 @@ Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Machine& m
   return Error{"ImportTable: no ending entry within 64 entries"};
 }
 
-Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Machine& m, uint32_t address) {
+Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Engine& m, uint32_t address) {
   Result<RecordBytes> r = RecordBytes::read(m, address, layout::GaugeHeader::size, "gauge header");
   if (!r) return r.error();
   using H = layout::GaugeHeader;
@@ -153,13 +153,13 @@ Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Machine& m, uint32_t ad
   return info;
 }
 
-Result<ModuleVarInfo> decodeModuleVar(const machine::Machine& m, uint32_t address) {
+Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address) {
   Result<RecordBytes> r = RecordBytes::read(m, address, layout::ModuleVar::size, "ModuleVar");
   if (!r) return r.error();
   return moduleVarAt(*r, 0, address);
 }
 
-Result<ElementInfo> decodeElement(const machine::Machine& m, uint32_t address) {
+Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
   Result<uint32_t> kind = m.readU32(address + layout::ElementHeader::kind);
   if (!kind) return Error{"element at " + m.describeAddress(address) + " is not mapped"};
   uint32_t size = 0;
@@ -210,7 +210,7 @@ Result<ElementInfo> decodeElement(const machine::Machine& m, uint32_t address) {
   return info;
 }
 
-Result<std::vector<ElementInfo>> decodeElementChain(const machine::Machine& m, uint32_t head) {
+Result<std::vector<ElementInfo>> decodeElementChain(const machine::Engine& m, uint32_t head) {
   Result<std::vector<uint32_t>> chain = walkElementChain(m, head);
   if (!chain) return chain.error();
   std::vector<ElementInfo> elements;
@@ -222,7 +222,7 @@ Result<std::vector<ElementInfo>> decodeElementChain(const machine::Machine& m, u
   return elements;
 }
 
-Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Machine& m, uint32_t address) {
+Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Engine& m, uint32_t address) {
   using A = layout::MouseArea;
   std::vector<MouseAreaInfo> areas;
   for (uint32_t i = 0; i < kMaxMouseAreas; ++i) {

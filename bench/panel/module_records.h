@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/engine.h"
 #include "support/result.h"
 
 namespace gb::panel {
@@ -94,15 +94,15 @@ struct MouseAreaInfo {
 
 inline constexpr size_t kMaxMouseAreas = 256;
 
-Result<LinkageInfo> decodeLinkage(const machine::Machine& m, uint32_t address);
-Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Machine& m, uint32_t address);
-Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Machine& m, uint32_t address);
-Result<ModuleVarInfo> decodeModuleVar(const machine::Machine& m, uint32_t address);
-Result<ElementInfo> decodeElement(const machine::Machine& m, uint32_t address);
+Result<LinkageInfo> decodeLinkage(const machine::Engine& m, uint32_t address);
+Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Engine& m, uint32_t address);
+Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Engine& m, uint32_t address);
+Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address);
+Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address);
 // Every element of the chain from `head`, in drawing order.
-Result<std::vector<ElementInfo>> decodeElementChain(const machine::Machine& m, uint32_t head);
+Result<std::vector<ElementInfo>> decodeElementChain(const machine::Engine& m, uint32_t head);
 // The list up to and including its EndOfList record.
-Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Machine& m, uint32_t address);
+Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Engine& m, uint32_t address);
 
 std::string mouseAreaKindName(uint32_t kind);
 std::string elementKindName(uint32_t kind);

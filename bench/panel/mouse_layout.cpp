@@ -14,7 +14,7 @@ Box intersect(const Box& a, const Box& b) {
   return Box{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-Result<MouseLayout> layoutMouseAreas(const machine::Machine& machine, uint32_t list,
+Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t list,
                                      uint32_t pictureReference) {
   Result<std::vector<MouseAreaInfo>> records = decodeMouseAreas(machine, list);
   if (!records) return records.error();

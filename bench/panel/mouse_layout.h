@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/engine.h"
 #include "panel/module_records.h"
 #include "support/result.h"
 
@@ -36,7 +36,7 @@ struct MouseLayout {
   std::vector<ChildArea> children;
 };
 
-Result<MouseLayout> layoutMouseAreas(const machine::Machine& machine, uint32_t list,
+Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t list,
                                      uint32_t pictureReference);
 
 // The first child, in list order, whose clipped box holds the pixel.

@@ -63,7 +63,7 @@ Status PanelSession::stop() {
 }
 
 Result<ElementPlacement> PanelSession::place(const InstalledElement& element) {
-  const machine::Machine& m = host_->machine();
+  const machine::Engine& m = host_->machine();
   ElementPlacement p;
   p.address = element.address;
   p.kind = element.kind;

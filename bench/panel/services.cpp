@@ -11,12 +11,12 @@ namespace gb::panel {
 namespace layout = quandel::layout;
 
 void GaugeHost::defineServices() {
-  machine::Machine& m = *machine_;
+  machine::Engine& m = *machine_;
   // Every service logs its call first, then has its effect.
   auto define = [&](uint32_t slot, const char* name, unsigned argCount,
                     std::function<Status(std::span<const uint32_t>)> effect) {
     m.defineService(slot, name, argCount,
-                    [this, name, effect](machine::Machine&, std::span<const uint32_t> args) {
+                    [this, name, effect](machine::Engine&, std::span<const uint32_t> args) {
                       log_.push_back({name, {args.begin(), args.end()}});
                       return effect ? effect(args) : Status(Ok{});
                     });

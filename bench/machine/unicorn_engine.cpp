@@ -1,12 +1,11 @@
-// Engine set-up, memory mapping, the host heap and memory access.
-#include "machine/machine.h"
+// The emulator's set-up, memory mapping and memory access.
+#include "machine/unicorn_engine.h"
 
 #include <unicorn/unicorn.h>
 
 #include <bit>
 #include <cstring>
 
-#include "machine/fault.h"
 #include "machine/host_area.h"
 
 namespace gb::machine {
@@ -30,21 +29,20 @@ uint32_t protectionOf(const pe::Section& section) {
 
 }  // namespace
 
-Result<std::unique_ptr<Machine>> Machine::create() {
-  std::unique_ptr<Machine> machine(new Machine());
+Result<std::unique_ptr<Engine>> UnicornEngine::create() {
+  std::unique_ptr<UnicornEngine> machine(new UnicornEngine());
   uc_err err = uc_open(UC_ARCH_X86, UC_MODE_32, &machine->uc_);
   if (err != UC_ERR_OK) return unicornError("machine: cannot open the emulator", err);
-  machine->heapNext_ = HostArea::heap;
   if (Status s = machine->mapHostArea(); !s) return s.error();
   if (Status s = machine->installHooks(); !s) return s.error();
-  return machine;
+  return std::unique_ptr<Engine>(std::move(machine));
 }
 
-Machine::~Machine() {
+UnicornEngine::~UnicornEngine() {
   if (uc_) uc_close(uc_);
 }
 
-Status Machine::mapHostArea() {
+Status UnicornEngine::mapHostArea() {
   // What module code may do in each part; the gap between the sentinel's
   // page and the heap stays unmapped.
   struct Part {
@@ -76,8 +74,8 @@ Status Machine::mapHostArea() {
   return Ok{};
 }
 
-Status Machine::mapModule(const pe::PeFile& file, uint32_t base, std::string name) {
-  if (moduleSize_ != 0) return Error{"machine: a module is already mapped"};
+Status UnicornEngine::mapModule(const pe::PeFile& file, uint32_t base, std::string name) {
+  if (moduleSize() != 0) return Error{"machine: a module is already mapped"};
   if (base % kPage != 0) return Error{"machine: base " + hex(base) + " is not 4 KiB aligned"};
   uint64_t size = pageUp(file.sizeOfImage);
   if (size == 0 || uint64_t(base) + size > 0x100000000ull)
@@ -120,108 +118,37 @@ Status Machine::mapModule(const pe::PeFile& file, uint32_t base, std::string nam
     err = uc_mem_write(uc_, base + start, image.data() + start, end - start);
     if (err != UC_ERR_OK) return unicornError("machine: cannot load " + name, err);
   }
-  moduleBase_ = base;
-  moduleSize_ = uint32_t(size);
-  moduleName_ = std::move(name);
+  recordModule(base, uint32_t(size), std::move(name));
   // Hooks over the image are added before the first call, so that they take.
   uc_hook hook;
   uc_err err = uc_hook_add(
       uc_, &hook, UC_HOOK_CODE,
       reinterpret_cast<void*>(+[](uc_engine*, uint64_t address, uint32_t, void* self) {
-        static_cast<Machine*>(self)->onModuleInstruction(address);
+        static_cast<UnicornEngine*>(self)->onModuleInstruction(address);
       }),
       this, uint64_t(base), uint64_t(base) + size - 1);
   if (err != UC_ERR_OK) return unicornError("machine: cannot hook the image", err);
   return Ok{};
 }
 
-void Machine::defineService(uint32_t slotOffset, std::string name, unsigned argCount,
-                            Service service) {
-  assert(slotOffset % 4 == 0 && slotOffset / 4 < HostArea::serviceSlots);
+void UnicornEngine::installStub(uint32_t slotOffset, unsigned argCount) {
   uint32_t stub = HostArea::stubs + slotOffset / 4 * HostArea::stubSize;
   uint16_t popBytes = uint16_t(argCount * 4);
   const uint8_t ret[3] = {0xC2, uint8_t(popBytes), uint8_t(popBytes >> 8)};
   uc_mem_write(uc_, stub, ret, sizeof ret);
-  services_[slotOffset] = ServiceSlot{std::move(name), argCount, std::move(service)};
 }
 
-uint32_t Machine::serviceTableAddress() const { return HostArea::serviceTable; }
-
-Result<uint32_t> Machine::allocate(uint32_t size) {
-  uint32_t rounded = (size + 15) & ~15u;
-  if (rounded == 0) rounded = 16;
-  for (auto it = freeBlocks_.begin(); it != freeBlocks_.end(); ++it) {
-    if (it->second != rounded) continue;
-    uint32_t address = it->first;
-    freeBlocks_.erase(it);
-    allocations_[address] = rounded;
-    std::vector<uint8_t> zero(rounded);
-    if (Status s = writeBytes(address, zero); !s) return s.error();
-    return address;
-  }
-  if (uint64_t(heapNext_) + rounded > HostArea::heap + HostArea::heapSize)
-    return Error{"machine: host heap exhausted allocating " + std::to_string(size) + " bytes"};
-  uint32_t address = heapNext_;
-  heapNext_ += rounded;
-  allocations_[address] = rounded;
-  return address;
-}
-
-Status Machine::release(uint32_t address) {
-  auto it = allocations_.find(address);
-  if (it == allocations_.end())
-    return Error{"machine: release of " + hex(address) + ", which the host heap did not allocate"};
-  freeBlocks_[address] = it->second;
-  allocations_.erase(it);
+Status UnicornEngine::read(uint32_t address, std::span<uint8_t> out) const {
+  if (!out.empty() && uc_mem_read(uc_, address, out.data(), out.size()) != UC_ERR_OK)
+    return Error{"machine: cannot read " + std::to_string(out.size()) + " bytes at " + describeAddress(address)};
   return Ok{};
 }
 
-Result<std::vector<uint8_t>> Machine::readBytes(uint32_t address, uint32_t size) const {
-  std::vector<uint8_t> bytes(size);
-  if (size && uc_mem_read(uc_, address, bytes.data(), size) != UC_ERR_OK)
-    return Error{"machine: cannot read " + std::to_string(size) + " bytes at " +
-                 describeAddress(address)};
-  return bytes;
-}
-
-Result<uint32_t> Machine::readU32(uint32_t address) const {
-  uint32_t value;
-  if (uc_mem_read(uc_, address, &value, 4) != UC_ERR_OK)
-    return Error{"machine: cannot read 4 bytes at " + describeAddress(address)};
-  return value;
-}
-
-Result<double> Machine::readF64(uint32_t address) const {
-  uint64_t bits;
-  if (uc_mem_read(uc_, address, &bits, 8) != UC_ERR_OK)
-    return Error{"machine: cannot read 8 bytes at " + describeAddress(address)};
-  return std::bit_cast<double>(bits);
-}
-
-Status Machine::writeBytes(uint32_t address, std::span<const uint8_t> bytes) {
+Status UnicornEngine::write(uint32_t address, std::span<const uint8_t> bytes) {
   if (!bytes.empty() && uc_mem_write(uc_, address, bytes.data(), bytes.size()) != UC_ERR_OK)
     return Error{"machine: cannot write " + std::to_string(bytes.size()) + " bytes at " +
                  describeAddress(address)};
   return Ok{};
-}
-
-Status Machine::writeU32(uint32_t address, uint32_t value) {
-  uint8_t bytes[4];
-  std::memcpy(bytes, &value, 4);  // the host is little-endian like the guest
-  return writeBytes(address, bytes);
-}
-
-Status Machine::writeF64(uint32_t address, double value) {
-  uint8_t bytes[8];
-  std::memcpy(bytes, &value, 8);
-  return writeBytes(address, bytes);
-}
-
-std::string Machine::describeAddress(uint32_t address) const {
-  if (moduleSize_ && address >= moduleBase_ && address - moduleBase_ < moduleSize_)
-    return moduleName_ + "+" + hex(address - moduleBase_);
-  if (HostArea::contains(address, 1)) return "host+" + hex(address - HostArea::base);
-  return hex(address);
 }
 
 }  // namespace gb::machine

@@ -1,0 +1,184 @@
+// What runs one gauge module's 32-bit code for the host: the module's image
+// mapped at a chosen base with its sections' protections, a host area with
+// the service table, service stubs, a heap and a stack (machine/host_area.h),
+// and stdcall calls into the module under a budget. Faults become errors
+// naming the routine, the fault, the address as module+offset, the
+// instruction and the registers.
+//
+// Two engines implement it: the Unicorn emulator (the sandbox and the
+// default) and the processor itself in compatibility mode (for trusted
+// modules). Both place the image and the host area at the same addresses, so
+// the module's bytes can be compared directly. What only one engine offers
+// (instruction counts, write watching) is asked for through `offers`.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/fault.h"
+#include "pe/pe_file.h"
+#include "support/result.h"
+
+namespace gb::machine {
+
+enum class EngineKind { Unicorn, Native };
+
+// "unicorn" or "native", as the command line names them.
+const char* engineName(EngineKind kind);
+std::optional<EngineKind> parseEngineKind(std::string_view text);
+
+enum class Returns { Int32, Double };
+
+struct CallOutcome {
+  uint32_t eax = 0;
+  double st0 = 0.0;           // only for Returns::Double
+  uint64_t instructions = 0;  // executed in the module's image, where counted
+};
+
+// A store that module code made into the module's own image during a call.
+struct ImageWrite {
+  uint32_t address = 0;
+  uint32_t size = 0;    // bytes: 1, 2, 4 or 8
+  uint64_t value = 0;   // the stored bytes, little-endian
+  uint32_t writer = 0;  // address of the storing instruction
+  bool operator==(const ImageWrite&) const = default;
+};
+
+// What an engine offers beyond running calls.
+enum class Capability {
+  InstructionCounts,  // CallOutcome::instructions and an instruction budget
+  WriteWatching,      // watchImageWrites
+};
+
+class Engine;
+
+// A host service: reads its arguments (already taken off the module's
+// stack), does its work, and may fail; a failure stops the call.
+using Service = std::function<Status(Engine&, std::span<const uint32_t> args)>;
+
+// The general registers of the module's thread when a call stopped.
+struct Registers {
+  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0, ebp = 0, esp = 0, eip = 0,
+           eflags = 0;
+};
+
+class Engine {
+ public:
+  virtual ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  virtual EngineKind kind() const = 0;
+  virtual bool offers(Capability capability) const = 0;
+
+  // Lays out `file`, relocates it for `base` (4 KiB aligned) and maps each
+  // section with its protections. One module per engine.
+  virtual Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) = 0;
+  uint32_t moduleBase() const { return moduleBase_; }
+  uint32_t moduleSize() const { return moduleSize_; }
+  const std::string& moduleName() const { return moduleName_; }
+
+  // Installs a service in the slot at byte offset `slotOffset` of the table.
+  // Its stub removes `argCount` arguments. Slots left empty fault when called.
+  void defineService(uint32_t slotOffset, std::string name, unsigned argCount, Service service);
+  uint32_t serviceTableAddress() const;
+
+  // Host heap for records the host builds in the module's memory.
+  Result<uint32_t> allocate(uint32_t size);
+  Status release(uint32_t address);
+
+  // The host's own access to the module's memory; it ignores protections
+  // but refuses unmapped addresses.
+  virtual Status read(uint32_t address, std::span<uint8_t> out) const = 0;
+  virtual Status write(uint32_t address, std::span<const uint8_t> bytes) = 0;
+  Result<uint32_t> readU32(uint32_t address) const;
+  Result<double> readF64(uint32_t address) const;
+  Result<std::vector<uint8_t>> readBytes(uint32_t address, uint32_t size) const;
+  Status writeU32(uint32_t address, uint32_t value);
+  Status writeF64(uint32_t address, double value);
+  Status writeBytes(uint32_t address, std::span<const uint8_t> bytes) { return write(address, bytes); }
+
+  // Calls the stdcall routine at `address`, named `routine` in errors.
+  virtual Result<CallOutcome> call(const std::string& routine, uint32_t address,
+                                   std::span<const uint32_t> args, Returns returns = Returns::Int32) = 0;
+  // What stopped the last call, if it did not return (engine-neutral).
+  const std::optional<Fault>& lastFault() const { return fault_; }
+
+  // Budgets: an engine that counts instructions stops a call after that
+  // many of the module's instructions; one that does not stops it after the
+  // time. Each engine keeps the budget it can enforce.
+  void setInstructionBudget(uint64_t budget) { instructionBudget_ = budget; }
+  void setTimeBudget(std::chrono::microseconds budget) { timeBudget_ = budget; }
+  // Instructions of the last call in the module's image (InstructionCounts).
+  uint64_t lastInstructionCount() const { return instructions_; }
+
+  // "quandel.gau+0x1040" inside the module, "host+0x2000" in the host area,
+  // plain hex elsewhere.
+  std::string describeAddress(uint32_t address) const;
+
+  // Write watching (WriteWatching): while on, every store module code makes
+  // into its own image is recorded (the host's own writes are not). At most
+  // kMaxImageWrites records are kept; the rest are only counted. Engines
+  // without it refuse to switch it on.
+  static constexpr size_t kMaxImageWrites = 1 << 20;
+  virtual Status watchImageWrites(bool on);
+  virtual bool watchingImageWrites() const { return false; }
+  const std::vector<ImageWrite>& imageWrites() const { return imageWrites_; }
+  uint64_t droppedImageWrites() const { return droppedImageWrites_; }
+  void clearImageWrites();
+
+ protected:
+  Engine() = default;
+  struct ServiceSlot {
+    std::string name;
+    unsigned argCount = 0;
+    Service service;
+  };
+
+  // Writes the stub that slot `slotOffset` points at once a service is
+  // defined there.
+  virtual void installStub(uint32_t slotOffset, unsigned argCount) = 0;
+  const ServiceSlot* serviceAt(uint32_t slotOffset) const;
+  // Runs the service of `slotOffset` with the arguments above `esp` (which
+  // holds the return address into the module); records a fault and returns
+  // false when it cannot.
+  bool runService(uint32_t slotOffset, uint32_t esp);
+  void recordModule(uint32_t base, uint32_t size, std::string name);
+
+  // The report of `fault_` for `routine`, stopped at module instruction `at`.
+  Error describeFault(const std::string& routine, uint32_t at, const Registers& registers) const;
+  // The fault's first line with the registers as a second line.
+  static Error withRegisters(std::string firstLine, const Registers& registers);
+  // " (mov eax, dword ptr [ecx])": the instruction at `address`, or "".
+  std::string disassembleAt(uint32_t address) const;
+  std::string budgetText() const;
+
+  std::optional<Fault> fault_;
+  uint64_t instructionBudget_ = 1'000'000;
+  std::chrono::microseconds timeBudget_{std::chrono::seconds(1)};
+  uint64_t instructions_ = 0;
+  std::vector<ImageWrite> imageWrites_;
+  uint64_t droppedImageWrites_ = 0;
+
+ private:
+  uint32_t moduleBase_ = 0;
+  uint32_t moduleSize_ = 0;
+  std::string moduleName_;
+  std::map<uint32_t, ServiceSlot> services_;  // by slot offset
+  std::map<uint32_t, uint32_t> allocations_;  // address -> size
+  std::map<uint32_t, uint32_t> freeBlocks_;   // address -> size
+  uint32_t heapNext_ = 0;
+};
+
+// A new engine of `kind`, with its host area mapped and no module.
+Result<std::unique_ptr<Engine>> createEngine(EngineKind kind);
+
+}  // namespace gb::machine

@@ -1,0 +1,177 @@
+// Calls into the module: stdcall frames, the trap stubs that run host
+// services, the instruction budget and fault reports.
+#include <unicorn/unicorn.h>
+
+#include <cstring>
+
+#include "machine/host_area.h"
+#include "machine/unicorn_engine.h"
+
+namespace gb::machine {
+namespace {
+
+// The x87 and SSE state Windows gives a thread; Unicorn starts without it.
+constexpr uint16_t kWindowsFpuControl = 0x027F;
+constexpr uint32_t kWindowsMxcsr = 0x1F80;
+
+double extendedToDouble(const uint8_t (&bytes)[10]) {
+  long double value;
+  static_assert(sizeof(long double) >= 10, "x86-64 long double is the 80-bit format");
+  std::memset(&value, 0, sizeof value);
+  std::memcpy(&value, bytes, 10);
+  return static_cast<double>(value);
+}
+
+}  // namespace
+
+Status UnicornEngine::installHooks() {
+  uc_hook hook;
+  uc_err err = uc_hook_add(
+      uc_, &hook, UC_HOOK_CODE,
+      reinterpret_cast<void*>(+[](uc_engine*, uint64_t address, uint32_t, void* self) {
+        static_cast<UnicornEngine*>(self)->onStub(address);
+      }),
+      this, uint64_t(HostArea::stubs),
+      uint64_t(HostArea::stubs) + HostArea::serviceSlots * HostArea::stubSize - 1);
+  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook the stubs: ") + uc_strerror(err)};
+  err = uc_hook_add(
+      uc_, &hook, UC_HOOK_MEM_INVALID,
+      reinterpret_cast<void*>(+[](uc_engine*, uc_mem_type type, uint64_t address, int size,
+                                  int64_t, void* self) -> bool {
+        static_cast<UnicornEngine*>(self)->onInvalidMemory(type, address, size);
+        return false;
+      }),
+      this, 1, 0);
+  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook faults: ") + uc_strerror(err)};
+  return Ok{};
+}
+
+void UnicornEngine::onModuleInstruction(uint64_t address) {
+  lastModuleInstruction_ = uint32_t(address);
+  if (++instructions_ > instructionBudget_ && !fault_) {
+    fault_ = Fault{Fault::Budget, uint32_t(address), 0, ""};
+    uc_emu_stop(uc_);
+  }
+}
+
+void UnicornEngine::onStub(uint64_t address) {
+  if (fault_) return;
+  uint32_t offset = uint32_t(address - HostArea::stubs);
+  if (offset % HostArea::stubSize != 0) return;  // inside a stub: its `ret`
+  uint32_t esp = 0;
+  uc_reg_read(uc_, UC_X86_REG_ESP, &esp);
+  if (!runService(offset / HostArea::stubSize * 4, esp)) {
+    uc_emu_stop(uc_);
+    return;
+  }
+  uint32_t zero = 0;
+  uc_reg_write(uc_, UC_X86_REG_EAX, &zero);
+}
+
+void UnicornEngine::onInvalidMemory(int type, uint64_t address, int) {
+  if (fault_) return;
+  Fault::Kind kind;
+  switch (type) {
+    case UC_MEM_READ_UNMAPPED: kind = Fault::UnmappedRead; break;
+    case UC_MEM_WRITE_UNMAPPED: kind = Fault::UnmappedWrite; break;
+    case UC_MEM_FETCH_UNMAPPED: kind = Fault::UnmappedFetch; break;
+    case UC_MEM_WRITE_PROT: kind = Fault::ProtectedWrite; break;
+    case UC_MEM_FETCH_PROT: kind = Fault::ProtectedFetch; break;
+    default: kind = Fault::ProtectedRead; break;
+  }
+  fault_ = Fault{kind, uint32_t(address), 0, ""};
+}
+
+Status UnicornEngine::resetCpuState(uint32_t esp) {
+  uint32_t zero = 0;
+  uint16_t control = kWindowsFpuControl, tags = 0xFFFF, status = 0;
+  uint32_t mxcsr = kWindowsMxcsr;
+  int regs[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP};
+  for (int reg : regs) uc_reg_write(uc_, reg, &zero);
+  uint32_t flags = 0x202;  // IF set, as in user mode
+  if (uc_reg_write(uc_, UC_X86_REG_ESP, &esp) || uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags) ||
+      uc_reg_write(uc_, UC_X86_REG_FPCW, &control) || uc_reg_write(uc_, UC_X86_REG_FPTAG, &tags) ||
+      uc_reg_write(uc_, UC_X86_REG_FPSW, &status) || uc_reg_write(uc_, UC_X86_REG_MXCSR, &mxcsr))
+    return Error{"machine: cannot reset the CPU state"};
+  return Ok{};
+}
+
+Result<CallOutcome> UnicornEngine::call(const std::string& routine, uint32_t address,
+                                  std::span<const uint32_t> args, Returns returns) {
+  if (inCall_) return Error{routine + ": the machine is already inside a call"};
+  // Frame: arguments right to left, then the sentinel as return address.
+  uint32_t esp = HostArea::stackTop - 16;
+  const uint32_t stackAtEntry = esp - 4 * uint32_t(args.size()) - 4;
+  std::vector<uint32_t> frame;
+  frame.push_back(HostArea::sentinel);
+  frame.insert(frame.end(), args.begin(), args.end());
+  std::vector<uint8_t> bytes(frame.size() * 4);
+  std::memcpy(bytes.data(), frame.data(), bytes.size());
+  if (Status s = writeBytes(stackAtEntry, bytes); !s) return s.error();
+  if (Status s = resetCpuState(stackAtEntry); !s) return s.error();
+
+  fault_.reset();
+  instructions_ = 0;
+  lastModuleInstruction_ = address;
+  inCall_ = true;
+  uc_err err = uc_emu_start(uc_, address, HostArea::sentinel, 0, 0);
+  inCall_ = false;
+
+  uint32_t eip = 0, espAfter = 0, eax = 0;
+  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+  uc_reg_read(uc_, UC_X86_REG_ESP, &espAfter);
+  uc_reg_read(uc_, UC_X86_REG_EAX, &eax);
+  if (!fault_ && err != UC_ERR_OK) {
+    if (err != UC_ERR_INSN_INVALID)
+      return withRegisters(routine + ": " + uc_strerror(err) + " at " + describeAddress(lastModuleInstruction_) +
+                               disassembleAt(lastModuleInstruction_),
+                           registers());
+    fault_ = Fault{Fault::InvalidInstruction, lastModuleInstruction_, 0, ""};
+  }
+  if (fault_) return describeFault(routine, lastModuleInstruction_, registers());
+  if (eip != HostArea::sentinel) {
+    fault_ = Fault{Fault::NoReturn, eip, 0, ""};
+    return withRegisters(routine + ": stopped at " + describeAddress(eip) + " without returning", registers());
+  }
+  if (espAfter != esp) {
+    // The last module instruction is the `ret` that came back.
+    fault_ = Fault{Fault::StackImbalance, lastModuleInstruction_, 0, ""};
+    int64_t removed = int64_t(espAfter) - int64_t(stackAtEntry) - 4;
+    return withRegisters(routine + ": stack imbalance: removed " + std::to_string(removed) +
+                         " bytes of arguments, expected " + std::to_string(4 * args.size()) +
+                         ", at " + describeAddress(lastModuleInstruction_) +
+                         disassembleAt(lastModuleInstruction_),
+                         registers());
+  }
+
+  CallOutcome outcome;
+  outcome.eax = eax;
+  outcome.instructions = instructions_;
+  if (returns == Returns::Double) {
+    uint16_t status = 0;
+    uc_reg_read(uc_, UC_X86_REG_FPSW, &status);
+    unsigned top = (status >> 11) & 7;
+    if (top != 7) {
+      fault_ = Fault{Fault::X87StackDepth, 0, 0, ""};
+      return Error{routine + ": returned with " + std::to_string((8 - top) % 8) +
+                   " values on the x87 stack, expected 1"};
+    }
+    uint8_t st0[10] = {};
+    uc_reg_read(uc_, UC_X86_REG_ST0, st0);
+    outcome.st0 = extendedToDouble(st0);
+  }
+  return outcome;
+}
+
+Registers UnicornEngine::registers() const {
+  Registers r;
+  const std::pair<int, uint32_t*> ids[] = {
+      {UC_X86_REG_EAX, &r.eax}, {UC_X86_REG_EBX, &r.ebx}, {UC_X86_REG_ECX, &r.ecx}, {UC_X86_REG_EDX, &r.edx},
+      {UC_X86_REG_ESI, &r.esi}, {UC_X86_REG_EDI, &r.edi}, {UC_X86_REG_EBP, &r.ebp}, {UC_X86_REG_ESP, &r.esp},
+      {UC_X86_REG_EIP, &r.eip}, {UC_X86_REG_EFLAGS, &r.eflags}};
+  for (const auto& [id, value] : ids) uc_reg_read(uc_, id, value);
+  return r;
+}
+
+}  // namespace gb::machine

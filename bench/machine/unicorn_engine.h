@@ -1,0 +1,46 @@
+// The Unicorn emulator as an engine: the module's code runs on an emulated
+// i386 inside the bench, with an instruction budget, instruction counts and
+// write watching. Only machine/ knows this class; the rest of the bench uses
+// Engine.
+#pragma once
+
+#include "machine/engine.h"
+
+struct uc_struct;
+
+namespace gb::machine {
+
+class UnicornEngine final : public Engine {
+ public:
+  static Result<std::unique_ptr<Engine>> create();
+  ~UnicornEngine() override;
+
+  EngineKind kind() const override { return EngineKind::Unicorn; }
+  bool offers(Capability) const override { return true; }
+  Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) override;
+  Status read(uint32_t address, std::span<uint8_t> out) const override;
+  Status write(uint32_t address, std::span<const uint8_t> bytes) override;
+  Result<CallOutcome> call(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
+                           Returns returns) override;
+  Status watchImageWrites(bool on) override;
+  bool watchingImageWrites() const override { return writeHook_ != 0; }
+
+ private:
+  UnicornEngine() = default;
+  void installStub(uint32_t slotOffset, unsigned argCount) override;
+  Status mapHostArea();
+  Status installHooks();
+  void onModuleInstruction(uint64_t address);
+  void onStub(uint64_t address);
+  void onInvalidMemory(int type, uint64_t address, int size);
+  void onImageWrite(uint64_t address, int size, int64_t value);
+  Registers registers() const;
+  Status resetCpuState(uint32_t esp);
+
+  uc_struct* uc_ = nullptr;
+  uint32_t lastModuleInstruction_ = 0;
+  bool inCall_ = false;
+  size_t writeHook_ = 0;  // uc_hook while watching image writes
+};
+
+}  // namespace gb::machine
