@@ -79,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(answer.rfind("HTTP/1.1 ", 0) == 0);
   const int status = std::atoi(answer.c_str() + 9);
   check(status >= 200 && status < 600);
-  // Nothing comes back partial, whatever Range asked.
-  check(status != 206 && answer.find("Content-Range") == std::string::npos);
   const size_t split = answer.find("\r\n\r\n");
   check(split != std::string::npos);
-  const std::string body = answer.substr(split + 4);
-  if (status != 200 || answer.find("application/json") != std::string::npos)
+  const std::string head = answer.substr(0, split), body = answer.substr(split + 4);
+  // Nothing comes back partial, whatever Range asked.
+  check(status != 206 && head.find("Content-Range") == std::string::npos);
+  if (status != 200 || head.find("application/json") != std::string::npos)
     check(body.empty() || !nlohmann::json::parse(body, nullptr, false).is_discarded());
   return 0;
 }

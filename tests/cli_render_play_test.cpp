@@ -2,7 +2,10 @@
 // codes, and the one-line refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,74 @@ TEST_F(CliCommands, RenderTakesEveryValueInRange) {
     Outcome run = gaugebench({"render", QUANDEL_GAU_PATH, "--set", set, "--overflow", "-o", path("f.png")});
     EXPECT_EQ(run.status, 0) << run.err;
   }
+}
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// No output is written over an input, whether named as it is or through a
+// link; the refusal comes before any work, and the input stays as it was.
+TEST_F(CliCommands, NoOutputReplacesAnInput) {
+  namespace fs = std::filesystem;
+  const std::string module = path("m.png");  // a module named like a frame, to meet play's frames
+  fs::copy_file(QUANDEL_GAU_PATH, module);
+  const std::string original = contents(module);
+  fs::create_symlink(module, path("link.png"));
+  fs::create_hard_link(module, path("hard.png"));
+  fs::create_directories(path("bitmaps"));
+  fs::create_symlink(module, path("bitmaps/bitmap-0x1000.png"));
+  const std::string frameScript = script("frame m\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"render", module, "-o", module}, 2,
+       "gaugebench: " + module + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+      {{"render", module, "-o", path("link.png")}, 2,
+       "gaugebench: " + path("link.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+      {{"render", module, "-o", path("hard.png")}, 2,
+       "gaugebench: " + path("hard.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+      {{"play", module, frameScript, "-o", dir.string()}, 1,
+       "gaugebench: " + frameScript + ":1: " + path("m.png") + ": is the input " + module +
+           " (the same file); refusing to overwrite it\n"},
+      {{"inspect", module, "--bitmaps", path("bitmaps")}, 1,
+       "gaugebench: " + path("bitmaps") + "/bitmap-0x1000.png: is the input " + module +
+           " (the same file); refusing to overwrite it\n"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& arg : c.args) joined += arg + " ";
+    SCOPED_TRACE(joined);
+    Outcome run = gaugebench(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(contents(module), original);
+  }
+}
+
+// A picture that cannot be written whole leaves the file it was to replace
+// as it was: the writing goes to a temporary file beside it, renamed into
+// place only once complete. A file size limit makes the write fail midway.
+TEST_F(CliCommands, AFailedWriteLeavesTheOldFileWhole) {
+  const std::string out = path("old.png");
+  std::ofstream(out) << "the picture of yesterday";
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 512;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Outcome run = gaugebench({"render", QUANDEL_GAU_PATH, "--scale", "4", "-o", out});
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "gaugebench: " + out + ": write failed: File too large\n");
+  EXPECT_EQ(contents(out), "the picture of yesterday");
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().rfind(".old.png.", 0), std::string::npos) << "left behind: " << entry.path();
 }
 
 TEST_F(CliCommands, PlayRunsTheExampleTour) {

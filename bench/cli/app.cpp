@@ -5,10 +5,13 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
+namespace {
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
   CLI::App app{"gaugebench: loads a panel gauge module (a 32-bit Windows DLL), runs it in an\n"
                "emulated i386 machine with a stand-in panel host, and shows what it does."};
   app.name("gaugebench");
@@ -98,6 +101,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return viewRunner(view, out, err);
   }
   return 2;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
+  // Everything the commands print for people passes the control-byte filter:
+  // module text can hold any byte.
+  ControlEscapingBuffer outFilter(out.rdbuf()), errFilter(err.rdbuf());
+  std::ostream filteredOut(&outFilter), filteredErr(&errFilter);
+  return runCommand(args, filteredOut, filteredErr, viewRunner);
 }
 
 }  // namespace gb::cli

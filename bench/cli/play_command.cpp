@@ -53,7 +53,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (Status s = (*session)->start(); !s) return fail(s.error().message);
 
   out << "playing " << options.script << " on " << options.path << "\n";
-  Status result = panel::runScenario(*scenario, **session, {options.frameDir, options.scale}, out);
+  Status result = panel::runScenario(*scenario, **session,
+                                     {options.frameDir, options.scale, {options.path, options.script}}, out);
   if (options.watchWrites) out << machine::describeImageWrites(machine);
   if (!result) return fail(result.error().message);
   out << "all " << scenario->steps.size() << " steps passed\n";

@@ -7,6 +7,7 @@
 #include "render/compose.h"
 #include "render/overlay.h"
 #include "render/png_writer.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 
@@ -23,6 +24,11 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       return 2;  // bad usage, like any other malformed option
     }
     settings.push_back(*setting);
+  }
+  // Refused before any work: writing the picture over the module would lose it.
+  if (Status refused = refuseInputAsOutput(options.output, {options.path}); !refused) {
+    err << "gaugebench: " << refused.error().message << "\n";
+    return 2;
   }
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, {});
   if (!session) return fail(session.error().message);
@@ -47,7 +53,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (!layout) return fail(layout.error().message);
     render::drawMouseAreas(image, *layout, options.scale, composition.originX, composition.originY);
   }
-  if (Status status = render::writePng(image, options.output); !status) return fail(status.error().message);
+  if (Status status = render::writePng(image, options.output, {options.path}); !status) return fail(status.error().message);
   if (options.watchWrites) out << machine::describeImageWrites(s.host().machine());
   return 0;
 }

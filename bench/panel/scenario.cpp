@@ -92,6 +92,9 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
 Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
   Scenario scenario;
   scenario.name = name;
+  // Editors on some systems start a UTF-8 file with a byte-order mark; it is
+  // no part of the first step.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;

@@ -83,7 +83,7 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
           break;
         }
         std::string path = (std::filesystem::path(options.frameDir) / (step.name + ".png")).string();
-        status = render::writePng(*image, path);
+        status = render::writePng(*image, path, options.inputs);
         if (status) out << "      wrote " << path << "\n";
         break;
       }
@@ -117,6 +117,8 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
     }
     if (!status) return Error{where + status.error().message};
     printLog(session, logFrom, out);
+    // Printed entries are let go, so a long script runs in constant memory.
+    session.clearLog();
   }
   return Ok{};
 }

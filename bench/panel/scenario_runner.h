@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
@@ -15,6 +16,7 @@ namespace gb::panel {
 struct ScenarioOptions {
   std::string frameDir = ".";  // where `frame NAME` writes NAME.png
   int scale = 1;
+  std::vector<std::string> inputs;  // files no frame may replace: the module, the script
 };
 
 // Ok when every step ran and every expectation held; otherwise the error

@@ -94,7 +94,8 @@ std::string describeResources(const pe::PeFile& file) {
   return out;
 }
 
-Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale) {
+Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale,
+                       const std::vector<std::string>& inputs) {
   if (scale < 1 || scale > 64) return Error{"bitmap scale " + std::to_string(scale) + " outside 1..64"};
   for (const pe::Resource& r : file.resources) {
     if (!r.typeName.empty() || r.type != pe::kResourceTypeBitmap || !r.idName.empty()) continue;
@@ -110,7 +111,7 @@ Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale
     }
     char fileName[32];
     std::snprintf(fileName, sizeof fileName, "bitmap-0x%04x.png", r.id);
-    if (Status status = render::writePng(image, dir + "/" + fileName); !status) return status;
+    if (Status status = render::writePng(image, dir + "/" + fileName, inputs); !status) return status;
   }
   return Ok{};
 }
