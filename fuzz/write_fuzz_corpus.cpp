@@ -1,13 +1,13 @@
 // write_fuzz_corpus MODULE PE_DIR RESOURCE_DIR: the fuzzers' starting corpus from a
 // built module. PE_DIR gets each corrupted copy of MODULE (the malformed-
-// module table of the tests, tests/module_corruptions.h); RESOURCE_DIR gets
+// module table of the tests, tests/corruptions/module_corruptions.h); RESOURCE_DIR gets
 // each bitmap and version block of MODULE, behind the byte that makes
 // resource_decoders_fuzz pick its decoder.
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
-#include "module_corruptions.h"
+#include "corruptions/module_corruptions.h"
 #include "pe/pe_file.h"
 
 namespace {

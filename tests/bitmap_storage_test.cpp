@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "module_resources.h"
-#include "resources/bitmap_rgba.h"
+#include "render/bitmap_rgba.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(BitmapStorage, TransparencyFollowsTheColourNotTheIndex) {
   ASSERT_TRUE(handle.ok() && window.ok() && background.ok());
 
   // Handle: index 0 is white and shows; index 255 is black and does not.
-  auto handleImage = gb::res::toRgba(*handle);
+  auto handleImage = gb::render::toRgba(*handle);
   ASSERT_EQ(handle->index(0, 0), 255);
   EXPECT_EQ(handleImage.at(0, 0).a, 0);
   bool sawWhite = false;
@@ -130,13 +130,13 @@ TEST(BitmapStorage, TransparencyFollowsTheColourNotTheIndex) {
 
   // Window: index 0 is (1, 1, 1), so every pixel shows.
   EXPECT_EQ(window->colours()[0], kShownBlack);
-  auto windowImage = gb::res::toRgba(*window);
+  auto windowImage = gb::render::toRgba(*window);
   for (const auto& pixel : windowImage.pixels) ASSERT_EQ(pixel.a, 255);
   for (int row = 0; row < window->height(); ++row)
     for (int col = 0; col < window->width(); ++col) ASSERT_EQ(window->index(row, col), 0);
 
   // Background: nothing shows anywhere.
-  auto backgroundImage = gb::res::toRgba(*background);
+  auto backgroundImage = gb::render::toRgba(*background);
   for (const auto& pixel : backgroundImage.pixels) ASSERT_EQ(pixel.a, 0);
 }
 

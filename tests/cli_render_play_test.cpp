@@ -201,6 +201,16 @@ TEST_F(CliCommands, PlayRunsTheExampleTour) {
     EXPECT_TRUE(std::filesystem::exists(dir / "tour" / (std::string(frame) + ".png"))) << frame;
 }
 
+TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
+  // A folder where the PNG should go makes the write fail.
+  std::filesystem::create_directories(dir / "frames" / "x.png");
+  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script("frame x\n"), "-o", path("frames")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot replace: Is a directory\n");
+  // Nothing is left behind: the picture was written beside it and let go.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "frames"), {}), 1);
+}
+
 TEST_F(CliCommands, PlayFailsAtTheFirstUnmetExpectation) {
   const std::string s = script("click 20 120\nexpect var 326 4096\nexpect event SpeedBrakeSetEvent 8192\n");
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, s, "--instant"});

@@ -5,7 +5,9 @@
 // /usr/bin/time; these tests hold the records that used to grow.)
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+#include <string>
 
 #include "gauge_fixture.h"
 #include "panel/panel_session.h"
@@ -21,6 +23,26 @@ TEST(LongRuns, TheServiceLogHoldsOneFrameAtMost) {
   ASSERT_GT(oneFrame, 0u);
   ASSERT_TRUE(session->advance(600.0));  // 10,800 frames
   EXPECT_EQ(session->host().log().size(), oneFrame);
+}
+
+// Resident memory of this process, in KiB, from /proc.
+long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// The emulator keeps nothing per call either: a call that ended at the
+// sentinel used to leave a fresh translation in Unicorn's buffer, about
+// 1.2 KB a frame (22 MB over these 20,000 frames).
+TEST(LongRuns, TheEmulatorTakesNoMemoryPerFrame) {
+  auto session = test::openSession();
+  ASSERT_TRUE(session->advance(10.0));  // everything translated once
+  const long before = residentKiB();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(session->advance(20000.0 / gb::panel::kFrameRate));
+  EXPECT_LT(residentKiB() - before, 4096) << "KiB gained over 20,000 frames";
 }
 
 TEST(LongRuns, AScenarioLetsGoOfWhatItPrinted) {

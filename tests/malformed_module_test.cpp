@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "cli/app.h"
-#include "module_corruptions.h"
+#include "corruptions/module_corruptions.h"
 
 namespace {
 

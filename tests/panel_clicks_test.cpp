@@ -101,12 +101,41 @@ TEST(PanelClicks, EventLogTellsTheRoad) {
   session->clearLog();
   ASSERT_TRUE(session->click(20, 120).ok());
   std::vector<std::string> lines;
-  for (const auto& entry : session->log()) lines.push_back(entry.text);
+  for (const auto& entry : session->log()) lines.push_back(gb::panel::formatLogEntry(entry));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "click 20 120");
   EXPECT_EQ(lines[1].rfind("  area 2 (0,86 38x85): handler quandel.gau+0x", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "key event SpeedBrakeSetEvent 4096");
   EXPECT_EQ(lines[3], "var 326: 0 -> 4096");
+
+  // The same road as fields.
+  const auto& log = session->log();
+  const auto& click = std::get<gb::panel::ClickEntry>(log[0]);
+  EXPECT_EQ(click.x, 20);
+  EXPECT_EQ(click.y, 120);
+  ASSERT_TRUE(click.area.has_value());
+  EXPECT_EQ(click.area->index, 2u);
+  EXPECT_EQ(click.area->box, (gb::panel::Box{0, 86, 38, 85}));
+  const auto& handler = std::get<gb::panel::HandlerReturnEntry>(log[1]);
+  EXPECT_EQ(handler.area.handler, click.area->handler);
+  EXPECT_EQ(handler.result, 0u);
+  EXPECT_EQ(std::get<gb::panel::KeyEventEntry>(log[2]).event,
+            (gb::panel::KeyEvent{layout::kSpeedBrakeSetEvent, 4096}));
+  const auto& change = std::get<gb::panel::VariableChangeEntry>(log[3]).change;
+  EXPECT_EQ(change.token, layout::kLeverPositionVariable);
+  EXPECT_EQ(change.before, 0.0);
+  EXPECT_EQ(change.after, 4096.0);
+}
+
+TEST(PanelClicks, AClickWhereNoAreaIsLogsNoArea) {
+  auto session = test::openSession();
+  session->clearLog();
+  auto outcome = session->click(60, 120);  // right of the areas' columns
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  EXPECT_FALSE(outcome->hit);
+  ASSERT_EQ(session->log().size(), 2u);
+  EXPECT_FALSE(std::get<gb::panel::ClickEntry>(session->log()[0]).area.has_value());
+  EXPECT_EQ(gb::panel::formatLogEntry(session->log()[1]), "  no area there");
 }
 
 TEST(PanelClicks, UserVariablesAreChecked) {

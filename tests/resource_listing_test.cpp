@@ -6,14 +6,14 @@
 #include <fstream>
 
 #include "module_resources.h"
-#include "resources/resource_listing.h"
+#include "cli/resource_listing.h"
 
 namespace {
 
 TEST(ResourceListing, ListsEachResourceWithItsHeaderOrStrings) {
   const gb::pe::PeFile* file = module_resources::builtModule();
   ASSERT_NE(file, nullptr);
-  const std::string text = gb::res::describeResources(*file);
+  const std::string text = gb::cli::describeResources(*file);
   for (const char* line : {
            "resources: 6\n",
            "  RT_BITMAP 0x2000 language 1033 size 12080\n"
@@ -35,7 +35,7 @@ TEST(ResourceListing, WritesEachBitmapAsPngAndNamesAPathItCannotWrite) {
   ASSERT_NE(file, nullptr);
   const auto dir = std::filesystem::temp_directory_path() / ("gaugebench-pngs-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  gb::Status written = gb::res::writeBitmapPngs(*file, dir.string(), 2);
+  gb::Status written = gb::cli::writeBitmapPngs(*file, dir.string(), 2);
   ASSERT_TRUE(written.ok()) << written.error().message;
   for (const char* name : {"bitmap-0x1000.png", "bitmap-0x2000.png", "bitmap-0x4000.png", "bitmap-0x4500.png",
                            "bitmap-0x4503.png"}) {
@@ -46,7 +46,7 @@ TEST(ResourceListing, WritesEachBitmapAsPngAndNamesAPathItCannotWrite) {
   }
   std::filesystem::remove_all(dir);
 
-  gb::Status failed = gb::res::writeBitmapPngs(*file, "/nonexistent-dir");
+  gb::Status failed = gb::cli::writeBitmapPngs(*file, "/nonexistent-dir");
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message, "/nonexistent-dir/bitmap-0x1000.png: cannot open: No such file or directory");
 }

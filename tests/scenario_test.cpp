@@ -1,15 +1,14 @@
 // Scenario scripts: the parser's refusals, word for word with their line,
-// and runs that pass, fail an expectation, or write frames.
+// and runs that pass, fail an expectation, or hand their frames to a sink.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
+#include "gauge_fixture.h"
 #include "record_layout.h"
 
 namespace layout = quandel::layout;
@@ -102,31 +101,36 @@ TEST(Scenario, RefusesMalformedLines) {
   }
 }
 
+// A frame the runner handed over, as the test's sink saw it.
+struct SeenFrame {
+  std::string name;
+  size_t line = 0;
+  int width = 0;
+  double leverY = 0.0;  // the handle's slider value
+};
+
 class ScenarioRun : public testing::Test {
  protected:
-  void SetUp() override {
-    gb::panel::PanelSession::Options options;
-    options.rate = 0.0;
-    auto opened = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, options);
-    ASSERT_TRUE(opened.ok()) << opened.error().message;
-    session = std::move(*opened);
-    ASSERT_TRUE(session->start().ok());
-    dir = std::filesystem::temp_directory_path() / ("scenario-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   gb::Status run(const std::string& text) {
+    auto session = test::openSession();
+    if (!session) return gb::Error{"no session"};
     auto scenario = parseScenario(text, "s.txt");
     if (!scenario) return scenario.error();
-    return gb::panel::runScenario(*scenario, *session, {dir.string(), 2}, out);
+    frames.clear();
+    out.str("");
+    auto sink = [this](const gb::panel::ScenarioFrame& f) -> gb::Status {
+      frames.push_back({f.name, f.line, f.frame.width, f.frame.elements.at(2).yValue});
+      if (f.name == "refused") return gb::Error{"the sink refuses it"};
+      return gb::Ok{};
+    };
+    return gb::panel::runScenario(*scenario, *session, sink, out);
   }
 
-  std::unique_ptr<gb::panel::PanelSession> session;
-  std::filesystem::path dir;
+  std::vector<SeenFrame> frames;
   std::ostringstream out;
 };
 
-TEST_F(ScenarioRun, PassingScriptPrintsTheEventLogAndWritesFrames) {
+TEST_F(ScenarioRun, PassingScriptPrintsTheEventLog) {
   auto status = run(
       "click 20 120\n"
       "expect event SpeedBrakeSetEvent 4096\n"
@@ -137,7 +141,33 @@ TEST_F(ScenarioRun, PassingScriptPrintsTheEventLogAndWritesFrames) {
   const std::string log = out.str();
   EXPECT_NE(log.find("   1  click 20 120\n      area 2 (0,86 38x85): handler quandel.gau+0x"), std::string::npos) << log;
   EXPECT_NE(log.find("      key event SpeedBrakeSetEvent 4096\n      var 326: 0 -> 4096\n"), std::string::npos) << log;
-  EXPECT_TRUE(std::filesystem::exists(dir / "down.png"));
+}
+
+TEST_F(ScenarioRun, HandsEveryFrameToTheSinkNamedWhereAFrameStepNamesIt) {
+  auto status = run(
+      "frame rest\n"
+      "advance 0.12\n"
+      "click 20 120\n"
+      "frame down\n");
+  ASSERT_TRUE(status.ok()) << status.error().message;
+  // 0.12 s at 18 frames a second runs two frames.
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0].name, "rest");
+  EXPECT_EQ(frames[0].line, 1u);
+  EXPECT_EQ(frames[0].width, 74);
+  EXPECT_EQ(frames[1].name, "");
+  EXPECT_EQ(frames[1].line, 2u);
+  EXPECT_EQ(frames[2].name, "");
+  EXPECT_EQ(frames[3].name, "down");
+  EXPECT_EQ(frames[3].line, 4u);
+  EXPECT_NE(frames[3].leverY, frames[0].leverY) << "the frame after the click shows the lever moved";
+}
+
+TEST_F(ScenarioRun, ASinkErrorStopsTheScenarioAtItsStep) {
+  auto status = run("frame ok\nframe refused\nframe never\n");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message, "s.txt:2: the sink refuses it");
+  EXPECT_EQ(frames.size(), 2u);
 }
 
 TEST_F(ScenarioRun, StopsAtTheFirstFailedExpectation) {
@@ -158,19 +188,10 @@ TEST_F(ScenarioRun, StopsAtTheFirstFailedExpectation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    SetUp();
     auto status = run(c.script);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().message, c.error);
   }
-}
-
-TEST_F(ScenarioRun, AFrameThatCannotBeWrittenNamesThePath) {
-  std::filesystem::remove_all(dir);
-  auto status = run("frame x\n");
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message.rfind("s.txt:1: " + (dir / "x.png").string() + ": ", 0), 0u)
-      << status.error().message;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/module_report.h"
-#include "resources/resource_listing.h"
+#include "cli/resource_listing.h"
 
 namespace gb::cli {
 
@@ -20,7 +20,7 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
       err << "gaugebench: " << options.bitmapDir << ": cannot create the folder: " << ec.message() << "\n";
       return 1;
     }
-    if (Status s = res::writeBitmapPngs(report->host->file(), options.bitmapDir, 1, {options.path}); !s) {
+    if (Status s = writeBitmapPngs(report->host->file(), options.bitmapDir, 1, {options.path}); !s) {
       err << "gaugebench: " << s.error().message << "\n";
       return 1;
     }
@@ -31,7 +31,7 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
     out << reportJson(*report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   } else {
     out << formatReport(*report);
-    out << "\n" << res::describeResources(report->host->file());
+    out << "\n" << describeResources(report->host->file());
   }
   return 0;
 }

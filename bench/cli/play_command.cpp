@@ -8,6 +8,8 @@
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
+#include "render/compose.h"
+#include "render/png_writer.h"
 
 namespace gb::cli {
 
@@ -53,8 +55,19 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (Status s = (*session)->start(); !s) return fail(s.error().message);
 
   out << "playing " << options.script << " on " << options.path << "\n";
-  Status result = panel::runScenario(*scenario, **session,
-                                     {options.frameDir, options.scale, {options.path, options.script}}, out);
+  // The named frames become DIR/NAME.png, never over the module or the script.
+  auto writeNamedFrames = [&](const panel::ScenarioFrame& frame) -> Status {
+    if (frame.name.empty()) return Ok{};
+    Result<render::Composition> composed = render::compose(frame.frame, {});
+    if (!composed) return composed.error();
+    Result<render::RgbaImage> image = render::enlarged(composed->image, options.scale);
+    if (!image) return image.error();
+    std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
+    if (Status s = render::writePng(*image, path, {options.path, options.script}); !s) return s;
+    out << "      wrote " << path << "\n";
+    return Ok{};
+  };
+  Status result = panel::runScenario(*scenario, **session, writeNamedFrames, out);
   if (options.watchWrites) out << machine::describeImageWrites(machine);
   if (!result) return fail(result.error().message);
   out << "all " << scenario->steps.size() << " steps passed\n";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 
 #include "record_layout.h"
@@ -26,8 +25,6 @@ int roundToPixel(double value) {
 }
 
 }  // namespace
-
-std::string formatNumber(double value) { return gb::formatNumber(value); }
 
 Result<std::unique_ptr<PanelSession>> PanelSession::open(const std::string& path, Options options) {
   Result<std::unique_ptr<GaugeHost>> host = GaugeHost::load(path, options.host);
@@ -146,37 +143,41 @@ Result<MouseLayout> PanelSession::mouseLayout() const {
 }
 
 void PanelSession::logChanges(const std::vector<VariableChange>& changes) {
-  for (const VariableChange& c : changes)
-    note(LogEntry::VariableChanged, "var " + std::to_string(c.token) + ": " + formatNumber(c.before) + " -> " +
-                                        formatNumber(c.after));
+  for (const VariableChange& c : changes) log_.push_back(VariableChangeEntry{c});
 }
 
-Status PanelSession::applyKeyEvents(std::vector<KeyEvent> events, std::vector<VariableChange>& changes) {
+void PanelSession::applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes) {
   for (const KeyEvent& event : events) {
     sent_.push_back(event);
-    note(LogEntry::KeyEventSent, "key event " + keyEventName(event.id) + " " + std::to_string(event.value));
+    log_.push_back(KeyEventEntry{event});
     if (!model_.apply(event.id, event.value, changes))
-      note(LogEntry::Note, "  (the model has no use for event " + hex(event.id) + ")");
+      note("  (the model has no use for event " + hex(event.id) + ")");
   }
-  return Ok{};
 }
 
 Result<ClickOutcome> PanelSession::click(int x, int y) {
   if (!started_)
     if (Status s = start(); !s) return s.error();
   ClickOutcome outcome;
-  note(LogEntry::Click, "click " + std::to_string(x) + " " + std::to_string(y));
   if (!host_->mouseListRegistered()) {
-    note(LogEntry::Note, "  no mouse list registered");
+    log_.push_back(ClickEntry{x, y, std::nullopt});
+    note("  no mouse list registered");
     return outcome;
   }
   Result<MouseLayout> layout = mouseLayout();
-  if (!layout) return layout.error();
+  if (!layout) {
+    log_.push_back(ClickEntry{x, y, std::nullopt});
+    return layout.error();
+  }
   const ChildArea* area = hitTest(*layout, x, y);
   if (!area) {
-    note(LogEntry::Note, "  no area there");
+    log_.push_back(ClickEntry{x, y, std::nullopt});
+    note("  no area there");
     return outcome;
   }
+  AreaHit hit{area->index, area->box, area->record.handler,
+              area->record.handler ? host_->machine().describeAddress(area->record.handler) : ""};
+  log_.push_back(ClickEntry{x, y, hit});
   outcome.hit = true;
   outcome.areaIndex = area->index;
   outcome.handler = area->record.handler;
@@ -185,23 +186,18 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
     // The host passes the click's place within the area and the left button.
     const uint32_t where = uint32_t(x - area->box.x) | uint32_t(y - area->box.y) << 16;
     const uint32_t buttons = 1;
-    std::string name = "mouse handler " + host_->machine().describeAddress(outcome.handler);
-    Result<uint32_t> result = host_->callHandler(name, outcome.handler, where, buttons);
+    Result<uint32_t> result = host_->callHandler("mouse handler " + hit.handlerName, outcome.handler, where, buttons);
     if (!result) return result.error();
     outcome.result = *result;
   }
-  note(LogEntry::Handler, "  area " + std::to_string(area->index) + " (" + std::to_string(area->box.x) + "," +
-                              std::to_string(area->box.y) + " " + std::to_string(area->box.width) + "x" +
-                              std::to_string(area->box.height) + "): handler " +
-                              (outcome.handler ? host_->machine().describeAddress(outcome.handler) : "none") +
-                              " returned " + std::to_string(int32_t(outcome.result)));
+  log_.push_back(HandlerReturnEntry{std::move(hit), outcome.result});
   outcome.events = host_->takeKeyEvents();
-  if (Status s = applyKeyEvents(outcome.events, outcome.changes); !s) return s.error();
+  applyKeyEvents(outcome.events, outcome.changes);
   logChanges(outcome.changes);
   return outcome;
 }
 
-Status PanelSession::advance(double seconds) {
+Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
   if (!(seconds >= 0.0) || !std::isfinite(seconds)) return Error{"advance: time must be a finite number of seconds >= 0"};
   if (!started_)
     if (Status s = start(); !s) return s;
@@ -219,6 +215,8 @@ Status PanelSession::advance(double seconds) {
       sinceFrame_ = 0.0;
       Result<Frame> f = frame();
       if (!f) return f.error();
+      if (onFrame)
+        if (Status s = onFrame(*f); !s) return s;
     }
   }
   return Ok{};

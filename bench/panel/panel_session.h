@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "panel/event_log.h"
 #include "panel/frame.h"
 #include "panel/gauge_host.h"
 #include "panel/mouse_layout.h"
@@ -20,13 +23,6 @@ namespace gb::panel {
 
 inline constexpr double kFrameRate = 18.0;  // frames per simulated second
 
-// One line of what happened, for people and for scenario checks.
-struct LogEntry {
-  enum Kind { Click, Handler, KeyEventSent, VariableChanged, Note };
-  Kind kind = Note;
-  std::string text;
-};
-
 struct ClickOutcome {
   bool hit = false;
   size_t areaIndex = 0;
@@ -35,6 +31,10 @@ struct ClickOutcome {
   std::vector<KeyEvent> events;
   std::vector<VariableChange> changes;
 };
+
+// Sees each frame that the passing of simulated time runs; an error stops
+// the time there.
+using FrameObserver = std::function<Status(const Frame& frame)>;
 
 class PanelSession {
  public:
@@ -64,14 +64,16 @@ class PanelSession {
   Result<MouseLayout> mouseLayout() const;
 
   // Simulated time: the model moves and a frame runs every 1/18 s.
-  Status advance(double seconds);
+  Status advance(double seconds, const FrameObserver& onFrame = {});
   // Sets a host variable as the user; unknown tokens are refused.
   Status setVariable(uint32_t token, double value);
 
   GaugeHost& host() { return *host_; }
   const GaugeHost& host() const { return *host_; }
   SpeedBrakeModel& model() { return model_; }
+  // What happened since the log was last taken.
   const std::vector<LogEntry>& log() const { return log_; }
+  std::vector<LogEntry> takeLog() { return std::exchange(log_, {}); }
   void clearLog() { log_.clear(); }
   // Every key event the gauge sent, in order.
   const std::vector<KeyEvent>& keyEventsSent() const { return sent_; }
@@ -79,9 +81,9 @@ class PanelSession {
 
  private:
   explicit PanelSession(std::unique_ptr<GaugeHost> host, Options options);
-  void note(LogEntry::Kind kind, std::string text) { log_.push_back({kind, std::move(text)}); }
+  void note(std::string text) { log_.push_back(NoteEntry{std::move(text)}); }
   void logChanges(const std::vector<VariableChange>& changes);
-  Status applyKeyEvents(std::vector<KeyEvent> events, std::vector<VariableChange>& changes);
+  void applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes);
   Result<ElementPlacement> place(const InstalledElement& element);
 
   std::unique_ptr<GaugeHost> host_;
@@ -94,8 +96,5 @@ class PanelSession {
   double time_ = 0.0;
   double sinceFrame_ = 0.0;
 };
-
-// "1.5", "4096", "-0": numbers as the log and scripts print them.
-std::string formatNumber(double value);
 
 }  // namespace gb::panel

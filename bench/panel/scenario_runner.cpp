@@ -1,46 +1,41 @@
 #include "panel/scenario_runner.h"
 
-#include <filesystem>
-#include <map>
+#include <algorithm>
 #include <ostream>
+#include <variant>
 
-#include "render/compose.h"
-#include "render/png_writer.h"
+#include "support/number_text.h"
 
 namespace gb::panel {
 
 namespace {
 
-// Prints the session's log entries from `from` on, indented under the step;
-// variable changes are folded into one line per variable.
-void printLog(const PanelSession& session, size_t from, std::ostream& out) {
-  const std::vector<LogEntry>& log = session.log();
-  std::map<std::string, std::pair<std::string, std::string>> folded;  // var -> (first before, last after)
-  std::vector<std::string> order;
-  auto flush = [&] {
-    for (const std::string& var : order)
-      out << "      " << var << ": " << folded[var].first << " -> " << folded[var].second << "\n";
-    folded.clear();
-    order.clear();
+// Prints a step's log entries, indented under the step; variable changes
+// are folded into one line per variable, from its first value to its last.
+void printLog(const std::vector<LogEntry>& log, std::ostream& out) {
+  struct Fold {
+    uint32_t token;
+    double before, after;
   };
-  for (size_t i = from; i < log.size(); ++i) {
-    const LogEntry& e = log[i];
-    if (e.kind == LogEntry::Click) continue;  // the step line says it
-    if (e.kind == LogEntry::VariableChanged) {
-      // "var 326: 0 -> 4096"
-      size_t colon = e.text.find(": "), arrow = e.text.find(" -> ");
-      std::string var = e.text.substr(0, colon);
-      std::string before = e.text.substr(colon + 2, arrow - colon - 2), after = e.text.substr(arrow + 4);
-      if (!folded.count(var)) {
-        order.push_back(var);
-        folded[var].first = before;
-      }
-      folded[var].second = after;
+  std::vector<Fold> folded;  // in order of first change
+  auto flush = [&] {
+    for (const Fold& f : folded) out << "      " << formatVariableChange(f.token, f.before, f.after) << "\n";
+    folded.clear();
+  };
+  for (const LogEntry& entry : log) {
+    if (std::holds_alternative<ClickEntry>(entry)) continue;  // the step line says it
+    if (const auto* change = std::get_if<VariableChangeEntry>(&entry)) {
+      const VariableChange& c = change->change;
+      auto it = std::find_if(folded.begin(), folded.end(), [&](const Fold& f) { return f.token == c.token; });
+      if (it == folded.end())
+        folded.push_back({c.token, c.before, c.after});
+      else
+        it->after = c.after;
       continue;
     }
     flush();
-    std::string text = e.text;
-    while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    std::string text = formatLogEntry(entry);
+    text.erase(0, text.find_first_not_of(' '));
     out << "      " << text << "\n";
   }
   flush();
@@ -48,14 +43,17 @@ void printLog(const PanelSession& session, size_t from, std::ostream& out) {
 
 }  // namespace
 
-Status runScenario(const Scenario& scenario, PanelSession& session, const ScenarioOptions& options,
-                   std::ostream& out) {
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out) {
   size_t checkedEvents = 0;
+  static const std::string kUnnamed;
+  session.clearLog();  // what happened before the scenario is not its to tell
   for (const ScenarioStep& step : scenario.steps) {
+    FrameObserver timeFrames;
+    if (sink)
+      timeFrames = [&](const Frame& frame) { return sink({frame, kUnnamed, step.line}); };
     const std::string where = scenario.name + ":" + std::to_string(step.line) + ": ";
     std::string number = std::to_string(step.line);
     out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
-    const size_t logFrom = session.log().size();
     Status status = Ok{};
     switch (step.kind) {
       case ScenarioStep::Set:
@@ -67,7 +65,7 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
         break;
       }
       case ScenarioStep::Advance:
-        status = session.advance(step.value);
+        status = session.advance(step.value, timeFrames);
         break;
       case ScenarioStep::Frame: {
         Result<Frame> frame = session.frame();
@@ -75,16 +73,7 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
           status = frame.error();
           break;
         }
-        Result<render::Composition> composed = render::compose(*frame, {});
-        Result<render::RgbaImage> image =
-            composed ? render::enlarged(composed->image, options.scale) : Result<render::RgbaImage>(composed.error());
-        if (!image) {
-          status = image.error();
-          break;
-        }
-        std::string path = (std::filesystem::path(options.frameDir) / (step.name + ".png")).string();
-        status = render::writePng(*image, path, options.inputs);
-        if (status) out << "      wrote " << path << "\n";
+        if (sink) status = sink({*frame, step.name, step.line});
         break;
       }
       case ScenarioStep::ExpectVar: {
@@ -116,9 +105,7 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const Scenar
       }
     }
     if (!status) return Error{where + status.error().message};
-    printLog(session, logFrom, out);
-    // Printed entries are let go, so a long script runs in constant memory.
-    session.clearLog();
+    printLog(session.takeLog(), out);
   }
   return Ok{};
 }

@@ -1,11 +1,11 @@
 // Runs a parsed scenario against a panel session: prints what happens, step
-// by step, writes the named frames, and stops at the first expectation that
-// does not hold.
+// by step, hands every frame it runs to the caller's sink, and stops at the
+// first expectation that does not hold.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
@@ -13,15 +13,22 @@
 
 namespace gb::panel {
 
-struct ScenarioOptions {
-  std::string frameDir = ".";  // where `frame NAME` writes NAME.png
-  int scale = 1;
-  std::vector<std::string> inputs;  // files no frame may replace: the module, the script
+// A frame the scenario ran: at a `frame` step, which names it, or as
+// simulated time passed in an `advance` step (unnamed).
+struct ScenarioFrame {
+  const Frame& frame;
+  const std::string& name;  // the `frame` step's name; empty for the frames time runs
+  size_t line = 0;          // the step's line in the script
 };
+
+// Receives every frame in order; an error stops the scenario at that step.
+// What it does with them (PNG files, golden-frame checks, an animation) is
+// the caller's business.
+using FrameSink = std::function<Status(const ScenarioFrame& frame)>;
 
 // Ok when every step ran and every expectation held; otherwise the error
 // names the script and line: "demo.txt:7: expected var 326 to be 4096, found 2048".
-Status runScenario(const Scenario& scenario, PanelSession& session, const ScenarioOptions& options,
-                   std::ostream& out);
+// `sink` may be empty.
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out);
 
 }  // namespace gb::panel

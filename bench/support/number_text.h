@@ -9,7 +9,8 @@ namespace gb {
 // nothing before or after it.
 bool parseFiniteNumber(const std::string& text, double& value);
 
-// The shortest text that reads back as `value` ("4096", "-0.5", "1e+09").
+// "1.5", "4096", "-0": the shortest text that reads back as the same double,
+// the way logs, listings and messages print numbers.
 std::string formatNumber(double value);
 
 }  // namespace gb

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/number_text.h"
+
 namespace gb::view {
 
 namespace {
@@ -104,8 +106,7 @@ Status LiveSession::usable() const {
 
 void LiveSession::collectLog(bool live) {
   if (!session_) return;
-  log_.take(session_->log(), session_->simulatedTime(), live);
-  session_->clearLog();
+  log_.take(session_->takeLog(), session_->simulatedTime(), live);
 }
 
 void LiveSession::noteFrame() {
@@ -279,7 +280,7 @@ Status LiveSession::setRate(double unitsPerSecond) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
     session_->model().setRate(unitsPerSecond);
-    log_.system("lever travel rate: " + (unitsPerSecond > 0 ? panel::formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
+    log_.system("lever travel rate: " + (unitsPerSecond > 0 ? formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
                 session_->simulatedTime());
     return Ok{};
   });
@@ -289,7 +290,7 @@ Status LiveSession::setTarget(double target) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
     session_->model().setTarget(target);
-    log_.system("lever target: " + panel::formatNumber(target), session_->simulatedTime());
+    log_.system("lever target: " + formatNumber(target), session_->simulatedTime());
     return Ok{};
   });
 }

@@ -1,30 +1,19 @@
 #include "view/view_log.h"
 
 #include <cstdio>
+#include <variant>
 
 namespace gb::view {
 
-namespace {
-
-// "var 326: 0 -> 606.8" as the session writes a variable change.
-bool parseChange(const std::string& text, uint32_t& token, double& before, double& after) {
-  unsigned t = 0;
-  if (std::sscanf(text.c_str(), "var %u: %lf -> %lf", &t, &before, &after) != 3) return false;
-  token = t;
-  return true;
-}
-
-}  // namespace
-
-const char* logKindName(panel::LogEntry::Kind kind) {
-  switch (kind) {
-    case panel::LogEntry::Click: return "click";
-    case panel::LogEntry::Handler: return "handler";
-    case panel::LogEntry::KeyEventSent: return "key-event";
-    case panel::LogEntry::VariableChanged: return "variable";
-    case panel::LogEntry::Note: return "note";
-  }
-  return "note";
+const char* logKindName(const panel::LogEntry& entry) {
+  struct Name {
+    const char* operator()(const panel::ClickEntry&) const { return "click"; }
+    const char* operator()(const panel::HandlerReturnEntry&) const { return "handler"; }
+    const char* operator()(const panel::KeyEventEntry&) const { return "key-event"; }
+    const char* operator()(const panel::VariableChangeEntry&) const { return "variable"; }
+    const char* operator()(const panel::NoteEntry&) const { return "note"; }
+  };
+  return std::visit(Name{}, entry);
 }
 
 void ViewLog::add(std::string kind, std::string text, double time) {
@@ -34,15 +23,15 @@ void ViewLog::add(std::string kind, std::string text, double time) {
 
 void ViewLog::take(const std::vector<panel::LogEntry>& entries, double time, bool live) {
   for (const panel::LogEntry& entry : entries) {
-    uint32_t token = 0;
-    double before = 0.0, after = 0.0;
-    if (live && entry.kind == panel::LogEntry::VariableChanged && parseChange(entry.text, token, before, after)) {
+    const auto* change = std::get_if<panel::VariableChangeEntry>(&entry);
+    if (live && change) {
+      const panel::VariableChange& c = change->change;
       // The first step of a movement ends one frame after the movement began.
-      auto [it, fresh] = travels_.try_emplace(token, Travel{before, after, time - 1.0 / panel::kFrameRate});
-      it->second.to = after;
+      auto [it, fresh] = travels_.try_emplace(c.token, Travel{c.before, c.after, time - 1.0 / panel::kFrameRate});
+      it->second.to = c.after;
       continue;
     }
-    add(logKindName(entry.kind), entry.text, time);
+    add(logKindName(entry), panel::formatLogEntry(entry), time);
   }
 }
 
@@ -50,8 +39,7 @@ void ViewLog::settle(double time) {
   for (const auto& [token, travel] : travels_) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", time - travel.start);
-    add("variable", "var " + std::to_string(token) + ": " + panel::formatNumber(travel.from) + " -> " +
-                        panel::formatNumber(travel.to) + " (travelled in " + seconds + " s)",
+    add("variable", panel::formatVariableChange(token, travel.from, travel.to) + " (travelled in " + seconds + " s)",
         time);
   }
   travels_.clear();

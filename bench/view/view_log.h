@@ -48,6 +48,6 @@ class ViewLog {
   std::map<uint32_t, Travel> travels_;
 };
 
-const char* logKindName(panel::LogEntry::Kind kind);
+const char* logKindName(const panel::LogEntry& entry);
 
 }  // namespace gb::view

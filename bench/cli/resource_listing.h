@@ -8,7 +8,7 @@
 #include "pe/pe_file.h"
 #include "support/result.h"
 
-namespace gb::res {
+namespace gb::cli {
 
 // One line per resource (type, id, language, size), then the bitmap header
 // fields under each bitmap and the version block's fields and strings under
@@ -22,4 +22,4 @@ std::string describeResources(const pe::PeFile& file);
 Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale = 1,
                        const std::vector<std::string>& inputs = {});
 
-}  // namespace gb::res
+}  // namespace gb::cli

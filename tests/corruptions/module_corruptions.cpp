@@ -1,4 +1,4 @@
-#include "module_corruptions.h"
+#include "corruptions/module_corruptions.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,13 +1,15 @@
-#include "resources/resource_listing.h"
+#include "cli/resource_listing.h"
 
 #include <cstdio>
 
+#include "render/bitmap_rgba.h"
 #include "render/png_writer.h"
 #include "resources/bitmap.h"
-#include "resources/bitmap_rgba.h"
 #include "resources/version_block.h"
 
-namespace gb::res {
+namespace gb::cli {
+
+using namespace gb::res;
 namespace {
 
 std::string typeLabel(const pe::Resource& r) {
@@ -103,7 +105,7 @@ Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale
     if (!bytes) return bytes.error();
     Result<Bitmap> bitmap = decodeBitmap(*bytes, resourceName(r));
     if (!bitmap) return bitmap.error();
-    render::RgbaImage image = toRgba(*bitmap);
+    render::RgbaImage image = render::toRgba(*bitmap);
     if (scale > 1) {
       Result<render::RgbaImage> larger = render::enlarged(image, scale);
       if (!larger) return withContext(resourceName(r), larger.error());
@@ -116,4 +118,4 @@ Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale
   return Ok{};
 }
 
-}  // namespace gb::res
+}  // namespace gb::cli

@@ -5,8 +5,8 @@
 #include "render/rgba_image.h"
 #include "resources/bitmap.h"
 
-namespace gb::res {
+namespace gb::render {
 
-render::RgbaImage toRgba(const Bitmap& bitmap);
+RgbaImage toRgba(const res::Bitmap& bitmap);
 
-}  // namespace gb::res
+}  // namespace gb::render
