@@ -1,8 +1,9 @@
 /* Linker script for quandel.gau: only the sections the loader needs.
 
    .text   code, and the module's one read-only double (read/execute)
-   .data   the records the host reads and writes, LeverDetent included
-           (read/write); the records are initialised, so there is no .bss
+   .data   every record (read/write): those the host reads and writes,
+           LeverDetent and the detent table; the records are initialised,
+           so there is no .bss
    .edata  the export directory
    .rsrc   bitmaps and version block
    .reloc  base relocations

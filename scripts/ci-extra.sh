@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The sanitizer and libFuzzer run-times of clang.
+scripts/install-packages.sh libclang-rt-14-dev
+
 step() {
   local started=$SECONDS
   echo "== $1"

@@ -1,28 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
-# Uses sudo when not run as root.
+# Installs the Debian packages that the build (bench, tests, quandel.gau and
+# the man pages), scripts/build.sh and scripts/package.sh need, when any is
+# missing. The browser tests install their own
+# (scripts/install-browser-deps.sh), and so do the sanitizer and fuzz builds
+# (scripts/ci-extra.sh).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-packages=(
-  cmake ninja-build pkg-config g++ clang
-  libclang-rt-14-dev
-  g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  libunicorn-dev libcapstone-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
-  chromium
-)
-# The viewer's browser tests run on Node; Debian's only where none is installed.
-command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
-
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+scripts/install-packages.sh \
+  cmake ninja-build pkg-config g++ clang \
+  g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
+  libunicorn-dev libcapstone-dev libpng-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev \
+  help2man file dpkg-dev

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# gaugebench view end to end: starts the viewer on the built module, runs the
-# browser tests (Playwright driving Debian's chromium, headless) and the load
-# test against it, stops it, and prints "N passed, N failed".
+# gaugebench view end to end: installs what the browser tests need (chromium,
+# Node 18 or newer and npm: scripts/install-browser-deps.sh), starts the viewer
+# on the built module, runs the browser tests (Playwright driving Debian's
+# chromium, headless) and the load test against it, stops it, and prints
+# "N passed, N failed".
 # Expects build/gaugebench and build/quandel.gau (scripts/test.sh builds them);
 # BUILD_DIR picks another build directory.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=${BUILD_DIR:-build}
 
-scripts/install-deps.sh || exit 1
+scripts/install-browser-deps.sh || exit 1
 if [ ! -x "$build/gaugebench" ] || [ ! -f "$build/quandel.gau" ]; then
   echo "test-browser: $build/gaugebench or $build/quandel.gau is missing; run scripts/test.sh first" >&2
   exit 1

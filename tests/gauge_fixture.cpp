@@ -1,5 +1,9 @@
 #include "gauge_fixture.h"
 
+#include <cstdlib>
+
+#include "machine/native_engine.h"
+
 namespace test {
 
 gb::panel::PictureSource fixturePictures() {
@@ -20,10 +24,26 @@ gb::panel::PictureSource fixturePictures() {
   };
 }
 
+std::optional<std::string> engineUnavailable(gb::machine::EngineKind engine) {
+  if (engine != gb::machine::EngineKind::Native) return std::nullopt;
+  std::optional<std::string> reason = gb::machine::NativeEngine::unavailableReason();
+  if (reason) {
+    const char* required = std::getenv("GAUGEBENCH_REQUIRE_NATIVE");
+    if (required && std::string(required) == "1")
+      ADD_FAILURE() << "the native engine is required here (GAUGEBENCH_REQUIRE_NATIVE=1): " << *reason;
+  }
+  return reason;
+}
+
 std::unique_ptr<gb::panel::GaugeHost> loadGauge(std::optional<uint32_t> base,
                                                 gb::panel::PictureSource pictures) {
+  return loadGauge(BaseCase{base, "", gb::machine::EngineKind::Unicorn}, std::move(pictures));
+}
+
+std::unique_ptr<gb::panel::GaugeHost> loadGauge(const BaseCase& where, gb::panel::PictureSource pictures) {
   gb::panel::GaugeHost::Options options;
-  options.base = base;
+  options.base = where.base;
+  options.engine = where.engine;
   options.pictures = std::move(pictures);
   auto host = gb::panel::GaugeHost::load(QUANDEL_GAU_PATH, std::move(options));
   if (!host) {

@@ -48,12 +48,36 @@ T expectOk(gb::Result<T> result) {
   return std::move(*result);
 }
 
-// Test parameter: the base to load at, printed as "Preferred" or "Other".
+// Test parameter: the base to load at, printed as "Preferred" or "Other",
+// and the engine that runs the module.
 struct BaseCase {
   std::optional<uint32_t> base;
   const char* name;
+  gb::machine::EngineKind engine = gb::machine::EngineKind::Unicorn;
 };
+// The emulator at two bases (for what only the emulator offers).
 inline const BaseCase kBases[] = {{std::nullopt, "PreferredBase"}, {kOtherBase, "OtherBase"}};
+// Both engines at two bases each: the module's behaviour must not depend on either.
+inline const BaseCase kEngineBases[] = {
+    {std::nullopt, "UnicornPreferredBase", gb::machine::EngineKind::Unicorn},
+    {kOtherBase, "UnicornOtherBase", gb::machine::EngineKind::Unicorn},
+    {std::nullopt, "NativePreferredBase", gb::machine::EngineKind::Native},
+    {kOtherBase, "NativeOtherBase", gb::machine::EngineKind::Native}};
 inline std::string baseName(const testing::TestParamInfo<BaseCase>& info) { return info.param.name; }
+
+// Why `engine` cannot run here, or nullopt. Where the native engine is
+// required (GAUGEBENCH_REQUIRE_NATIVE=1, as CI sets it), its absence also
+// fails the test.
+std::optional<std::string> engineUnavailable(gb::machine::EngineKind engine);
+
+// Skips the test, with the reason, where its engine cannot run.
+#define SKIP_WITHOUT_ENGINE(engine)                                   \
+  do {                                                                \
+    if (auto reason = test::engineUnavailable(engine)) GTEST_SKIP() << *reason; \
+  } while (0)
+
+// Loads quandel.gau as `where` says, failing the test on error.
+std::unique_ptr<gb::panel::GaugeHost> loadGauge(const BaseCase& where,
+                                                gb::panel::PictureSource pictures = fixturePictures());
 
 }  // namespace test

@@ -14,7 +14,9 @@ namespace {
 class GaugeRoutines : public testing::TestWithParam<test::BaseCase> {
  protected:
   void SetUp() override {
-    host = test::loadGauge(GetParam().base);
+    SKIP_WITHOUT_ENGINE(GetParam().engine);
+    host.reset();
+    host = test::loadGauge(GetParam());
     ASSERT_TRUE(host);
     records = test::decodeRecords(*host);
     head = records.header.head;
@@ -195,6 +197,6 @@ TEST_P(GaugeRoutines, UpdateRefreshesTheArmFlagAfterTheElementList) {
   EXPECT_EQ(test::expectOk(host->machine().readF64(armFlag + layout::ModuleVar::value)), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, GaugeRoutines, testing::ValuesIn(test::kBases), test::baseName);
+INSTANTIATE_TEST_SUITE_P(Bases, GaugeRoutines, testing::ValuesIn(test::kEngineBases), test::baseName);
 
 }  // namespace

@@ -16,7 +16,9 @@ namespace {
 class HandleCallback : public testing::TestWithParam<test::BaseCase> {
  protected:
   void SetUp() override {
-    host = test::loadGauge(GetParam().base);
+    SKIP_WITHOUT_ENGINE(GetParam().engine);
+    host.reset();
+    host = test::loadGauge(GetParam());
     ASSERT_TRUE(host);
     auto records = test::decodeRecords(*host);
     ASSERT_EQ(records.elements.size(), 4u);
@@ -52,7 +54,8 @@ TEST_P(HandleCallback, CasesTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("position " + std::to_string(c.position) + ", flag " + std::to_string(c.flag));
-    host = test::loadGauge(GetParam().base);
+    host.reset();
+    host = test::loadGauge(GetParam());
     installWithArmFlag(c.flag);
     double result = evaluate(c.position);
     EXPECT_EQ(result, c.expected);
@@ -87,6 +90,6 @@ TEST_P(HandleCallback, ChangesNoByteOfTheModule) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, HandleCallback, testing::ValuesIn(test::kBases), test::baseName);
+INSTANTIATE_TEST_SUITE_P(Bases, HandleCallback, testing::ValuesIn(test::kEngineBases), test::baseName);
 
 }  // namespace

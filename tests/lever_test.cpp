@@ -18,7 +18,13 @@ const KeyEvent kArmToggle{layout::kSpeedBrakeArmToggleEvent, 0};
 class Lever : public testing::TestWithParam<test::BaseCase> {
  protected:
   void SetUp() override {
-    host = test::loadGauge(GetParam().base);
+    SKIP_WITHOUT_ENGINE(GetParam().engine);
+    load();
+  }
+  // A freshly loaded and installed module (the engine allows one at a time).
+  void load() {
+    host.reset();
+    host = test::loadGauge(GetParam());
     ASSERT_TRUE(host);
     ASSERT_TRUE(host->gaugeInstall(0).ok());
     auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->machine(), host->mouseList()));
@@ -97,9 +103,7 @@ TEST_P(Lever, DetentTransitions) {
   for (const Row& row : rows) {
     SCOPED_TRACE("detent " + std::to_string(row.before));
     {
-      auto fresh = test::loadGauge(GetParam().base);
-      host = std::move(fresh);
-      SetUp();
+      load();
       stepUpTo(row.before);
       EXPECT_EQ(click(stepUp), row.up);
       // Back down: from before+1 (or 4) the next down sends that detent's lower neighbour.
@@ -107,8 +111,7 @@ TEST_P(Lever, DetentTransitions) {
       EXPECT_EQ(click(stepDown), std::vector{setEvent(kPositions[after - 1])});
     }
     {
-      host = test::loadGauge(GetParam().base);
-      SetUp();
+      load();
       stepUpTo(row.before);
       EXPECT_EQ(click(stepDown), row.down);
       uint32_t after = row.before == 0 ? 0 : row.before - 1;
@@ -130,8 +133,7 @@ TEST_P(Lever, FullTravelUpAndDown) {
 TEST_P(Lever, ArmToggleAtEveryDetentKeepsTheDetent) {
   for (uint32_t detent = 0; detent <= 4; ++detent) {
     SCOPED_TRACE("detent " + std::to_string(detent));
-    host = test::loadGauge(GetParam().base);
-    SetUp();
+    load();
     stepUpTo(detent);
     EXPECT_EQ(click(armToggle), std::vector{kArmToggle});
     EXPECT_EQ(click(armToggle), std::vector{kArmToggle});
@@ -178,6 +180,6 @@ TEST_P(Lever, HandlersMakeNoOtherServiceCalls) {
   for (const auto& call : host->log()) EXPECT_EQ(call.service, "TriggerKeyEvent");
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, Lever, testing::ValuesIn(test::kBases), test::baseName);
+INSTANTIATE_TEST_SUITE_P(Bases, Lever, testing::ValuesIn(test::kEngineBases), test::baseName);
 
 }  // namespace

@@ -69,6 +69,11 @@ const Fixture kFixtures[] = {
               at(h, 0x17) + " (mov dword ptr [eax + 4], 0x100)" +
               test::registersLine({{"eax", record}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 0x17}});
      }},
+    {"division_error",
+     [](const gb::panel::GaugeHost& h) {
+       return "GaugeInstall: division error at " + at(h, 2) + " (div ecx)" +
+              test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h) + 2}, {"eflags", 0x246}});
+     }},
     {"unused_service",
      [](const gb::panel::GaugeHost& h) {
        return "GaugeInstall: call into unused service slot 0x78 at " + at(h, 5) +
@@ -126,6 +131,60 @@ TEST_P(Misbehaving, InspectReportsTheFaultAndTheNextCommandWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Misbehaving, testing::ValuesIn(kFixtures),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+}  // namespace
+
+namespace {
+
+// The same misbehaviour on the processor itself gives the same kind of fault
+// (the time budget stands for the instruction budget; a stack imbalance is
+// seen only at the return, not at the module's `ret`), and the native host
+// goes on too.
+class MisbehavingNative : public testing::TestWithParam<Fixture> {};
+
+TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
+  SKIP_WITHOUT_ENGINE(gb::machine::EngineKind::Native);
+  gb::panel::GaugeHost::Options options;
+  std::optional<gb::machine::Fault::Kind> emulated;
+  std::string emulatedMessage;
+  {
+    auto loaded = gb::panel::GaugeHost::load(fixturePath(GetParam().kind), options);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    gb::Status installed = (*loaded)->gaugeInstall(0);
+    ASSERT_FALSE(installed.ok());
+    ASSERT_TRUE((*loaded)->machine().lastFault());
+    emulated = (*loaded)->machine().lastFault()->kind;
+    emulatedMessage = installed.error().message;
+  }
+  options.engine = gb::machine::EngineKind::Native;
+  options.timeBudget = std::chrono::milliseconds(50);
+  auto loaded = gb::panel::GaugeHost::load(fixturePath(GetParam().kind), options);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  gb::panel::GaugeHost& host = **loaded;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    gb::Status installed = host.gaugeInstall(0);
+    ASSERT_FALSE(installed.ok());
+    ASSERT_TRUE(host.machine().lastFault());
+    EXPECT_EQ(host.machine().lastFault()->kind, *emulated)
+        << "native: " << installed.error().message << "\nemulated: " << emulatedMessage;
+    // Where both engines know the same facts, the reports are identical.
+    if (*emulated != gb::machine::Fault::Budget && *emulated != gb::machine::Fault::StackImbalance)
+      EXPECT_EQ(installed.error().message, emulatedMessage);
+    EXPECT_TRUE(host.gaugeUpdate().ok());
+    EXPECT_TRUE(host.gaugeKill().ok());
+    auto entry = host.callEntry(1);
+    ASSERT_TRUE(entry.ok()) << entry.error().message;
+    EXPECT_EQ(*entry, 1u);
+  }
+  for (const auto& element : host.installedElements())
+    EXPECT_EQ(test::expectOk(host.machine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
+  EXPECT_EQ(test::expectOk(host.machine().readU32(HostArea::serviceTable + 0x90)),
+            HostArea::stubs + 0x90 / 4 * HostArea::stubSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MisbehavingNative, testing::ValuesIn(kFixtures),
                          [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

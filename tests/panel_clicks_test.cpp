@@ -46,8 +46,58 @@ TEST(PanelClicks, HitTestAtTheBoundaries) {
 TEST(PanelClicks, NoClicksReachTheGaugeAfterKill) {
   auto session = test::openSession();
   ASSERT_TRUE(session->stop().ok());
-  auto outcome = session->host().mouseListRegistered();
-  EXPECT_FALSE(outcome);
+  EXPECT_FALSE(session->host().mouseListRegistered());
+  session->clearLog();
+  session->host().clearLog();
+  const double lever = session->host().variable(layout::kLeverPositionVariable);
+
+  // Where the lever-step area was: its handler would send a set event.
+  auto outcome = session->click(20, 120);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().message, "click: the gauge has been stopped (GaugeKill ran)");
+  EXPECT_TRUE(session->keyEventsSent().empty()) << "no key event is sent";
+  EXPECT_TRUE(session->host().takeKeyEvents().empty());
+  EXPECT_TRUE(session->host().log().empty()) << "no module code called a service";
+  EXPECT_TRUE(session->log().empty()) << "no handler ran";
+  EXPECT_EQ(session->host().variable(layout::kLeverPositionVariable), lever);
+  EXPECT_FALSE(session->started()) << "the click did not start the gauge again";
+}
+
+TEST(PanelClicks, WorkIsRefusedUnlessTheGaugeIsStarted) {
+  gb::panel::PanelSession::Options options;
+  auto opened = PanelSession::open(QUANDEL_GAU_PATH, options);
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  PanelSession& session = **opened;
+  auto refusals = [&](const std::string& why) {
+    SCOPED_TRACE(why);
+    auto frame = session.frame();
+    ASSERT_FALSE(frame.ok());
+    EXPECT_EQ(frame.error().message, "frame: " + why);
+    auto click = session.click(20, 120);
+    ASSERT_FALSE(click.ok());
+    EXPECT_EQ(click.error().message, "click: " + why);
+    auto advance = session.advance(0.5);
+    ASSERT_FALSE(advance.ok());
+    EXPECT_EQ(advance.error().message, "advance: " + why);
+    EXPECT_FALSE(session.started());
+    EXPECT_EQ(session.simulatedTime(), 0.0) << "no time passed";
+  };
+  EXPECT_EQ(session.state(), PanelSession::State::Opened);
+  refusals("the gauge is not started yet");
+  // Variables may be set before the start: the first frame shows them.
+  EXPECT_TRUE(session.setVariable(layout::kStripScrollVariable, -8000).ok());
+
+  ASSERT_TRUE(session.start().ok());
+  EXPECT_TRUE(session.frame().ok());
+  ASSERT_TRUE(session.stop().ok());
+  EXPECT_EQ(session.state(), PanelSession::State::Stopped);
+  refusals("the gauge has been stopped (GaugeKill ran)");
+
+  // Started again, as a panel loads the gauge anew, it answers clicks.
+  ASSERT_TRUE(session.start().ok());
+  auto click = session.click(20, 120);
+  ASSERT_TRUE(click.ok()) << click.error().message;
+  EXPECT_TRUE(click->hit);
 }
 
 TEST(PanelClicks, RoadOfOneClick) {

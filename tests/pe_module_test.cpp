@@ -2,6 +2,8 @@
 // relies on to load it and find its two records.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,31 @@ TEST_F(PeModule, ExportsImportTableAndLinkageByNameAndOrdinal) {
     EXPECT_TRUE(section->writable()) << e.name << " in " << section->name;
     EXPECT_FALSE(section->executable()) << e.name << " in " << section->name;
   }
+}
+
+// The host writes into the records it is given, so every record lies in
+// writable data; the code's one read-only value is the armed mark. Every
+// address the code holds (a fixup in an executable section) must reach
+// writable data, or that one double: a record declared const, the detent
+// table for one, would land with the code and fail here.
+TEST_F(PeModule, CodeReachesOnlyWritableRecordsAndTheArmedMark) {
+  const std::vector<uint8_t> image = file_->buildImage();
+  std::set<uint32_t> readOnly;
+  for (uint32_t rva : file_->relocations) {
+    const gb::pe::Section* site = sectionAt(*file_, rva);
+    ASSERT_NE(site, nullptr) << "fixup at RVA " << gb::hex(rva);
+    if (!site->executable()) continue;
+    const uint32_t target = gb::loadU32(&image[rva]) - file_->imageBase;
+    const gb::pe::Section* reached = sectionAt(*file_, target);
+    ASSERT_NE(reached, nullptr) << "code at RVA " << gb::hex(rva) << " holds " << gb::hex(target);
+    if (!reached->writable()) readOnly.insert(target);
+  }
+  ASSERT_EQ(readOnly.size(), 1u) << "read-only data the code reaches";
+  const uint32_t mark = *readOnly.begin();
+  ASSERT_LE(uint64_t(mark) + sizeof(double), image.size());
+  double value;
+  std::memcpy(&value, &image[mark], sizeof value);
+  EXPECT_EQ(value, 2500.0) << "at RVA " << gb::hex(mark);
 }
 
 // Loading elsewhere must be possible: the module carries HIGHLOW fixups, and

@@ -3,8 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <map>
 
 #include "cli/commands.h"
+#include "cli/help_format.h"
+#include "cli/help_notes.h"
+#include "support/version.h"
 #include "support/terminal_text.h"
 
 namespace gb::cli {
@@ -13,10 +17,14 @@ namespace {
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
   CLI::App app{"gaugebench: loads a panel gauge module (a 32-bit Windows DLL), runs it in an\n"
-               "emulated i386 machine with a stand-in panel host, and shows what it does."};
+               "emulated i386 machine (or, for trusted modules, on the processor itself) with a\n"
+               "stand-in panel host, and shows what it does."};
   app.name("gaugebench");
+  app.formatter(commandHelpFormatter());
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show the help of every command");
+  app.set_version_flag("--version", versionLine("gaugebench"), "Print the program's name and version");
+  app.footer(helpNotes());
 
   InspectOptions inspect;
   CLI::App* inspectCommand =
@@ -73,6 +81,25 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->type_name("N")->check(CLI::Range(0, 65535))->default_val(8357);
   viewCommand->add_flag("--open", view.open, "Open the page with xdg-open");
 
+  const std::map<std::string, machine::EngineKind> engines = {{"unicorn", machine::EngineKind::Unicorn},
+                                                              {"native", machine::EngineKind::Native}};
+  const char* engineHelp =
+      "What runs the module's code: unicorn (the emulator, a sandbox; the default) or native (the processor "
+      "itself, with this program's rights: only for modules you trust)";
+  renderCommand->add_option("--engine", render.engine, engineHelp)
+      ->type_name("unicorn|native")
+      ->transform(CLI::CheckedTransformer(engines));
+  std::string playEngine = "unicorn";
+  playCommand
+      ->add_option("--engine", playEngine,
+                   std::string(engineHelp) +
+                       "; or both: run the script on both in lockstep and stop at the first call where they differ")
+      ->type_name("unicorn|native|both")
+      ->check(CLI::IsMember({"unicorn", "native", "both"}));
+  viewCommand->add_option("--engine", view.engine, engineHelp)
+      ->type_name("unicorn|native")
+      ->transform(CLI::CheckedTransformer(engines));
+
   std::vector<std::string> argv = args;
   std::reverse(argv.begin(), argv.end());  // CLI11 takes the arguments in reverse
   try {
@@ -83,6 +110,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   } catch (const CLI::CallForAllHelp&) {
     out << app.help("", CLI::AppFormatMode::All);
     return 0;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
+    return 0;
   } catch (const CLI::ParseError& e) {
     // Help asked of a subcommand arrives as CallForHelp from it.
     err << "gaugebench: " << e.what() << "\n"
@@ -90,9 +120,23 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 2;
   }
 
+  auto usage = [&](const std::string& message) {
+    err << "gaugebench: " << message << "\n"
+        << "Run 'gaugebench --help' for usage.\n";
+    return 2;
+  };
+  if (playCommand->parsed()) {
+    play.lockstep = playEngine == "both";
+    play.engine = playEngine == "native" ? machine::EngineKind::Native : machine::EngineKind::Unicorn;
+    if (play.watchWrites && playEngine != "unicorn")
+      return usage("--watch-writes needs the emulator (--engine unicorn)");
+  }
+  if (renderCommand->parsed() && render.watchWrites && render.engine != machine::EngineKind::Unicorn)
+    return usage("--watch-writes needs the emulator (--engine unicorn)");
+
   if (inspectCommand->parsed()) return runInspect(inspect, out, err);
   if (renderCommand->parsed()) return runRender(render, out, err);
-  if (playCommand->parsed()) return runPlay(play, out, err);
+  if (playCommand->parsed()) return play.lockstep ? runPlayInLockstep(play, out, err) : runPlay(play, out, err);
   if (viewCommand->parsed()) {
     if (!viewRunner) {
       err << "gaugebench: the viewer is not part of this program\n";

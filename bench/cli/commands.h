@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/engine.h"
+
 namespace gb::cli {
 
 struct InspectOptions {
@@ -22,6 +24,7 @@ struct RenderOptions {
   int frames = 1;
   std::string output;
   bool watchWrites = false;  // list the module's stores into its own image
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
 };
 
 struct PlayOptions {
@@ -31,17 +34,22 @@ struct PlayOptions {
   int scale = 1;
   bool instant = false;
   bool watchWrites = false;  // list the module's stores into its own image
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
+  bool lockstep = false;  // --engine both: the emulator and the native engine call by call
 };
 
 struct ViewOptions {
   std::string path;
   int port = 8357;  // 0: any free port
   bool open = false;
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
+// play --engine both.
+int runPlayInLockstep(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace gb::cli

@@ -1,42 +1,15 @@
 #include "cli/module_report.h"
 
-#include <charconv>
 #include <cstdio>
 #include <sstream>
 
 #include "record_layout.h"
-#include "support/byte_reader.h"
+#include "support/number_text.h"
 
 namespace gb::cli {
 
 namespace layout = quandel::layout;
 using nlohmann::ordered_json;
-
-namespace {
-
-// Shortest text that reads back as the same double.
-std::string real(double value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : "?";
-}
-
-Result<std::vector<panel::ImportEntryInfo>> importTableInFile(const pe::PeFile& file) {
-  const pe::Export* exported = file.findExport("ImportTable");
-  std::vector<panel::ImportEntryInfo> entries;
-  for (uint32_t i = 0; i < 64; ++i) {
-    Result<std::span<const uint8_t>> bytes =
-        file.bytesAtRva(exported->rva + i * layout::ImportEntry::size, layout::ImportEntry::size, "ImportTable");
-    if (!bytes) return bytes.error();
-    panel::ImportEntryInfo entry{loadU32(bytes->data() + layout::ImportEntry::importId),
-                                 loadU32(bytes->data() + layout::ImportEntry::tableAddress)};
-    entries.push_back(entry);
-    if (entry.importId == 0) return entries;
-  }
-  return Error{"ImportTable: no ending entry within 64 entries"};
-}
-
-}  // namespace
 
 Result<ModuleReport> buildModuleReport(const std::string& path) {
   ModuleReport report;
@@ -48,7 +21,8 @@ Result<ModuleReport> buildModuleReport(const std::string& path) {
   const machine::Engine& m = h.machine();
   auto fail = [&](const Error& e) { return withContext(path, e); };
 
-  Result<std::vector<panel::ImportEntryInfo>> imports = importTableInFile(h.file());
+  const pe::Export* importTable = h.file().findExport("ImportTable");
+  Result<std::vector<panel::ImportEntryInfo>> imports = panel::decodeImportTableInFile(h.file(), importTable->rva);
   if (!imports) return fail(imports.error());
   report.importTable = std::move(*imports);
   Result<panel::LinkageInfo> linkage = panel::decodeLinkage(m, h.entryPoints().linkage);
@@ -143,10 +117,10 @@ std::string formatReport(const ModuleReport& report) {
       out << "      " << name << " at " << at(a->address) << ": token " << a->variable.token << "  callback "
           << at(a->callback);
       if (e.kind == layout::kMovingImage)
-        out << "  min " << real(a->min) << "  max " << real(a->max);
+        out << "  min " << formatNumber(a->min) << "  max " << formatNumber(a->max);
       else
-        out << "  scale " << real(a->scale);
-      out << "  value " << real(a->variable.value) << "\n";
+        out << "  scale " << formatNumber(a->scale);
+      out << "  value " << formatNumber(a->variable.value) << "\n";
     };
     axis("xAxis", e.xAxis);
     axis("yAxis", e.yAxis);

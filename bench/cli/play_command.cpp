@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/play_support.h"
 #include "machine/write_report.h"
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
@@ -14,8 +15,8 @@
 namespace gb::cli {
 
 namespace {
-
 constexpr std::uintmax_t kMaxScriptBytes = 1 << 20;
+}  // namespace
 
 Result<std::string> readScript(const std::string& path) {
   std::error_code ec;
@@ -29,7 +30,20 @@ Result<std::string> readScript(const std::string& path) {
   return text.str();
 }
 
-}  // namespace
+panel::FrameSink namedFrameWriter(const PlayOptions& options, std::ostream& out) {
+  return [&options, &out](const panel::ScenarioFrame& frame) -> Status {
+    if (frame.name.empty()) return Ok{};
+    Result<render::Composition> composed = render::compose(frame.frame, {});
+    if (!composed) return composed.error();
+    Result<render::RgbaImage> image = render::enlarged(composed->image, options.scale);
+    if (!image) return image.error();
+    std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
+    // Never over the module or the script.
+    if (Status s = render::writePng(*image, path, {options.path, options.script}); !s) return s;
+    out << "      wrote " << path << "\n";
+    return Ok{};
+  };
+}
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   auto fail = [&](const std::string& message) {
@@ -47,6 +61,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
 
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
+  sessionOptions.host.engine = options.engine;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, sessionOptions);
   if (!session) return fail(session.error().message);
   machine::Engine& machine = (*session)->host().machine();
@@ -55,19 +70,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (Status s = (*session)->start(); !s) return fail(s.error().message);
 
   out << "playing " << options.script << " on " << options.path << "\n";
-  // The named frames become DIR/NAME.png, never over the module or the script.
-  auto writeNamedFrames = [&](const panel::ScenarioFrame& frame) -> Status {
-    if (frame.name.empty()) return Ok{};
-    Result<render::Composition> composed = render::compose(frame.frame, {});
-    if (!composed) return composed.error();
-    Result<render::RgbaImage> image = render::enlarged(composed->image, options.scale);
-    if (!image) return image.error();
-    std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
-    if (Status s = render::writePng(*image, path, {options.path, options.script}); !s) return s;
-    out << "      wrote " << path << "\n";
-    return Ok{};
-  };
-  Status result = panel::runScenario(*scenario, **session, writeNamedFrames, out);
+  Status result = panel::runScenario(*scenario, **session, namedFrameWriter(options, out), out);
   if (options.watchWrites) out << machine::describeImageWrites(machine);
   if (!result) return fail(result.error().message);
   out << "all " << scenario->steps.size() << " steps passed\n";

@@ -30,7 +30,9 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     err << "gaugebench: " << refused.error().message << "\n";
     return 2;
   }
-  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, {});
+  panel::PanelSession::Options sessionOptions;
+  sessionOptions.host.engine = options.engine;
+  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, sessionOptions);
   if (!session) return fail(session.error().message);
   panel::PanelSession& s = **session;
   if (options.watchWrites)

@@ -2,24 +2,25 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 
 #include "cli/app.h"
 #include "cli/commands.h"
+#include "support/program_location.h"
 
 namespace gb::cli {
 
 int launchViewProgram(const ViewOptions& options, std::ostream& out, std::ostream& err) {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) {
-    err << "gaugebench: cannot find this program's folder: " << ec.message() << "\n";
+  Result<std::filesystem::path> viewer = siblingProgram("gaugebench-view");
+  if (!viewer) {
+    err << "gaugebench: " << viewer.error().message << "\n";
     return 1;
   }
-  const std::string program = (self.parent_path() / "gaugebench-view").string();
+  const std::string program = viewer->string();
   std::vector<std::string> args = {program, options.path, "--port", std::to_string(options.port)};
   if (options.open) args.push_back("--open");
+  args.push_back("--engine");
+  args.push_back(machine::engineName(options.engine));
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

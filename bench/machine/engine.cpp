@@ -46,10 +46,44 @@ const char* faultText(Fault::Kind kind) {
 
 Engine::~Engine() = default;
 
-void Engine::recordModule(uint32_t base, uint32_t size, std::string name) {
+void Engine::recordModule(uint32_t base, uint32_t size, std::string name, const pe::PeFile& file) {
   moduleBase_ = base;
   moduleSize_ = size;
   moduleName_ = std::move(name);
+  writableRanges_.clear();
+  for (const pe::Section& section : file.sections) {
+    if (!section.writable()) continue;
+    const uint64_t start = section.virtualAddress;
+    const uint64_t end = std::min<uint64_t>(start + section.mappedSize(), size);
+    if (start < end) writableRanges_.emplace_back(base + uint32_t(start), base + uint32_t(end));
+  }
+}
+
+Result<CallOutcome> Engine::call(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
+                                 Returns returns) {
+  if (!recorder_) return runCall(routine, address, args, returns);
+  servicesSeen_.clear();
+  Result<CallOutcome> outcome = runCall(routine, address, args, returns);
+  CallRecord record;
+  record.routine = routine;
+  record.address = address;
+  record.args.assign(args.begin(), args.end());
+  record.returnsDouble = returns == Returns::Double;
+  if (outcome) {
+    record.eax = outcome->eax;
+    record.st0Bits = std::bit_cast<uint64_t>(outcome->st0);
+  } else {
+    record.fault = fault_ ? std::optional<Fault::Kind>(fault_->kind) : std::nullopt;
+    record.error = outcome.error().message;
+  }
+  record.services = std::move(servicesSeen_);
+  servicesSeen_.clear();
+  for (const auto& [start, end] : writableRanges_) {
+    Result<std::vector<uint8_t>> bytes = readBytes(start, end - start);
+    if (bytes) record.writable.push_back({start, std::move(*bytes)});
+  }
+  recorder_(std::move(record));
+  return outcome;
 }
 
 void Engine::defineService(uint32_t slotOffset, std::string name, unsigned argCount, Service service) {
@@ -74,6 +108,7 @@ bool Engine::runService(uint32_t slotOffset, uint32_t esp) {
     return false;
   }
   ServiceSlot& slot = it->second;
+  if (recorder_) servicesSeen_.push_back({slot.name, {}});
   uint32_t args[16];
   assert(slot.argCount <= 16);
   for (unsigned i = 0; i < slot.argCount; ++i) {
@@ -83,6 +118,7 @@ bool Engine::runService(uint32_t slotOffset, uint32_t esp) {
       return false;
     }
     args[i] = *arg;
+    if (recorder_) servicesSeen_.back().args.push_back(*arg);
   }
   Status status = slot.service(*this, std::span<const uint32_t>(args, slot.argCount));
   if (!status) {

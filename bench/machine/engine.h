@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/call_record.h"
 #include "machine/fault.h"
 #include "pe/pe_file.h"
 #include "support/result.h"
@@ -107,8 +108,10 @@ class Engine {
   Status writeBytes(uint32_t address, std::span<const uint8_t> bytes) { return write(address, bytes); }
 
   // Calls the stdcall routine at `address`, named `routine` in errors.
-  virtual Result<CallOutcome> call(const std::string& routine, uint32_t address,
-                                   std::span<const uint32_t> args, Returns returns = Returns::Int32) = 0;
+  Result<CallOutcome> call(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
+                           Returns returns = Returns::Int32);
+  // While set, every call ends by handing its record to `recorder`.
+  void setCallRecorder(std::function<void(CallRecord)> recorder) { recorder_ = std::move(recorder); }
   // What stopped the last call, if it did not return (engine-neutral).
   const std::optional<Fault>& lastFault() const { return fault_; }
 
@@ -143,6 +146,8 @@ class Engine {
     Service service;
   };
 
+  virtual Result<CallOutcome> runCall(const std::string& routine, uint32_t address,
+                                      std::span<const uint32_t> args, Returns returns) = 0;
   // Writes the stub that slot `slotOffset` points at once a service is
   // defined there.
   virtual void installStub(uint32_t slotOffset, unsigned argCount) = 0;
@@ -151,7 +156,7 @@ class Engine {
   // holds the return address into the module); records a fault and returns
   // false when it cannot.
   bool runService(uint32_t slotOffset, uint32_t esp);
-  void recordModule(uint32_t base, uint32_t size, std::string name);
+  void recordModule(uint32_t base, uint32_t size, std::string name, const pe::PeFile& file);
 
   // The report of `fault_` for `routine`, stopped at module instruction `at`.
   Error describeFault(const std::string& routine, uint32_t at, const Registers& registers) const;
@@ -173,6 +178,9 @@ class Engine {
   uint32_t moduleSize_ = 0;
   std::string moduleName_;
   std::map<uint32_t, ServiceSlot> services_;  // by slot offset
+  std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
+  std::function<void(CallRecord)> recorder_;
+  std::vector<RecordedService> servicesSeen_;
   std::map<uint32_t, uint32_t> allocations_;  // address -> size
   std::map<uint32_t, uint32_t> freeBlocks_;   // address -> size
   uint32_t heapNext_ = 0;

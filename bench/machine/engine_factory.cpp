@@ -1,11 +1,12 @@
 // The engines by kind.
 #include "machine/engine.h"
+#include "machine/native_engine.h"
 #include "machine/unicorn_engine.h"
 
 namespace gb::machine {
 
 Result<std::unique_ptr<Engine>> createEngine(EngineKind kind) {
-  if (kind == EngineKind::Native) return Error{"native engine: not part of this build"};
+  if (kind == EngineKind::Native) return NativeEngine::create();
   return UnicornEngine::create();
 }
 

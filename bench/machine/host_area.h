@@ -1,12 +1,11 @@
-// Where the stand-in host keeps its own memory inside the emulated address
-// space: the service table and its trap stubs, the return sentinel, a small
+// Where the stand-in host keeps its own memory inside the module's address
+// space, the same for every engine: the service table and its trap stubs, the return sentinel, a small
 // heap for host records, and the stack. Module images may go anywhere else.
 //
 // The host's pages are protected from the module as a real host's are: the
 // service table and the heap's records are read-only to module code, the
 // stubs and the sentinel read and execute, only the stack is writable (and
-// not executable). The host itself writes everywhere (uc_mem_write ignores
-// protections).
+// not executable). The host itself writes everywhere.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +18,13 @@ struct HostArea {
   static constexpr uint32_t serviceSlots = 256;
   static constexpr uint32_t stubs = base + 0x1000;             // one 8-byte stub per slot
   static constexpr uint32_t stubSize = 8;
-  static constexpr uint32_t sentinel = base + 0x2000;          // `hlt`: calls return here
+  // The native engine's 32-bit code: the service path, then the sentinel.
+  static constexpr uint32_t nativeCode = stubs + 0x800;
+  static constexpr uint32_t nativeProbe = nativeCode + 0x700;  // `ret`
+  static constexpr uint32_t sentinel = base + 0x2000;          // calls return here
+  // The native engine's 64-bit landing pads for far calls from 32-bit code.
+  static constexpr uint32_t landingService = base + 0x2800;
+  static constexpr uint32_t landingReturn = base + 0x2810;
   static constexpr uint32_t codeEnd = base + 0x3000;           // end of the stubs' and sentinel's pages
   static constexpr uint32_t heap = base + 0x10000;
   static constexpr uint32_t heapSize = 0x100000;
@@ -35,6 +40,8 @@ struct HostArea {
 
 static_assert(HostArea::serviceSlots * 4 <= HostArea::stubs - HostArea::serviceTable);
 static_assert(HostArea::stubs + HostArea::serviceSlots * HostArea::stubSize <= HostArea::sentinel);
+static_assert(HostArea::sentinel == HostArea::nativeCode + 0x800);
+static_assert(HostArea::landingReturn + 16 <= HostArea::codeEnd);
 static_assert(HostArea::sentinel < HostArea::codeEnd && HostArea::codeEnd <= HostArea::heap);
 static_assert(HostArea::serviceTable % 0x1000 == 0 && HostArea::stubs % 0x1000 == 0 &&
               HostArea::codeEnd % 0x1000 == 0 && HostArea::heap % 0x1000 == 0 &&

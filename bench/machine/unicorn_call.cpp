@@ -43,6 +43,24 @@ Status UnicornEngine::installHooks() {
       }),
       this, 1, 0);
   if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook faults: ") + uc_strerror(err)};
+  // Processor exceptions the module's code raises: division errors,
+  // undefined opcodes, general-protection faults (privileged instructions).
+  err = uc_hook_add(
+      uc_, &hook, UC_HOOK_INTR,
+      reinterpret_cast<void*>(+[](uc_engine* uc, uint32_t number, void* self) {
+        auto* engine = static_cast<UnicornEngine*>(self);
+        if (!engine->fault_) {
+          const Fault::Kind kind = number == 0   ? Fault::DivisionError
+                                   : number == 6 ? Fault::InvalidInstruction
+                                   : number == 12 ? Fault::StackFault
+                                                  : Fault::PrivilegedInstruction;
+          engine->fault_ = Fault{kind, engine->lastModuleInstruction_, 0, ""};
+        }
+        engine->exceptionRaised_ = true;
+        uc_emu_stop(uc);
+      }),
+      this, 1, 0);
+  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook exceptions: ") + uc_strerror(err)};
   // A call ends when it returns to the sentinel: this hook stops the machine
   // there, before its `hlt`. Unicorn drops the code it translated at a
   // call's end address after every call, and its translation buffer grows
@@ -107,7 +125,7 @@ Status UnicornEngine::resetCpuState(uint32_t esp) {
   return Ok{};
 }
 
-Result<CallOutcome> UnicornEngine::call(const std::string& routine, uint32_t address,
+Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t address,
                                   std::span<const uint32_t> args, Returns returns) {
   if (inCall_) return Error{routine + ": the machine is already inside a call"};
   // Frame: arguments right to left, then the sentinel as return address.
@@ -119,6 +137,13 @@ Result<CallOutcome> UnicornEngine::call(const std::string& routine, uint32_t add
   std::vector<uint8_t> bytes(frame.size() * 4);
   std::memcpy(bytes.data(), frame.data(), bytes.size());
   if (Status s = writeBytes(stackAtEntry, bytes); !s) return s.error();
+  if (exceptionRaised_) {
+    // The emulator keeps the exception it stopped at as pending and would
+    // turn the next one into a double fault: start again from the state
+    // saved when it was opened.
+    if (uc_context_restore(uc_, cleanState_) != UC_ERR_OK) return Error{"machine: cannot reset the CPU"};
+    exceptionRaised_ = false;
+  }
   if (Status s = resetCpuState(stackAtEntry); !s) return s.error();
 
   fault_.reset();

@@ -35,10 +35,14 @@ Result<std::unique_ptr<Engine>> UnicornEngine::create() {
   if (err != UC_ERR_OK) return unicornError("machine: cannot open the emulator", err);
   if (Status s = machine->mapHostArea(); !s) return s.error();
   if (Status s = machine->installHooks(); !s) return s.error();
+  if (uc_context_alloc(machine->uc_, &machine->cleanState_) != UC_ERR_OK ||
+      uc_context_save(machine->uc_, machine->cleanState_) != UC_ERR_OK)
+    return Error{"machine: cannot save the emulator's initial state"};
   return std::unique_ptr<Engine>(std::move(machine));
 }
 
 UnicornEngine::~UnicornEngine() {
+  if (cleanState_) uc_context_free(cleanState_);
   if (uc_) uc_close(uc_);
 }
 
@@ -118,7 +122,7 @@ Status UnicornEngine::mapModule(const pe::PeFile& file, uint32_t base, std::stri
     err = uc_mem_write(uc_, base + start, image.data() + start, end - start);
     if (err != UC_ERR_OK) return unicornError("machine: cannot load " + name, err);
   }
-  recordModule(base, uint32_t(size), std::move(name));
+  recordModule(base, uint32_t(size), std::move(name), file);
   // Hooks over the image are added before the first call, so that they take.
   uc_hook hook;
   uc_err err = uc_hook_add(

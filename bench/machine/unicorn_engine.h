@@ -7,6 +7,7 @@
 #include "machine/engine.h"
 
 struct uc_struct;
+struct uc_context;
 
 namespace gb::machine {
 
@@ -20,7 +21,7 @@ class UnicornEngine final : public Engine {
   Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) override;
   Status read(uint32_t address, std::span<uint8_t> out) const override;
   Status write(uint32_t address, std::span<const uint8_t> bytes) override;
-  Result<CallOutcome> call(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
+  Result<CallOutcome> runCall(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
                            Returns returns) override;
   Status watchImageWrites(bool on) override;
   bool watchingImageWrites() const override { return writeHook_ != 0; }
@@ -38,6 +39,8 @@ class UnicornEngine final : public Engine {
   Status resetCpuState(uint32_t esp);
 
   uc_struct* uc_ = nullptr;
+  ::uc_context* cleanState_ = nullptr;  // the CPU as opened
+  bool exceptionRaised_ = false;
   uint32_t lastModuleInstruction_ = 0;
   bool inCall_ = false;
   size_t writeHook_ = 0;  // uc_hook while watching image writes

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/engine.h"
+#include "panel/module_records.h"
 #include "panel/service_log.h"
 #include "pe/pe_file.h"
 #include "support/result.h"
@@ -53,6 +54,7 @@ struct KeyEvent {
 struct InstalledElement {
   uint32_t address = 0;
   uint32_t kind = 0;
+  ElementInfo record;  // as decoded at install
   uint32_t pictureRecord = 0;  // host record stored in the element's `image`
   std::shared_ptr<const Picture> picture;
   std::shared_ptr<const Picture> window;  // moving images: the window bitmap (id + 3)
@@ -141,6 +143,7 @@ class GaugeHost {
   Status elementListKill();
   Status refreshAxisVariables();
   Status storeVariable(uint32_t moduleVar);
+  Status storeVariable(const ModuleVarInfo& var);
 
   pe::PeFile file_;
   std::string name_;

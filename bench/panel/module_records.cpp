@@ -127,6 +127,20 @@ Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Engine& m,
   return Error{"ImportTable: no ending entry within 64 entries"};
 }
 
+Result<std::vector<ImportEntryInfo>> decodeImportTableInFile(const pe::PeFile& file, uint32_t rva) {
+  std::vector<ImportEntryInfo> entries;
+  for (uint32_t i = 0; i < 64; ++i) {
+    Result<std::span<const uint8_t>> bytes =
+        file.bytesAtRva(rva + i * layout::ImportEntry::size, layout::ImportEntry::size, "ImportTable");
+    if (!bytes) return bytes.error();
+    ImportEntryInfo entry{loadU32(bytes->data() + layout::ImportEntry::importId),
+                          loadU32(bytes->data() + layout::ImportEntry::tableAddress)};
+    entries.push_back(entry);
+    if (entry.importId == 0) return entries;
+  }
+  return Error{"ImportTable: no ending entry within 64 entries"};
+}
+
 Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Engine& m, uint32_t address) {
   Result<RecordBytes> r = RecordBytes::read(m, address, layout::GaugeHeader::size, "gauge header");
   if (!r) return r.error();
@@ -159,7 +173,7 @@ Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address
   return moduleVarAt(*r, 0, address);
 }
 
-Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
+Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address) {
   Result<uint32_t> kind = m.readU32(address + layout::ElementHeader::kind);
   if (!kind) return Error{"element at " + m.describeAddress(address) + " is not mapped"};
   uint32_t size = 0;
@@ -193,6 +207,13 @@ Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
     info.xAxis = axisAt(*r, layout::MovingImageElement::xAxis, address, true);
     info.yAxis = axisAt(*r, layout::MovingImageElement::yAxis, address, true);
   }
+  return info;
+}
+
+Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
+  Result<ElementInfo> decoded = decodeElementRecord(m, address);
+  if (!decoded) return decoded;
+  ElementInfo& info = *decoded;
   Result<std::vector<uint32_t>> next = readNextList(m, address);
   if (!next) return next.error();
   info.next = *next;
@@ -207,7 +228,7 @@ Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
       info.failures.push_back(failure);
     }
   }
-  return info;
+  return decoded;
 }
 
 Result<std::vector<ElementInfo>> decodeElementChain(const machine::Engine& m, uint32_t head) {

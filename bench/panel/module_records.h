@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/engine.h"
+#include "pe/pe_file.h"
 #include "support/result.h"
 
 namespace gb::panel {
@@ -96,9 +97,14 @@ inline constexpr size_t kMaxMouseAreas = 256;
 
 Result<LinkageInfo> decodeLinkage(const machine::Engine& m, uint32_t address);
 Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Engine& m, uint32_t address);
+// The ImportTable as the file holds it, before the host fills it in.
+Result<std::vector<ImportEntryInfo>> decodeImportTableInFile(const pe::PeFile& file, uint32_t rva);
 Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Engine& m, uint32_t address);
 Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address);
+// The element with its next list and failure list.
 Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address);
+// The element's record alone (header, axes, body): what drawing a frame needs.
+Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address);
 // Every element of the chain from `head`, in drawing order.
 Result<std::vector<ElementInfo>> decodeElementChain(const machine::Engine& m, uint32_t head);
 // The list up to and including its EndOfList record.

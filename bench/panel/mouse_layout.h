@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "machine/engine.h"
+#include "panel/box.h"
 #include "panel/module_records.h"
 #include "support/result.h"
 
 namespace gb::panel {
-
-struct Box {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-  bool empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const Box&) const = default;
-};
-
-Box intersect(const Box& a, const Box& b);
 
 struct ChildArea {
   size_t index = 0;  // position in the list

@@ -1,7 +1,6 @@
 #include "panel/panel_session.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "record_layout.h"
@@ -18,12 +17,6 @@ namespace {
 constexpr uint32_t kProcessAttach = 1;
 constexpr uint32_t kProcessDetach = 0;
 
-int roundToPixel(double value) {
-  if (!std::isfinite(value)) return 0;
-  double clamped = std::clamp(value, -1.0e6, 1.0e6);
-  return int(std::lround(clamped));
-}
-
 }  // namespace
 
 Result<std::unique_ptr<PanelSession>> PanelSession::open(const std::string& path, Options options) {
@@ -37,21 +30,30 @@ PanelSession::PanelSession(std::unique_ptr<GaugeHost> host, Options options)
   model_.setRate(options_.rate);
 }
 
+Status PanelSession::requireStarted(const char* what) const {
+  switch (state_) {
+    case State::Started: return Ok{};
+    case State::Opened: return Error{std::string(what) + ": the gauge is not started yet"};
+    case State::Stopped: return Error{std::string(what) + ": the gauge has been stopped (GaugeKill ran)"};
+  }
+  return Ok{};
+}
+
 Status PanelSession::start() {
-  if (started_) return Ok{};
+  if (state_ == State::Started) return Ok{};
   Result<uint32_t> attached = host_->callEntry(kProcessAttach);
   if (!attached) return attached.error();
   if (*attached == 0) return Error{"DllEntry: the module refused process attach (returned 0)"};
   if (Status s = host_->callInitHook(); !s) return s;
   if (Status s = host_->gaugeInstall(options_.installArgument); !s) return s;
   if (Status s = host_->gaugeInitialize(); !s) return s;
-  started_ = true;
+  state_ = State::Started;
   return Ok{};
 }
 
 Status PanelSession::stop() {
-  if (!started_) return Ok{};
-  started_ = false;
+  if (state_ != State::Started) return Ok{};
+  state_ = State::Stopped;
   if (Status s = host_->gaugeKill(); !s) return s;
   if (Status s = host_->callDeinitHook(); !s) return s;
   Result<uint32_t> detached = host_->callEntry(kProcessDetach);
@@ -60,63 +62,26 @@ Status PanelSession::stop() {
 }
 
 Result<ElementPlacement> PanelSession::place(const InstalledElement& element) {
-  const machine::Engine& m = host_->machine();
-  ElementPlacement p;
-  p.address = element.address;
-  p.kind = element.kind;
-  p.picture = element.picture;
-  p.window = element.window;
-  Result<std::vector<uint8_t>> bytes = m.readBytes(element.address, layout::ElementHeader::size);
-  if (!bytes) return bytes.error();
-  p.x = int32_t(loadU32(bytes->data() + layout::ElementHeader::x));
-  p.y = int32_t(loadU32(bytes->data() + layout::ElementHeader::y));
-  p.imageFlags = loadU32(bytes->data() + layout::ElementHeader::imageFlags);
-  if (element.kind == layout::kStaticImage) return p;
-
-  const bool moving = element.kind == layout::kMovingImage;
-  const uint32_t axes[2] = {
-      element.address + (moving ? layout::MovingImageElement::xAxis : layout::SliderElement::xAxis),
-      element.address + (moving ? layout::MovingImageElement::yAxis : layout::SliderElement::yAxis)};
-  double values[2];
-  double stripRows[2] = {0, 0};
+  Result<ElementInfo> record = decodeElementRecord(host_->machine(), element.address);
+  if (!record) return record.error();
+  // An axis's value is its callback's result where it has one.
+  double values[2] = {0.0, 0.0};
+  const std::optional<AxisInfo>* axes[2] = {&record->xAxis, &record->yAxis};
   for (int i = 0; i < 2; ++i) {
-    const uint32_t axis = axes[i];
-    Result<std::vector<uint8_t>> a = m.readBytes(axis, moving ? layout::MovingImageAxis::size : layout::SliderAxis::size);
-    if (!a) return a.error();
-    auto f64 = [&](uint32_t offset) {
-      uint64_t bits = uint64_t(loadU32(a->data() + offset)) | uint64_t(loadU32(a->data() + offset + 4)) << 32;
-      return std::bit_cast<double>(bits);
-    };
-    const uint32_t callback = loadU32(a->data() + layout::SliderAxis::callback);
-    double value = f64(layout::ModuleVar::value);
-    if (callback) {
-      Result<double> result = host_->callValueCallback(callback, axis);
+    const std::optional<AxisInfo>& axis = *axes[i];
+    if (!axis) continue;
+    values[i] = axis->variable.value;
+    if (axis->callback) {
+      Result<double> result = host_->callValueCallback(axis->callback, axis->address);
       if (!result) return result.error();
-      value = *result;
-    }
-    values[i] = value;
-    if (moving) {
-      // min shows the strip's first row, max its last window-full.
-      const double min = f64(layout::MovingImageAxis::min), max = f64(layout::MovingImageAxis::max);
-      const int travel = i == 1 ? element.picture->height - element.window->height
-                                : element.picture->width - element.window->width;
-      double t = (max == min || !std::isfinite(value)) ? 0.0 : (value - min) / (max - min);
-      t = std::clamp(t, 0.0, 1.0);
-      stripRows[i] = std::max(0, roundToPixel(t * travel));
-    } else {
-      const double scale = f64(layout::SliderAxis::scale);
-      (i == 0 ? p.dx : p.dy) = roundToPixel(value * scale);
+      values[i] = *result;
     }
   }
-  p.xValue = values[0];
-  p.yValue = values[1];
-  p.stripRow = int(stripRows[1]);
-  return p;
+  return placeElement(*record, element.picture, element.window, values[0], values[1]);
 }
 
 Result<Frame> PanelSession::frame() {
-  if (!started_)
-    if (Status s = start(); !s) return s.error();
+  if (Status s = requireStarted("frame"); !s) return s.error();
   // The services one frame calls are nobody's record once the frame is
   // drawn: kept, they would grow with every frame of a long run.
   host_->clearLog();
@@ -156,8 +121,7 @@ void PanelSession::applyKeyEvents(const std::vector<KeyEvent>& events, std::vect
 }
 
 Result<ClickOutcome> PanelSession::click(int x, int y) {
-  if (!started_)
-    if (Status s = start(); !s) return s.error();
+  if (Status s = requireStarted("click"); !s) return s.error();
   ClickOutcome outcome;
   if (!host_->mouseListRegistered()) {
     log_.push_back(ClickEntry{x, y, std::nullopt});
@@ -199,8 +163,7 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
 
 Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
   if (!(seconds >= 0.0) || !std::isfinite(seconds)) return Error{"advance: time must be a finite number of seconds >= 0"};
-  if (!started_)
-    if (Status s = start(); !s) return s;
+  if (Status s = requireStarted("advance"); !s) return s;
   const double step = 1.0 / kFrameRate;
   double left = seconds;
   while (left > 1e-12) {

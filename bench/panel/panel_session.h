@@ -47,11 +47,19 @@ class PanelSession {
 
   static Result<std::unique_ptr<PanelSession>> open(const std::string& path, Options options);
 
+  // The session's life: opened, started, stopped; a stopped gauge may be
+  // started again (the panel loads it anew). Frames, clicks and the passing
+  // of time need a started gauge and are refused otherwise.
+  enum class State { Opened, Started, Stopped };
+
   // DllEntry (process attach), ModuleInit, GaugeInstall, GaugeInitialize.
+  // Does nothing if the gauge is already started.
   Status start();
-  // GaugeKill, ModuleDeinit, DllEntry (process detach).
+  // GaugeKill, ModuleDeinit, DllEntry (process detach). Does nothing if the
+  // gauge is not started.
   Status stop();
-  bool started() const { return started_; }
+  State state() const { return state_; }
+  bool started() const { return state_ == State::Started; }
 
   // GaugeUpdate, the value callbacks, GaugeGenerate and GaugeDraw.
   Result<Frame> frame();
@@ -65,7 +73,7 @@ class PanelSession {
 
   // Simulated time: the model moves and a frame runs every 1/18 s.
   Status advance(double seconds, const FrameObserver& onFrame = {});
-  // Sets a host variable as the user; unknown tokens are refused.
+  // Sets a host variable as the user, at any time; unknown tokens are refused.
   Status setVariable(uint32_t token, double value);
 
   GaugeHost& host() { return *host_; }
@@ -85,11 +93,13 @@ class PanelSession {
   void logChanges(const std::vector<VariableChange>& changes);
   void applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes);
   Result<ElementPlacement> place(const InstalledElement& element);
+  // Ok when the gauge is started; otherwise why `what` cannot be done.
+  Status requireStarted(const char* what) const;
 
   std::unique_ptr<GaugeHost> host_;
   Options options_;
   SpeedBrakeModel model_;
-  bool started_ = false;
+  State state_ = State::Opened;
   Frame lastFrame_;
   std::vector<LogEntry> log_;
   std::vector<KeyEvent> sent_;

@@ -43,7 +43,8 @@ void printLog(const std::vector<LogEntry>& log, std::ostream& out) {
 
 }  // namespace
 
-Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out) {
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out,
+                   const StepObserver& afterStep) {
   size_t checkedEvents = 0;
   static const std::string kUnnamed;
   session.clearLog();  // what happened before the scenario is not its to tell
@@ -106,6 +107,8 @@ Status runScenario(const Scenario& scenario, PanelSession& session, const FrameS
     }
     if (!status) return Error{where + status.error().message};
     printLog(session.takeLog(), out);
+    if (afterStep)
+      if (Status s = afterStep(step); !s) return s.error();
   }
   return Ok{};
 }

@@ -26,9 +26,13 @@ struct ScenarioFrame {
 // the caller's business.
 using FrameSink = std::function<Status(const ScenarioFrame& frame)>;
 
+// Called after each step that succeeded; an error stops the run with it.
+using StepObserver = std::function<Status(const ScenarioStep& step)>;
+
 // Ok when every step ran and every expectation held; otherwise the error
 // names the script and line: "demo.txt:7: expected var 326 to be 4096, found 2048".
-// `sink` may be empty.
-Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out);
+// `sink` and `afterStep` may be empty.
+Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out,
+                   const StepObserver& afterStep = {});
 
 }  // namespace gb::panel

@@ -59,12 +59,16 @@ void GaugeHost::defineServices() {
 }
 
 Status GaugeHost::storeVariable(uint32_t moduleVar) {
-  Result<uint32_t> token = machine_->readU32(moduleVar + layout::ModuleVar::token);
-  if (!token) return token.error();
-  if (!knowsVariable(*token))
-    return Error{std::string("record at ") + machine_->describeAddress(moduleVar) +
-                 " names unknown host variable token " + std::to_string(*token)};
-  return machine_->writeF64(moduleVar + layout::ModuleVar::value, variable(*token));
+  Result<ModuleVarInfo> var = decodeModuleVar(*machine_, moduleVar);
+  if (!var) return var.error();
+  return storeVariable(*var);
+}
+
+Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
+  if (!knowsVariable(var.token))
+    return Error{std::string("record at ") + machine_->describeAddress(var.address) +
+                 " names unknown host variable token " + std::to_string(var.token)};
+  return machine_->writeF64(var.address + layout::ModuleVar::value, variable(var.token));
 }
 
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {
@@ -80,21 +84,19 @@ Status GaugeHost::elementListInstall(uint32_t head) {
   if (!chain) return chain.error();
   std::vector<InstalledElement> installed;
   for (uint32_t address : *chain) {
-    Result<uint32_t> kind = machine_->readU32(address + layout::ElementHeader::kind);
-    Result<uint32_t> resourceId = machine_->readU32(address + layout::ElementHeader::resourceId);
-    if (!kind || !resourceId) return Error{"element at " + machine_->describeAddress(address) + " is not readable"};
-    if (*kind != layout::kStaticImage && *kind != layout::kSlider && *kind != layout::kMovingImage)
-      return Error{"element at " + machine_->describeAddress(address) + " has unknown kind " +
-                   std::to_string(*kind)};
+    Result<ElementInfo> record = decodeElementRecord(*machine_, address);
+    if (!record) return record.error();
     InstalledElement element;
     element.address = address;
-    element.kind = *kind;
-    Result<std::shared_ptr<const Picture>> picture = loadPicture(*resourceId);
+    element.kind = record->kind;
+    element.record = std::move(*record);
+    const uint32_t resourceId = element.record.resourceId;
+    Result<std::shared_ptr<const Picture>> picture = loadPicture(resourceId);
     if (!picture)
       return withContext("element at " + machine_->describeAddress(address), picture.error());
     element.picture = *picture;
-    if (*kind == layout::kMovingImage) {
-      Result<std::shared_ptr<const Picture>> window = loadPicture(*resourceId + 3);
+    if (element.kind == layout::kMovingImage) {
+      Result<std::shared_ptr<const Picture>> window = loadPicture(resourceId + 3);
       if (!window)
         return withContext("element at " + machine_->describeAddress(address) + " (window)",
                            window.error());
@@ -132,20 +134,13 @@ Status GaugeHost::elementListKill() {
 
 Status GaugeHost::refreshAxisVariables() {
   for (const InstalledElement& element : elements_) {
-    uint32_t axes[2] = {0, 0};
-    if (element.kind == layout::kSlider) {
-      axes[0] = element.address + layout::SliderElement::xAxis;
-      axes[1] = element.address + layout::SliderElement::yAxis;
-    } else if (element.kind == layout::kMovingImage) {
-      axes[0] = element.address + layout::MovingImageElement::xAxis;
-      axes[1] = element.address + layout::MovingImageElement::yAxis;
-    }
-    for (uint32_t axis : axes) {
-      if (!axis) continue;
-      Result<uint32_t> token = machine_->readU32(axis + layout::ModuleVar::token);
-      if (!token) return token.error();
-      if (*token == 0) continue;  // an unused axis
-      if (Status s = storeVariable(axis); !s) return s;
+    for (const std::optional<AxisInfo>* axis : {&element.record.xAxis, &element.record.yAxis}) {
+      if (!*axis) continue;
+      // The token is read afresh: the record is the module's to change.
+      Result<ModuleVarInfo> var = decodeModuleVar(*machine_, (*axis)->variable.address);
+      if (!var) return var.error();
+      if (var->token == 0) continue;  // an unused axis
+      if (Status s = storeVariable(*var); !s) return s;
     }
   }
   return Ok{};

@@ -57,10 +57,8 @@ Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& opt
     Bounds b{-1, -1, frame.width + 1, frame.height + 1};
     for (const panel::ElementPlacement& e : frame.elements) {
       if (!e.picture) continue;
-      if (e.kind == layout::kMovingImage && e.window)
-        b.add(e.x, e.y, e.window->width, e.window->height);
-      else
-        b.add(e.x + e.dx, e.y + e.dy, e.picture->width, e.picture->height);
+      const panel::Box box = panel::elementBounds(e);
+      b.add(box.x, box.y, box.width, box.height);
     }
     // Positions come from variables and the module: clipped to the canvas
     // before any size is worked out from them.

@@ -4,11 +4,15 @@
 //
 //   gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N]
 //                    [Google Benchmark flags]
+//
+// By default it measures the module installed with it and times the
+// gaugebench beside it, both found from its own location.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -19,15 +23,47 @@
 #include "stats/file_size.h"
 #include "stats/instruction_counts.h"
 #include "stats/timings.h"
+#include "support/program_location.h"
+#include "support/version.h"
 
 namespace {
 
 using namespace gb::stats;
 
+constexpr const char* kHelp =
+    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N] [Google Benchmark flags]\n"
+    "\n"
+    "Prints the performance figures of a gauge module and of gaugebench in one run: the\n"
+    "instructions each module routine executes per call (counted by the emulator inside the\n"
+    "module's image) beside the hand-counted minimum, the module's size part by part, and the\n"
+    "bench's speed, timed with Google Benchmark, with the cold start of `gaugebench render`\n"
+    "measured by running it as a new process.\n"
+    "\n"
+    "Options:\n"
+    "  --module=FILE      the module to measure (default: the quandel.gau installed with this\n"
+    "                     program, PREFIX/share/quandel/quandel.gau, or the one beside it in the\n"
+    "                     build folder)\n"
+    "  --gaugebench=FILE  the gaugebench whose cold start is timed (default: the one beside\n"
+    "                     this program)\n"
+    "  --cold-runs=N      how many new processes time the cold start; the median is shown\n"
+    "                     (default 21)\n"
+    "  --help             print this help\n"
+    "  --version          print the program's name and version\n"
+    "\n"
+    "Google Benchmark's own flags pass through, e.g. --benchmark_filter=REGEX (which timings\n"
+    "run), --benchmark_min_time=SECONDS, --benchmark_repetitions=N,\n"
+    "--benchmark_format=console|json|csv.\n"
+    "\n"
+    "Exit status:\n"
+    "  0 when every figure was measured (a missed goal is reported, not failed), 1 when the\n"
+    "  module or gaugebench cannot be measured, 2 for bad usage.\n";
+
 struct Settings {
-  std::string module = QUANDEL_GAU_PATH;
-  std::string gaugebench = GAUGEBENCH_PATH;
+  std::string module;      // empty: the module installed with this program
+  std::string gaugebench;  // empty: the gaugebench beside this program
   int coldRuns = 21;
+  bool help = false;
+  bool version = false;
 };
 
 // Takes our own flags out of argv, leaving Google Benchmark's.
@@ -35,11 +71,25 @@ bool takeSettings(int& argc, char** argv, Settings& settings) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      settings.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      settings.version = true;
+      continue;
+    }
     auto value = [&](const char* prefix) -> const char* {
       return arg.rfind(prefix, 0) == 0 ? argv[i] + std::strlen(prefix) : nullptr;
     };
-    if (const char* v = value("--module=")) settings.module = v;
-    else if (const char* v = value("--gaugebench=")) settings.gaugebench = v;
+    const char* module = value("--module=");
+    const char* gaugebench = value("--gaugebench=");
+    if ((module && !*module) || (gaugebench && !*gaugebench)) {
+      std::cerr << "gaugebench_stats: " << arg << " needs a FILE\n";
+      return false;
+    }
+    if (module) settings.module = module;
+    else if (gaugebench) settings.gaugebench = gaugebench;
     else if (const char* v = value("--cold-runs=")) {
       settings.coldRuns = std::atoi(v);
       if (settings.coldRuns < 1) {
@@ -49,6 +99,28 @@ bool takeSettings(int& argc, char** argv, Settings& settings) {
     } else argv[kept++] = argv[i];
   }
   argc = kept;
+  return true;
+}
+
+// Fills in the module and gaugebench not given on the command line from this
+// program's own location.
+bool findDefaults(Settings& settings) {
+  if (settings.module.empty()) {
+    gb::Result<std::filesystem::path> module = gb::shippedModule();
+    if (!module) {
+      std::cerr << "gaugebench_stats: " << module.error().message << "; name one with --module=FILE\n";
+      return false;
+    }
+    settings.module = module->string();
+  }
+  if (settings.gaugebench.empty()) {
+    gb::Result<std::filesystem::path> program = gb::siblingProgram("gaugebench");
+    if (!program) {
+      std::cerr << "gaugebench_stats: " << program.error().message << "\n";
+      return false;
+    }
+    settings.gaugebench = program->string();
+  }
   return true;
 }
 
@@ -127,6 +199,15 @@ bool printFileSize(const std::string& module) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!takeSettings(argc, argv, settings)) return 2;
+  if (settings.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (settings.version) {
+    std::printf("%s\n", gb::versionLine("gaugebench_stats").c_str());
+    return 0;
+  }
+  if (!findDefaults(settings)) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 

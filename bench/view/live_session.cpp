@@ -144,7 +144,9 @@ void LiveSession::load(bool keepVariables) {
   ++frameCount_;
   const std::string what = loadCount_ == 1 ? "loaded " : keepVariables ? "reloaded " : "reset: loaded ";
 
-  Result<std::unique_ptr<panel::PanelSession>> opened = panel::PanelSession::open(options_.path, {});
+  panel::PanelSession::Options sessionOptions;
+  sessionOptions.host.engine = options_.engine;
+  Result<std::unique_ptr<panel::PanelSession>> opened = panel::PanelSession::open(options_.path, sessionOptions);
   if (!opened) {
     error_ = opened.error().message;
     log_.system("cannot load the module: " + error_, 0.0);

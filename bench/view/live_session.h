@@ -66,6 +66,7 @@ class LiveSession {
  public:
   struct Options {
     std::string path;
+    machine::EngineKind engine = machine::EngineKind::Unicorn;
     bool running = true;
     std::chrono::milliseconds watchInterval{300};
   };

@@ -1,13 +1,11 @@
 #include "view/state_json.h"
 
 #include "panel/speed_brake_model.h"
-#include "record_layout.h"
 #include "support/result.h"
 
 namespace gb::view {
 
 using nlohmann::json;
-namespace layout = quandel::layout;
 
 CursorLook cursorLook(int32_t code) {
   switch (code) {
@@ -30,20 +28,11 @@ json boxJson(const panel::Box& box) {
   return {{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}};
 }
 
-const char* elementKindName(uint32_t kind) {
-  switch (kind) {
-    case layout::kStaticImage: return "static image";
-    case layout::kSlider: return "slider";
-    case layout::kMovingImage: return "moving image";
-    default: return "unknown";
-  }
-}
-
 json elementJson(size_t index, const panel::ElementPlacement& e) {
   json out = {{"index", index},
               {"address", hex(e.address)},
               {"kind", e.kind},
-              {"kindName", elementKindName(e.kind)},
+              {"kindName", panel::elementKindName(e.kind)},
               {"resourceId", e.picture ? hex(e.picture->resourceId) : ""},
               {"x", e.x},
               {"y", e.y},
@@ -51,13 +40,7 @@ json elementJson(size_t index, const panel::ElementPlacement& e) {
               {"dy", e.dy},
               {"yValue", e.yValue},
               {"stripRow", e.stripRow}};
-  // The part of the gauge the element covers: a strip shows through its window.
-  panel::Box bounds;
-  if (e.kind == layout::kMovingImage && e.window)
-    bounds = {e.x, e.y, e.window->width, e.window->height};
-  else if (e.picture)
-    bounds = {e.x + e.dx, e.y + e.dy, e.picture->width, e.picture->height};
-  out["bounds"] = boxJson(bounds);
+  out["bounds"] = boxJson(panel::elementBounds(e));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "machine/engine.h"
 #include "support/result.h"
 
 namespace gb::view {
@@ -14,6 +15,7 @@ inline constexpr int kDefaultPort = 8357;
 
 struct ViewServerOptions {
   std::string path;      // the gauge module
+  machine::EngineKind engine = machine::EngineKind::Unicorn;
   int port = kDefaultPort;  // 0: any free port
   bool running = true;   // start with time running
 };

@@ -1,6 +1,9 @@
 // The host's table of services as the module sees it: one function address
 // at each fixed byte offset. Only the slots the module calls are named; the
-// host owns the table and stores its address into ImportTable.
+// host owns the table and stores its address into ImportTable (module/linkage.h,
+// which also gives the accessor panelServices()). The records the services
+// take are only named here, so that this header depends on no other part of
+// the module.
 #pragma once
 
 #include <stddef.h>
@@ -53,14 +56,5 @@ static_assert(offsetof(PanelServices, mouseListUnregister) ==
 static_assert(offsetof(PanelServices, triggerKeyEvent) == layout::PanelServices::triggerKeyEvent);
 static_assert(offsetof(PanelServices, initializeVar) == layout::PanelServices::initializeVar);
 static_assert(offsetof(PanelServices, lookupVar) == layout::PanelServices::lookupVar);
-
-}  // namespace quandel
-
-#include "module/linkage.h"
-
-namespace quandel {
-
-// The table the host last stored into ImportTable; read afresh at every call.
-inline PanelServices* panelServices() { return ImportTable.entries[0].tableAddress; }
 
 }  // namespace quandel

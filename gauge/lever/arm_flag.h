@@ -4,10 +4,6 @@
 
 #include "module/module_var.h"
 
-// Every record is defined in this module: reach it directly, not through an
-// auto-import pointer.
-#pragma GCC visibility push(hidden)
-
 namespace quandel {
 
 extern ModuleVar ArmFlagVar;
@@ -15,5 +11,3 @@ extern ModuleVar ArmFlagVar;
 double __stdcall HandlePositionCallback(const ModuleVar* position);
 
 }  // namespace quandel
-
-#pragma GCC visibility pop

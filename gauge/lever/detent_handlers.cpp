@@ -2,6 +2,7 @@
 // event, so the gauge's memory moves on even if the host ignores the event.
 #include "host/panel_services.h"
 #include "lever/mouse_areas.h"
+#include "module/linkage.h"
 
 namespace quandel {
 

@@ -7,10 +7,6 @@
 
 #include "record_layout.h"
 
-// Every record is defined in this module: reach it directly, not through an
-// auto-import pointer.
-#pragma GCC visibility push(hidden)
-
 namespace quandel {
 
 using MouseHandler = int32_t(__stdcall*)(uint32_t, uint32_t);
@@ -59,5 +55,3 @@ extern uint32_t LeverDetent;
 extern uint32_t DetentPositions[kDetentCount];
 
 }  // namespace quandel
-
-#pragma GCC visibility pop

@@ -1,7 +1,6 @@
 // Linkage, ImportTable, the gauge header and its name.
 #include "module/linkage.h"
 
-#include "host/panel_services.h"
 #include "picture/element_records.h"
 
 namespace quandel {

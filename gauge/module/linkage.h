@@ -1,20 +1,17 @@
 // The module's boundary records: Linkage and ImportTable (the two exports),
-// the one GaugeHeader and the gauge name.
+// the one GaugeHeader and the gauge name; and panelServices(), the host's
+// table as ImportTable holds it.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "host/panel_services.h"
 #include "record_layout.h"
-
-// Every record is defined in this module: reach it directly, not through an
-// auto-import pointer.
-#pragma GCC visibility push(hidden)
 
 namespace quandel {
 
 struct ElementHeader;
-struct PanelServices;
 struct GaugeHeaderRecord;
 
 using GaugeRoutine = void(__stdcall*)();
@@ -99,4 +96,9 @@ void __stdcall GaugeKill();
 extern "C" quandel::LinkageRecord Linkage;
 extern "C" quandel::ImportTableRecord ImportTable;
 
-#pragma GCC visibility pop
+namespace quandel {
+
+// The table the host last stored into ImportTable; read afresh at every call.
+inline PanelServices* panelServices() { return ImportTable.entries[0].tableAddress; }
+
+}  // namespace quandel

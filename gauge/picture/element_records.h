@@ -10,10 +10,6 @@
 #include "module/module_var.h"
 #include "record_layout.h"
 
-// Every record is defined in this module: reach it directly, not through an
-// auto-import pointer.
-#pragma GCC visibility push(hidden)
-
 namespace quandel {
 
 #pragma pack(push, 4)
@@ -132,5 +128,3 @@ extern FailureRecord ElementFailures[3];
 extern ElementHeader* ElementListHead;
 
 }  // namespace quandel
-
-#pragma GCC visibility pop

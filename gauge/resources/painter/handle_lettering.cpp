@@ -19,7 +19,10 @@ constexpr TextLine kLines[] = {{"SPEED", 0, 0}, {"BRAKE", 1, 9}};
 constexpr int kLetterPitch = kGlyphCellsWide + 2;
 
 // The pixel where lattice cell (0, 0) lands: puts the lettering in columns
-// 12 to 32 and rows 16 to 35, centred near column 22, row 26.
+// 12 to 32 and rows 16 to 36, centred near column 22, row 26. Only the foot
+// of the last E reaches row 36. Letters one cell shorter would end at row 35
+// (with BRAKE half a cell further left), but on this lattice S and E then
+// lose their shape, so the letters keep their seven cells.
 constexpr int kOriginCol = 19;
 constexpr int kOriginRow = 15;
 

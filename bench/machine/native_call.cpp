@@ -1,0 +1,186 @@
+// Calls on the native engine: the stdcall frame, the switch into 32-bit code
+// (native_switch.S), host services reached from the module, and faults turned
+// into the same reports as the emulator's.
+#include <capstone/capstone.h>
+#include <signal.h>
+
+#include <cstring>
+
+#include "machine/host_area.h"
+#include "machine/native_engine.h"
+#include "machine/native_guard.h"
+
+extern "C" {
+int gb_native_enter(uint32_t entry, uint32_t esp);
+void gb_native_reset_state();
+extern uint32_t gb_native_regs[10];
+extern uint32_t gb_native_x87_top;
+extern double gb_native_st0;
+int gb_native_service(uint32_t frame);
+}
+
+namespace gb::machine {
+namespace {
+
+NativeEngine* gCalling = nullptr;  // the engine inside a call
+
+// The 32-bit service path's frame, from its stack pointer at the far call.
+namespace frame {
+constexpr uint32_t edi = 8, esi = 12, ebp = 16, ebx = 24, edx = 28, ecx = 32, eax = 36, eflags = 40,
+                   slot = 44, moduleEsp = 48;
+}
+
+}  // namespace
+}  // namespace gb::machine
+
+extern "C" int gb_native_service(uint32_t frame) {
+  gb::machine::NativeEngine* engine = gb::machine::gCalling;
+  try {
+    return engine && engine->serveFromFrame(frame) ? 0 : 1;
+  } catch (...) {
+    return 1;  // never unwind through the mode switch
+  }
+}
+
+namespace gb::machine {
+
+bool NativeEngine::serveFromFrame(uint32_t at) {
+  auto word = [&](uint32_t offset) {
+    uint32_t value;
+    std::memcpy(&value, reinterpret_cast<const void*>(uintptr_t(at + offset)), 4);
+    return value;
+  };
+  const uint32_t slot = word(frame::slot) & 0xFF;  // pushed sign-extended
+  const uint32_t moduleEsp = at + frame::moduleEsp;
+  if (runService(slot * 4, moduleEsp)) {
+    const ServiceSlot* service = serviceAt(slot * 4);
+    const uint32_t pop = service ? service->argCount * 4 : 0;
+    std::memcpy(reinterpret_cast<void*>(uintptr_t(at + frame::slot)), &pop, 4);
+    return true;
+  }
+  if (!fault_) fault_ = Fault{Fault::ServiceFailed, slot * 4, word(frame::moduleEsp), "failed"};
+  serviceRegisters_ = Registers{word(frame::eax), word(frame::ebx), word(frame::ecx), word(frame::edx),
+                                word(frame::esi), word(frame::edi), word(frame::ebp), moduleEsp,
+                                HostArea::stubs + slot * HostArea::stubSize, word(frame::eflags)};
+  return false;
+}
+
+Status NativeEngine::probe() {
+  const uint32_t esp = HostArea::stackTop - 16;
+  std::memcpy(reinterpret_cast<void*>(uintptr_t(esp)), &HostArea::sentinel, 4);
+  native::prepareThread();
+  gCalling = this;
+  int rc;
+  native::beginCall(std::chrono::seconds(1), /*probing=*/true);
+  if (sigsetjmp(native::jumpBuffer(), 0) == 0) {
+    rc = gb_native_enter(HostArea::nativeProbe, esp);
+  } else {
+    gb_native_reset_state();
+    rc = -1;
+  }
+  native::endCall();
+  gCalling = nullptr;
+  if (rc != 0)
+    return Error{"native engine: this kernel does not run 32-bit code in a 64-bit process (" +
+                 std::string(strsignal(native::lastSignal().signal)) + " on entering it)"};
+  return Ok{};
+}
+
+Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t address,
+                                       std::span<const uint32_t> args, Returns returns) {
+  if (inCall_) return Error{routine + ": the machine is already inside a call"};
+  // Frame: arguments right to left, then the sentinel as return address.
+  const uint32_t esp = HostArea::stackTop - 16;
+  const uint32_t stackAtEntry = esp - 4 * uint32_t(args.size()) - 4;
+  uint32_t* stack = reinterpret_cast<uint32_t*>(uintptr_t(stackAtEntry));
+  stack[0] = HostArea::sentinel;
+  std::memcpy(stack + 1, args.data(), args.size() * 4);
+
+  fault_.reset();
+  native::prepareThread();
+  inCall_ = true;
+  gCalling = this;
+  int rc;
+  native::beginCall(timeBudget_);
+  if (sigsetjmp(native::jumpBuffer(), 0) == 0) {
+    rc = gb_native_enter(address, stackAtEntry);
+  } else {
+    gb_native_reset_state();
+    rc = 2;
+  }
+  native::endCall();
+  gCalling = nullptr;
+  inCall_ = false;
+
+  if (rc == 2) return faultFromSignal(routine);
+  if (rc == 1) {
+    const uint32_t where = fault_->kind == Fault::UnusedService ? callBefore(fault_->caller) : fault_->caller;
+    return describeFault(routine, where, serviceRegisters_);
+  }
+  const uint32_t* r = gb_native_regs;
+  const Registers registers{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
+  if (registers.esp != esp) {
+    fault_ = Fault{Fault::StackImbalance, HostArea::sentinel, 0, ""};
+    int64_t removed = int64_t(registers.esp) - int64_t(stackAtEntry) - 4;
+    return withRegisters(routine + ": stack imbalance: removed " + std::to_string(removed) +
+                             " bytes of arguments, expected " + std::to_string(4 * args.size()),
+                         registers);
+  }
+  CallOutcome outcome;
+  outcome.eax = registers.eax;
+  if (returns == Returns::Double) {
+    const unsigned top = gb_native_x87_top;
+    if (top != 7) {
+      fault_ = Fault{Fault::X87StackDepth, 0, 0, ""};
+      return Error{routine + ": returned with " + std::to_string((8 - top) % 8) +
+                   " values on the x87 stack, expected 1"};
+    }
+    outcome.st0 = gb_native_st0;
+  }
+  return outcome;
+}
+
+Error NativeEngine::faultFromSignal(const std::string& routine) {
+  const native::SignalReport& s = native::lastSignal();
+  const uint32_t address = uint32_t(s.address);
+  Fault::Kind kind = Fault::ProtectedRead;
+  if (s.budget) {
+    kind = Fault::Budget;
+  } else if (s.signal == SIGILL) {
+    kind = s.code == ILL_PRVOPC ? Fault::PrivilegedInstruction : Fault::InvalidInstruction;
+  } else if (s.signal == SIGFPE) {
+    kind = Fault::DivisionError;
+  } else if (s.signal == SIGSEGV && s.trapNumber == 14) {
+    // The page fault's error code: bit 1 a write, bit 4 an instruction fetch.
+    const bool write = s.errorCode & 2, fetch = s.errorCode & 16;
+    const bool unmapped = s.code == SEGV_MAPERR;
+    kind = fetch ? (unmapped ? Fault::UnmappedFetch : Fault::ProtectedFetch)
+                 : write ? (unmapped ? Fault::UnmappedWrite : Fault::ProtectedWrite)
+                         : (unmapped ? Fault::UnmappedRead : Fault::ProtectedRead);
+  } else if (s.signal == SIGSEGV && s.trapNumber == 12) {
+    kind = Fault::StackFault;
+  } else if (s.signal == SIGSEGV) {
+    kind = Fault::PrivilegedInstruction;  // a general-protection fault
+  }
+  fault_ = Fault{kind, address, 0, ""};
+  return describeFault(routine, s.registers.eip, s.registers);
+}
+
+uint32_t NativeEngine::callBefore(uint32_t caller) const {
+  csh handle;
+  if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle) != CS_ERR_OK) return caller;
+  uint32_t found = caller;
+  for (uint32_t length = 2; length <= 7 && found == caller; ++length) {
+    Result<std::vector<uint8_t>> bytes = readBytes(caller - length, length);
+    if (!bytes) continue;
+    cs_insn* insn = nullptr;
+    if (cs_disasm(handle, bytes->data(), bytes->size(), caller - length, 1, &insn) == 1) {
+      if (insn[0].size == length && std::strcmp(insn[0].mnemonic, "call") == 0) found = caller - length;
+      cs_free(insn, 1);
+    }
+  }
+  cs_close(&handle);
+  return found;
+}
+
+}  // namespace gb::machine

@@ -1,0 +1,57 @@
+// The processor itself as an engine: the module's 32-bit code runs in the
+// processor's compatibility mode inside this 64-bit process, with the bench's
+// own rights, so it is only for modules you trust. The image and the host
+// area sit at the same addresses as in the emulator. It counts no
+// instructions and watches no writes; a watchdog enforces the time budget.
+// One native engine exists per process at a time.
+#pragma once
+
+#include <map>
+
+#include "machine/engine.h"
+
+namespace gb::machine {
+
+class NativeEngine final : public Engine {
+ public:
+  // Fails with one line saying why where the kernel cannot run 32-bit code,
+  // or while another native engine exists.
+  static Result<std::unique_ptr<Engine>> create();
+  // Why this process cannot run the native engine, or nullopt if it can.
+  static std::optional<std::string> unavailableReason();
+  ~NativeEngine() override;
+
+  EngineKind kind() const override { return EngineKind::Native; }
+  bool offers(Capability) const override { return false; }
+  Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) override;
+  Status read(uint32_t address, std::span<uint8_t> out) const override;
+  Status write(uint32_t address, std::span<const uint8_t> bytes) override;
+  Result<CallOutcome> runCall(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
+                           Returns returns) override;
+
+  // The 32-bit service path's frame (see native_switch.S); false stops the call.
+  bool serveFromFrame(uint32_t frame);
+
+ private:
+  NativeEngine() = default;
+  struct Region {
+    uint32_t end;
+    int prot;
+  };
+  void installStub(uint32_t, unsigned) override {}  // every slot's stub exists from the start
+  Status mapRegion(uint32_t start, uint32_t end, int prot, const std::string& what);
+  Status setupHostArea();
+  Status probe();
+  // The mapped regions covering [address, address + size), or an error.
+  Result<std::vector<std::map<uint32_t, Region>::const_iterator>> regionsOf(uint32_t address, uint32_t size,
+                                                                             const char* verb) const;
+  Error faultFromSignal(const std::string& routine);
+  // The call instruction that returns to `caller`, if one decodes there.
+  uint32_t callBefore(uint32_t caller) const;
+
+  std::map<uint32_t, Region> regions_;  // by start, page aligned
+  bool inCall_ = false;
+  Registers serviceRegisters_;  // at the stub, when a service stopped the call
+};
+
+}  // namespace gb::machine

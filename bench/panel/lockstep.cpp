@@ -1,0 +1,74 @@
+#include "panel/lockstep.h"
+
+#include <bit>
+
+#include "support/number_text.h"
+
+namespace gb::panel {
+namespace {
+
+std::string eventsText(const std::vector<KeyEvent>& events, size_t from) {
+  std::string text;
+  for (size_t i = from; i < events.size(); ++i)
+    text += (text.empty() ? "" : ", ") + hex(events[i].id) + "=" + std::to_string(events[i].value);
+  return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+Status applyStep(PanelSession& session, const ScenarioStep& step) {
+  switch (step.kind) {
+    case ScenarioStep::Set: return session.setVariable(step.token, step.value);
+    case ScenarioStep::Click: {
+      Result<ClickOutcome> outcome = session.click(step.x, step.y);
+      return outcome ? Status(Ok{}) : Status(outcome.error());
+    }
+    case ScenarioStep::Advance: return session.advance(step.value);
+    case ScenarioStep::Frame: {
+      Result<Frame> frame = session.frame();
+      return frame ? Status(Ok{}) : Status(frame.error());
+    }
+    default: return Ok{};
+  }
+}
+
+Lockstep::Lockstep(PanelSession& emulated, PanelSession& native) : a_(emulated), b_(native) {
+  a_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsA_.push_back(std::move(r)); });
+  b_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsB_.push_back(std::move(r)); });
+}
+
+Lockstep::~Lockstep() {
+  a_.host().machine().setCallRecorder(nullptr);
+  b_.host().machine().setCallRecorder(nullptr);
+}
+
+std::optional<std::string> Lockstep::check(const std::string& when) {
+  const size_t count = std::max(recordsA_.size(), recordsB_.size());
+  for (size_t i = 0; i < count; ++i) {
+    const size_t call = compared_ + i + 1;
+    if (i >= recordsA_.size() || i >= recordsB_.size()) {
+      auto name = [&](const std::deque<machine::CallRecord>& r) { return i < r.size() ? r[i].routine : "no call"; };
+      return "divergence at call " + std::to_string(call) + " (" + when + "): " + name(recordsA_) +
+             " on unicorn, " + name(recordsB_) + " on native";
+    }
+    if (auto difference = machine::firstDifference(recordsA_[i], recordsB_[i], "unicorn", "native"))
+      return "divergence at call " + std::to_string(call) + " (" + recordsA_[i].routine + ", " + when +
+             "): " + *difference;
+  }
+  compared_ += recordsA_.size();
+  recordsA_.clear();
+  recordsB_.clear();
+  if (a_.keyEventsSent() != b_.keyEventsSent())
+    return "divergence after call " + std::to_string(compared_) + " (" + when + "): key events " +
+           eventsText(a_.keyEventsSent(), 0) + " on unicorn, " + eventsText(b_.keyEventsSent(), 0) + " on native";
+  for (const auto& [token, value] : a_.host().variables()) {
+    const double other = b_.host().variable(token);
+    if (std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(other))
+      return "divergence after call " + std::to_string(compared_) + " (" + when + "): variable " +
+             std::to_string(token) + " " + formatNumber(value) + " on unicorn, " +
+             formatNumber(other) + " on native";
+  }
+  return std::nullopt;
+}
+
+}  // namespace gb::panel

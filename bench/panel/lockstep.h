@@ -1,0 +1,43 @@
+// Two sessions of the same module on two engines, compared call by call:
+// each engine hands a record of every module call (machine/call_record.h),
+// and after each step of the caller's the records are compared pairwise,
+// then the key events sent and the host variables.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "machine/call_record.h"
+#include "panel/panel_session.h"
+#include "panel/scenario.h"
+
+namespace gb::panel {
+
+class Lockstep {
+ public:
+  // `emulated` and `native` must outlive the Lockstep; their engines record
+  // calls while it exists.
+  Lockstep(PanelSession& emulated, PanelSession& native);
+  ~Lockstep();
+  Lockstep(const Lockstep&) = delete;
+  Lockstep& operator=(const Lockstep&) = delete;
+
+  // The first divergence since the last check, as "divergence at call 12
+  // (GaugeInstall, start): eax 0x306a9 on unicorn, 0x906ea on native";
+  // `when` says what the caller just did. Nullopt while both agree.
+  std::optional<std::string> check(const std::string& when);
+  // Module calls compared and found equal so far.
+  size_t compared() const { return compared_; }
+
+ private:
+  PanelSession& a_;
+  PanelSession& b_;
+  std::deque<machine::CallRecord> recordsA_, recordsB_;
+  size_t compared_ = 0;
+};
+
+// What a scenario step does to a session, without its checks or files.
+Status applyStep(PanelSession& session, const ScenarioStep& step);
+
+}  // namespace gb::panel

@@ -1,0 +1,102 @@
+# How a gauge module is compiled and linked: quandel.gau and the test
+# fixtures that misbehave (tests/fixtures/misbehaving) go through the one
+# function below. Included right after project() by each module project, which
+# is configured with cmake/mingw-i686.cmake as toolchain.
+#
+# Every flag is stated here. The flags CMake would add for the build type
+# (-O3 -DNDEBUG for Release, -g for Debug and so on) and CXXFLAGS, LDFLAGS and
+# RCFLAGS from the environment are cleared in the including directory, so that
+# no configuration of this project or of a parent can change a module's bytes.
+include_guard(DIRECTORY)
+
+set(QUANDEL_GAUGE_DIR ${CMAKE_CURRENT_LIST_DIR}/../gauge)
+cmake_path(NORMAL_PATH QUANDEL_GAUGE_DIR)
+set(QUANDEL_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/quandel-gau.ld)
+cmake_path(NORMAL_PATH QUANDEL_LINKER_SCRIPT)
+
+set(_gauge_configs DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+foreach(_config IN LISTS CMAKE_BUILD_TYPE CMAKE_CONFIGURATION_TYPES)
+  string(TOUPPER "${_config}" _config)
+  list(APPEND _gauge_configs ${_config})
+endforeach()
+foreach(_config IN ITEMS "" LISTS _gauge_configs)
+  if(_config)
+    set(_config _${_config})
+  endif()
+  set(CMAKE_CXX_FLAGS${_config} "")
+  set(CMAKE_RC_FLAGS${_config} "")
+  set(CMAKE_SHARED_LINKER_FLAGS${_config} "")
+endforeach()
+unset(_config)
+unset(_gauge_configs)
+
+# Link with the mingw driver: GNU ld honours the .def file's LIBRARY name and
+# writes ordinal base 1. Only the flags below reach it.
+set(CMAKE_CXX_CREATE_SHARED_LIBRARY
+  "${QUANDEL_LINKER_DRIVER} <LINK_FLAGS> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>")
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
+
+# add_gauge_module(NAME
+#   SOURCES files...             C++ sources and the resource script
+#   EXPORTS file.def             the export list
+#   OUTPUT_DIR dir               NAME.gau is written there
+#   [RESOURCE_DIRS dirs...]      folders the resource script takes files from
+#   [RESOURCE_FILES files...]    those files, so that a change relinks
+#   [DEFINITIONS defs...])       preprocessor definitions of the C++ sources
+#
+# A 32-bit Windows DLL with no run-time library and no imports: the module's
+# own entry point (DllEntry), its records in writable data, and the sections
+# cmake/quandel-gau.ld keeps. It includes the module's headers (gauge/ and
+# gauge/layout/), and every C++ source starts with module/hidden_visibility.h.
+function(add_gauge_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;OUTPUT_DIR"
+    "SOURCES;RESOURCE_DIRS;RESOURCE_FILES;DEFINITIONS")
+  if(NOT arg_SOURCES OR NOT arg_EXPORTS OR NOT arg_OUTPUT_DIR)
+    message(FATAL_ERROR "add_gauge_module(${name}): SOURCES, EXPORTS and OUTPUT_DIR are required")
+  endif()
+  cmake_path(ABSOLUTE_PATH arg_EXPORTS NORMALIZE)
+
+  add_library(${name} SHARED ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${QUANDEL_GAUGE_DIR};${QUANDEL_GAUGE_DIR}/layout>"
+    "$<$<COMPILE_LANGUAGE:RC>:${arg_RESOURCE_DIRS}>")
+  target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+  target_compile_options(${name} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-march=pentium -O2 -ffreestanding -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-builtin
+    -fno-ident -Wall -Wextra -Werror
+    # Every record and routine is defined in the module itself: see the header.
+    -include ${QUANDEL_GAUGE_DIR}/module/hidden_visibility.h
+    # Routines on 4-byte boundaries instead of 16: the padding would push the
+    # code past one 512-byte file block, and entry alignment buys nothing in a
+    # module whose every routine is a handful of instructions.
+    -mllvm -align-all-functions=2>)
+
+  # No start files, no libraries, our own entry point; timestamp zero and a
+  # fixed image base (ld would derive one from the output path) so that two
+  # builds give the same bytes. The linker script keeps only the sections the
+  # loader needs (see the script).
+  target_link_options(${name} PRIVATE
+    -shared -nostdlib -nostartfiles -s
+    -Wl,--entry,_DllEntry@12
+    -Wl,--no-insert-timestamp
+    -Wl,--image-base,0x69000000
+    -Wl,--enable-reloc-section
+    -Wl,-T,${QUANDEL_LINKER_SCRIPT}
+    ${arg_EXPORTS})
+
+  foreach(source IN LISTS arg_SOURCES)
+    if(source MATCHES "\\.rc$" AND arg_RESOURCE_FILES)
+      set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${arg_RESOURCE_FILES})
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES
+    CXX_STANDARD 20
+    CXX_STANDARD_REQUIRED ON
+    CXX_EXTENSIONS OFF
+    DEFINE_SYMBOL ""
+    PREFIX "" SUFFIX ".gau"
+    RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR}
+    LINK_DEPENDS "${arg_EXPORTS};${QUANDEL_LINKER_SCRIPT}")
+endfunction()

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# CI: the programs as a user gets them, outside the build tree.
+#  1. cmake --install into a temporary prefix, which is then moved elsewhere
+#     (the programs find each other and the module from their own folder);
+#     from there: --version, the man page's examples, gaugebench_stats's
+#     default module, `gaugebench view` starting the installed viewer, and
+#     `man -l` on both pages. No program holds a path of the build folder.
+#  2. A prefix that cannot be written fails with CMake's message; a second
+#     install repairs a damaged file.
+#  3. The Debian package: its fields, its files, its dependencies resolvable
+#     by apt (simulated); unpacked with dpkg-deb -x into a scratch folder
+#     (never installed on this machine) and run from there.
+# Runs after scripts/test.sh, on its build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+build=$PWD/build
+
+fail() { echo "ci-install: $*" >&2; exit 1; }
+step() { echo "ci-install: $*"; }
+
+build_log=$(cmake --build --preset default 2>&1) || fail "the build failed: $build_log"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+
+work=$(mktemp -d)
+viewer_pid=""
+cleanup() {
+  if [ -n "$viewer_pid" ]; then kill "$viewer_pid" 2>/dev/null; wait "$viewer_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Runs the installed programs under PREFIX from a folder outside the sources.
+check_programs() {
+  local prefix=$1 module=$1/share/quandel/quandel.gau
+  mkdir -p "$work/run" && cd "$work/run"
+  for program in gaugebench gaugebench-view gaugebench_stats; do
+    [ "$("$prefix/bin/$program" --version)" = "$program $version" ] || fail "$program --version is not '$program $version'"
+  done
+  PATH="$prefix/bin:$PATH" gaugebench inspect "$module" >inspect.txt
+  grep -q "^Linkage at quandel.gau" inspect.txt || fail "inspect from $prefix shows no Linkage"
+  PATH="$prefix/bin:$PATH" gaugebench render "$module" --scale 2 -o at-rest.png
+  [ "$(head -c 8 at-rest.png | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "render wrote no PNG"
+  cd "$source"
+}
+
+# --- 1. cmake --install, then the tree moved --------------------------------
+cmake --install "$build" --prefix "$work/first/prefix" >/dev/null
+for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats share/quandel/quandel.gau \
+            share/quandel/examples/lever-tour.txt share/doc/gaugebench/README.md \
+            share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz; do
+  [ -f "$work/first/prefix/$file" ] || fail "cmake --install left out $file"
+done
+mkdir -p "$work/moved/elsewhere"
+mv "$work/first/prefix" "$work/moved/elsewhere/prefix"
+prefix=$work/moved/elsewhere/prefix
+check_programs "$prefix"
+
+# The man page's examples, with the package's /usr read as this prefix.
+cd "$work/run"
+examples=$(zcat "$prefix/share/man/man1/gaugebench.1.gz" |
+  sed -n '/^\.SH EXAMPLES/,/^\.SH/p' | grep '^gaugebench ' | grep -v ' view ' |
+  sed -e 's/\\-/-/g' -e "s#/usr/#$prefix/#g")
+[ "$(echo "$examples" | wc -l)" -ge 3 ] || fail "the man page's EXAMPLES section lost its commands"
+while IFS= read -r example; do
+  PATH="$prefix/bin:$PATH" bash -c "$example" >/dev/null || fail "man page example failed: $example"
+done <<<"$examples"
+cd "$source"
+step "installed tree runs from $prefix: --version, inspect, render, $(echo "$examples" | wc -l) man page examples"
+
+# gaugebench_stats measures the module installed beside it by default.
+stats=$("$prefix/bin/gaugebench_stats" --cold-runs=1 --benchmark_filter='^none$' 2>&1) ||
+  fail "gaugebench_stats failed: $stats"
+grep -qxF "Module: $prefix/share/quandel/quandel.gau" <<<"$stats" ||
+  fail "gaugebench_stats did not measure the installed module: $(echo "$stats" | grep '^Module')"
+
+# `gaugebench view` becomes the installed gaugebench-view and serves the page.
+"$prefix/bin/gaugebench" view "$prefix/share/quandel/quandel.gau" --port 0 >"$work/view.out" 2>&1 &
+viewer_pid=$!
+for _ in $(seq 150); do grep -q "http://127.0.0.1:" "$work/view.out" && break; sleep 0.1; done
+port=$(grep -o "http://127.0.0.1:[0-9]*" "$work/view.out" | head -1 | sed 's/.*://')
+[ -n "$port" ] || fail "gaugebench view printed no address: $(cat "$work/view.out")"
+[ "$(readlink "/proc/$viewer_pid/exe")" = "$prefix/bin/gaugebench-view" ] ||
+  fail "gaugebench view runs $(readlink "/proc/$viewer_pid/exe"), not the installed viewer"
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET /api/state HTTP/1.0\r\nHost: 127.0.0.1:%s\r\n\r\n' "$port" >&3
+answer=$(cat <&3)
+exec 3<&-
+grep -q "^HTTP/1.[01] 200 " <<<"$answer" || fail "the installed viewer answered: $(echo "$answer" | head -1)"
+kill "$viewer_pid"
+wait "$viewer_pid" || true
+viewer_pid=""
+step "gaugebench_stats measured the installed module; gaugebench view ran the installed viewer on port $port"
+
+# Both man pages render; gaugebench's carries every command and the scenario
+# format, gaugebench_stats's its flags (checked in the page's source without
+# its font changes, where no line breaking gets in the way).
+command -v man >/dev/null || "$source/scripts/install-packages.sh" man-db >/dev/null
+man_text() { zcat "$prefix/share/man/man1/$1.1.gz" | sed -e 's/\\f[BIRP]//g' -e 's/\\[,/]//g' -e 's/\\-/-/g'; }
+for page in gaugebench gaugebench_stats; do
+  LC_ALL=C MANWIDTH=100 man -l "$prefix/share/man/man1/$page.1.gz" >"$work/$page.txt" 2>"$work/man.err" ||
+    fail "man -l $page.1.gz: $(cat "$work/man.err")"
+  grep -q "^NAME" "$work/$page.txt" || fail "man -l $page.1.gz shows no NAME section"
+done
+for text in "gaugebench inspect [OPTIONS] FILE" "gaugebench render [OPTIONS] FILE" \
+            "gaugebench play [OPTIONS] FILE SCRIPT" "gaugebench view [OPTIONS] FILE" \
+            "expect event NAME VALUE" "--watch-writes" "--version" "gaugebench_stats (1)"; do
+  grep -qF -- "$text" <<<"$(man_text gaugebench)" || fail "the gaugebench man page lacks '$text'"
+done
+for text in "--module=FILE" "--cold-runs=N" "--benchmark_filter=REGEX" "gaugebench (1)"; do
+  grep -qF -- "$text" <<<"$(man_text gaugebench_stats)" || fail "the gaugebench_stats man page lacks '$text'"
+done
+step "man -l shows both pages"
+
+# No absolute path of the build folder is compiled into the programs.
+for program in "$prefix"/bin/*; do
+  objcopy -O binary --only-section=.rodata "$program" "$work/rodata"
+  ! grep -qaF "$build" "$work/rodata" || fail "$(basename "$program") holds the path $build"
+done
+
+# --- 2. A prefix that cannot be written; a damaged install repaired ---------
+touch "$work/a-file"
+if cmake --install "$build" --prefix "$work/a-file" >"$work/bad.out" 2>&1; then
+  fail "cmake --install into a regular file succeeded"
+fi
+grep -q "CMake Error" "$work/bad.out" || fail "cmake --install into a regular file: $(cat "$work/bad.out")"
+cmake --install "$build" --prefix "$work/second" >/dev/null
+: >"$work/second/bin/gaugebench"
+rm "$work/second/share/quandel/quandel.gau"
+cmake --install "$build" --prefix "$work/second" >/dev/null
+cmp -s "$work/second/bin/gaugebench" "$build/gaugebench" || fail "a second install left bin/gaugebench damaged"
+cmp -s "$work/second/share/quandel/quandel.gau" "$build/quandel.gau" || fail "a second install did not restore the module"
+step "an unwritable prefix fails ($(grep -m1 -o 'file cannot create directory: [^ ]*' "$work/bad.out" || echo "CMake Error")); a second install repairs"
+
+# --- 3. The Debian package ---------------------------------------------------
+rm -f "$build"/package/gaugebench_*.deb
+(cd "$build" && cpack -G DEB) >"$work/cpack.out" 2>&1 || fail "cpack -G DEB: $(cat "$work/cpack.out")"
+deb=$(ls "$build"/package/gaugebench_*.deb)
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = gaugebench ] || fail "package name $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "package version $(field Version), not $version"
+[ "$(field Maintainer)" = "quandel developers <maintainers@quandel.invalid>" ] || fail "maintainer $(field Maintainer)"
+for library in libunicorn libcapstone libpng16 libcpp-httplib libbenchmark libstdc++6 libc6; do
+  grep -q "$library" <<<"$(field Depends)" || fail "Depends lacks $library: $(field Depends)"
+done
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 3 ] && ! grep -q "^ ;" <<<"$description" ||
+  fail "the package's description is not a summary and a long text: $description"
+contents=$(dpkg-deb -c "$deb")
+for file in ./usr/bin/gaugebench ./usr/bin/gaugebench-view ./usr/bin/gaugebench_stats \
+            ./usr/share/quandel/quandel.gau ./usr/share/man/man1/gaugebench.1.gz \
+            ./usr/share/doc/gaugebench/README.md; do
+  grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
+done
+# apt can satisfy every dependency (a simulation: nothing is installed).
+apt-get install --simulate -qq "$deb" >"$work/apt.out" 2>&1 || fail "apt cannot install the package: $(cat "$work/apt.out")"
+dpkg-deb -x "$deb" "$work/unpacked"
+check_programs "$work/unpacked/usr"
+step "$(basename "$deb") ($(stat -c %s "$deb") bytes), Depends: $(field Depends)"
+step "unpacked with dpkg-deb -x: inspect and render run from $work/unpacked/usr"

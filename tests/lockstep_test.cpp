@@ -1,0 +1,142 @@
+// The two engines in lockstep: the example tour and a long random session
+// (clicks, frames, time, kill and install) agree call by call; a module that
+// answers with the processor's signature makes `play --engine both` stop
+// with a divergence; and the usage rules of --engine.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "cli/app.h"
+#include "gauge_fixture.h"
+#include "panel/lockstep.h"
+
+namespace {
+
+using gb::machine::EngineKind;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome gaugebench(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = gb::cli::run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class Lockstep : public testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_ENGINE(EngineKind::Native);
+    dir = std::filesystem::temp_directory_path() / ("lockstep-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  std::string script(const std::string& text) const {
+    std::ofstream((dir / "s.txt").string()) << text;
+    return (dir / "s.txt").string();
+  }
+  std::unique_ptr<gb::panel::PanelSession> open(EngineKind engine) {
+    gb::panel::PanelSession::Options options;
+    options.host.engine = engine;
+    auto session = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, options);
+    if (!session) {
+      ADD_FAILURE() << session.error().message;
+      return nullptr;
+    }
+    return std::move(*session);
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(Lockstep, TheExampleTourAgreesOnBothEngines) {
+  Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, EXAMPLES_DIR "/lever-tour.txt", "-o", (dir / "tour").string(),
+                            "--instant", "--engine", "both"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("all 33 steps passed; "), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "tour" / "armed.png"));
+}
+
+TEST_F(Lockstep, AProcessorSignatureIsADivergence) {
+  const std::string fixture = MISBEHAVING_FIXTURE_DIR "/cpuid_signature.gau";
+  Outcome run = gaugebench({"play", fixture, script("advance 0.1\n"), "-o", dir.string(), "--engine", "both"});
+  EXPECT_EQ(run.status, 1);
+  // "divergence at call 3 (GaugeInstall, start): eax 0x663 on unicorn, 0xa0671 on native"
+  EXPECT_EQ(run.err.rfind("divergence at call ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("(GaugeInstall, start): eax 0x"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" on unicorn, 0x"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" on native\n"), std::string::npos) << run.err;
+  // The same module on one engine at a time plays without complaint.
+  for (const char* engine : {"unicorn", "native"})
+    EXPECT_EQ(gaugebench({"play", fixture, script("advance 0.1\n"), "--engine", engine}).status, 0) << engine;
+}
+
+TEST_F(Lockstep, ALongRandomSessionAgreesCallByCall) {
+  auto emulated = open(EngineKind::Unicorn);
+  auto native = open(EngineKind::Native);
+  ASSERT_TRUE(emulated && native);
+  gb::panel::Lockstep lockstep(*emulated, *native);
+  auto both = [&](auto action) {
+    gb::Status a = action(*emulated);
+    gb::Status b = action(*native);
+    EXPECT_EQ(a.ok(), b.ok());
+  };
+  both([](gb::panel::PanelSession& s) { return s.start(); });
+  ASSERT_EQ(lockstep.check("start"), std::nullopt);
+
+  std::mt19937 random(12);  // fixed: a failure can be replayed
+  std::uniform_int_distribution<int> action(0, 99), x(-5, 80), y(-5, 185);
+  std::uniform_real_distribution<double> seconds(0.0, 0.6);
+  for (int i = 0; i < 1500; ++i) {
+    const int pick = action(random);
+    std::string what;
+    if (pick < 55) {
+      const int px = x(random), py = y(random);
+      what = "click " + std::to_string(px) + " " + std::to_string(py);
+      both([&](gb::panel::PanelSession& s) {
+        auto outcome = s.click(px, py);
+        return outcome ? gb::Status(gb::Ok{}) : gb::Status(outcome.error());
+      });
+    } else if (pick < 80) {
+      const double t = seconds(random);
+      what = "advance " + std::to_string(t);
+      both([&](gb::panel::PanelSession& s) { return s.advance(t); });
+    } else if (pick < 95) {
+      what = "frame";
+      both([](gb::panel::PanelSession& s) {
+        auto frame = s.frame();
+        return frame ? gb::Status(gb::Ok{}) : gb::Status(frame.error());
+      });
+    } else {
+      what = "kill and install";
+      both([](gb::panel::PanelSession& s) { return s.stop(); });
+      both([](gb::panel::PanelSession& s) { return s.start(); });
+    }
+    auto divergence = lockstep.check("action " + std::to_string(i) + ", " + what);
+    ASSERT_EQ(divergence, std::nullopt);
+  }
+  EXPECT_GT(lockstep.compared(), 5000u);
+}
+
+TEST(EngineOption, WriteWatchingIsTheEmulatorsAlone) {
+  for (const char* engine : {"native", "both"}) {
+    Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, EXAMPLES_DIR "/lever-tour.txt", "--engine", engine,
+                              "--watch-writes"});
+    EXPECT_EQ(run.status, 2) << engine;
+    EXPECT_EQ(run.err, "gaugebench: --watch-writes needs the emulator (--engine unicorn)\n"
+                       "Run 'gaugebench --help' for usage.\n");
+  }
+  EXPECT_EQ(gaugebench({"render", QUANDEL_GAU_PATH, "-o", "x.png", "--engine", "native", "--watch-writes"}).status, 2);
+  EXPECT_EQ(gaugebench({"render", QUANDEL_GAU_PATH, "-o", "x.png", "--engine", "both"}).status, 2);
+  EXPECT_EQ(gaugebench({"play", QUANDEL_GAU_PATH, "s.txt", "--engine", "qemu"}).status, 2);
+}
+
+}  // namespace
