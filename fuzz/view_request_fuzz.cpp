@@ -5,6 +5,7 @@
 // read past a buffer, leak or grow without bound.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -66,8 +67,11 @@ class FuzzServer : public httplib::Server {
   gb::view::RequestGuard guard_;
 };
 
-void check(bool condition) {
-  if (!condition) std::abort();
+// Prints the answer that broke a rule before stopping, for the CI log.
+void check(bool condition, const char* rule, const std::string& answer) {
+  if (condition) return;
+  std::fprintf(stderr, "view_request_fuzz: %s; the answer was:\n%.600s\n", rule, answer.c_str());
+  std::abort();
 }
 
 }  // namespace
@@ -76,15 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzServer server;
   const std::string answer = server.handle(std::string(reinterpret_cast<const char*>(data), size));
   if (answer.empty()) return 0;  // the library found no request line to answer
-  check(answer.rfind("HTTP/1.1 ", 0) == 0);
+  check(answer.rfind("HTTP/1.1 ", 0) == 0, "not an HTTP/1.1 answer", answer);
   const int status = std::atoi(answer.c_str() + 9);
-  check(status >= 200 && status < 600);
+  check(status >= 200 && status < 600, "a status outside 200..599", answer);
   const size_t split = answer.find("\r\n\r\n");
-  check(split != std::string::npos);
+  check(split != std::string::npos, "no end of the header", answer);
   const std::string head = answer.substr(0, split), body = answer.substr(split + 4);
   // Nothing comes back partial, whatever Range asked.
-  check(status != 206 && head.find("Content-Range") == std::string::npos);
+  check(status != 206 && head.find("Content-Range") == std::string::npos, "a partial answer", answer);
   if (status != 200 || head.find("application/json") != std::string::npos)
-    check(body.empty() || !nlohmann::json::parse(body, nullptr, false).is_discarded());
+    check(body.empty() || !nlohmann::json::parse(body, nullptr, false).is_discarded(), "a body that is not JSON",
+          answer);
   return 0;
 }

@@ -190,6 +190,7 @@ const BadRequest kBadRequests[] = {
     {"an unknown query parameter", [](auto& h) { return getWith(h, "/api/state?debug=1"); }, 400, "unknown query parameter 'debug'"},
     {"a parameter given twice", [](auto& h) { return getWith(h, "/api/state?since=1&since=2"); }, 400, "more than once"},
     {"a zoom past 8", [](auto& h) { return getWith(h, "/api/frame.png?scale=9"); }, 400, "'scale'"},
+    {"a Range the library cannot read", [](auto& h) { return getWith(h, "/api/state", "Range: bytes=0-9,20-14\r\n"); }, 416, "unsatisfiable range"},
     {"a request line that is no request", [](auto&) { return std::string("HELLO THERE\r\n\r\n"); }, 400, "bad request"},
     {"an address over 8 KiB", [](auto& h) { return getWith(h, "/api/state?since=" + std::string(9000, '1')); }, 414, "too long"},
 };

@@ -51,7 +51,10 @@ void installGuards(httplib::Server& server, const RequestGuard& guard) {
     response.set_header("Connection", "close");
     return httplib::Server::HandlerResponse::Handled;
   });
-  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
+    // A Range the library cannot parse is answered 416 before any route or
+    // guard runs, and the ranges it did read would cut this answer too.
+    const_cast<httplib::Request&>(request).ranges.clear();
     // Errors the library finds itself (a request it cannot parse, a body over
     // the limit) come without a body; ours already carry one.
     if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
