@@ -3,6 +3,8 @@
 #include <bit>
 #include <string>
 
+#include "support/number_text.h"
+
 namespace gb::panel {
 
 static_assert(std::endian::native == std::endian::little, "frames hold RGBA bytes in memory order");
