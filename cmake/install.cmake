@@ -1,7 +1,7 @@
 # cmake --install BUILD --prefix PREFIX:
 #   bin/                        gaugebench, gaugebench-view, gaugebench_stats
 #   share/quandel/              quandel.gau and examples/ (the scenarios)
-#   share/doc/gaugebench/       README.md and the pictures it shows
+#   share/doc/gaugebench/       README.md, the pictures it shows and the documents it links
 #   share/man/man1/             gaugebench.1.gz, gaugebench_stats.1.gz
 # The programs find each other and the module from their own folder
 # (bench/support/program_location.h), so the tree works wherever it lands.
@@ -42,6 +42,7 @@ install(FILES ${QUANDEL_GAU} DESTINATION ${QUANDEL_INSTALL_DATADIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/scenarios/ DESTINATION ${QUANDEL_INSTALL_DATADIR}/examples)
 set(QUANDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/gaugebench)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QUANDEL_INSTALL_DOCDIR})
-file(GLOB QUANDEL_README_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png ${CMAKE_SOURCE_DIR}/docs/*.webp)
-install(FILES ${QUANDEL_README_PICTURES} DESTINATION ${QUANDEL_INSTALL_DOCDIR}/docs)
+file(GLOB QUANDEL_README_DOCS CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/docs/*.png ${CMAKE_SOURCE_DIR}/docs/*.webp ${CMAKE_SOURCE_DIR}/docs/*.md)
+install(FILES ${QUANDEL_README_DOCS} DESTINATION ${QUANDEL_INSTALL_DOCDIR}/docs)
 install(FILES ${QUANDEL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -49,6 +49,7 @@ check_programs() {
 cmake --install "$build" --prefix "$work/first/prefix" >/dev/null
 for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats share/quandel/quandel.gau \
             share/quandel/examples/lever-tour.txt share/doc/gaugebench/README.md \
+            share/doc/gaugebench/docs/host-model.md \
             share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz; do
   [ -f "$work/first/prefix/$file" ] || fail "cmake --install left out $file"
 done
