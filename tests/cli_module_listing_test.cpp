@@ -2,6 +2,7 @@
 // errors for files that are not gauge modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,9 @@ TEST(CliInspect, ShowsTheRecordsOfTheModule) {
         "  0  Parent          0    0      0      0     -1  42023  0x00000000",
         "  3  Child           0  172     38     85      2      0  0x20000000"})
     EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
+  // One heading for the resources, with their count.
+  EXPECT_EQ(run.out.find("resources:"), run.out.rfind("resources:")) << run.out;
+  EXPECT_NE(run.out.find("\nresources: 6\n"), std::string::npos);
 }
 
 TEST(CliInspect, JsonCarriesTheSameRecords) {
@@ -77,6 +81,84 @@ TEST(CliInspect, JsonCarriesTheSameRecords) {
   ASSERT_EQ(j["mouseAreas"]["records"].size(), 6u);
   EXPECT_EQ(j["mouseAreas"]["records"][2]["y"], 86);
   EXPECT_EQ(j["installCalls"][2]["service"], "MouseListInstall");
+}
+
+// A copy of the built module with the first occurrence of `text` overwritten
+// from its start by `bytes`.
+std::vector<uint8_t> moduleWithPatchedText(const std::string& text, const std::string& bytes) {
+  std::ifstream in(QUANDEL_GAU_PATH, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto at = std::search(file.begin(), file.end(), text.begin(), text.end());
+  EXPECT_NE(at, file.end()) << text;
+  if (at != file.end()) std::copy(bytes.begin(), bytes.end(), at);
+  return file;
+}
+
+// Text that is not UTF-8 (from the module, or in the file's name) comes out
+// as U+FFFD in JSON, which stays valid, instead of ending the program.
+TEST(CliInspect, JsonStaysValidWhateverBytesTheNamesHold) {
+  TempDir dir;
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string latin1 = dir.write("caf\xE9.gau", moduleWithPatchedText("Marvik", "Marvik"));
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* field;  // a JSON pointer
+    std::string expected;
+  } cases[] = {
+      {"a byte 0x81 in the gauge name", dir.write("name.gau", moduleWithPatchedText("Marvik", "M\x81rvik")),
+       "/gaugeHeader/name", "M" + fffd + "rvik Talmerend  by Y Pellam"},
+      {"a byte 0x81 in the library name", dir.write("library.gau", moduleWithPatchedText("quandel.gau", "qu\x81ndel")),
+       "/exports/dllName", "qu" + fffd + "ndel.gau"},
+      {"a Latin-1 file name", latin1, "/path", latin1.substr(0, latin1.size() - 5) + fffd + ".gau"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run = gaugebench({"inspect", "--json", c.file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto j = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << run.out.substr(0, 300);
+    EXPECT_EQ(j[nlohmann::json::json_pointer(c.field)], c.expected);
+  }
+}
+
+// Control bytes in the module's text reach the terminal as visible escapes
+// (in the form JSON uses, so --json stays valid and means the same); only
+// newlines and tabs pass as they are.
+TEST(CliInspect, ControlBytesFromTheModuleAreShownEscaped) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string shown;  // in the text listing
+    const char* field;  // a JSON pointer
+    std::string value;  // the field's value as JSON reads it
+  } cases[] = {
+      {"ESC in the gauge name", dir.write("esc.gau", moduleWithPatchedText("Marvik", "\x1b[2Jik")),
+       "\\u001b[2Jik Talmerend", "/gaugeHeader/name", "\x1b[2Jik Talmerend  by Y Pellam"},
+      {"DEL in the gauge name", dir.write("del.gau", moduleWithPatchedText("Marvik", "Ma\x7fvik")),
+       "Ma\\u007fvik Talmerend", "/gaugeHeader/name", "Ma\x7fvik Talmerend  by Y Pellam"},
+      {"a C1 control in the library name", dir.write("csi.gau", moduleWithPatchedText("quandel.gau", "qu\xc2\x9b""del")),
+       "exports of \"qu\\u009bdel.gau\"", "/exports/dllName", "qu\xc2\x9b""del.gau"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun text = gaugebench({"inspect", c.file});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(c.shown), std::string::npos) << text.out.substr(0, 400);
+    for (size_t i = 0; i < text.out.size(); ++i) {
+      const unsigned char byte = static_cast<unsigned char>(text.out[i]);
+      ASSERT_TRUE(byte >= 0x20 || byte == '\n' || byte == '\t') << "raw control byte at " << i;
+      ASSERT_NE(byte, 0x7f) << "raw DEL at " << i;
+      if (byte == 0xc2 && i + 1 < text.out.size())
+        ASSERT_FALSE(static_cast<unsigned char>(text.out[i + 1]) <= 0x9f) << "raw C1 control at " << i;
+    }
+    CliRun json = gaugebench({"inspect", "--json", c.file});
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto j = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << json.out.substr(0, 300);
+    EXPECT_EQ(j[nlohmann::json::json_pointer(c.field)], c.value);
+  }
 }
 
 TEST(CliInspect, RefusesWhatIsNotAGaugeModule) {

@@ -2,7 +2,10 @@
 // codes, and the one-line refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -84,13 +87,24 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
   const std::string out = path("f.png");
   const std::string gau = QUANDEL_GAU_PATH;
   const Case cases[] = {
-      {{"render", gau, "--set", "999=1", "-o", out}, 1,
-       "gaugebench: --set 999: unknown host variable token 999 (the bench models 318, 324 and 326)\n"},
-      {{"render", gau, "--set", "318", "-o", out}, 1,
+      // A malformed or out-of-range --set is bad usage, like any malformed option.
+      {{"render", gau, "--set", "999=1", "-o", out}, 2,
+       "gaugebench: --set 999=1: unknown host variable token 999 (the bench models 318, 324 and 326)\n"},
+      {{"render", gau, "--set", "318", "-o", out}, 2,
        "gaugebench: --set 318: expected TOKEN=VALUE, for example 318=-8000\n"},
-      {{"render", gau, "--set", "x=1", "-o", out}, 1, "gaugebench: --set x=1: 'x' is not a variable token\n"},
-      {{"render", gau, "--set", "318=fast", "-o", out}, 1,
+      {{"render", gau, "--set", "x=1", "-o", out}, 2, "gaugebench: --set x=1: 'x' is not a variable token\n"},
+      {{"render", gau, "--set", "=5", "-o", out}, 2, "gaugebench: --set =5: '' is not a variable token\n"},
+      {{"render", gau, "--set", "318=fast", "-o", out}, 2,
        "gaugebench: --set 318=fast: 'fast' is not a finite number\n"},
+      {{"render", gau, "--set", "318=", "-o", out}, 2, "gaugebench: --set 318=: '' is not a finite number\n"},
+      {{"render", gau, "--set", "318=16385", "-o", out}, 2,
+       "gaugebench: --set 318=16385: variable 318 takes values from -16384 to 16384, not 16385\n"},
+      {{"render", gau, "--set", "318=-16384.5", "-o", out}, 2,
+       "gaugebench: --set 318=-16384.5: variable 318 takes values from -16384 to 16384, not -16384.5\n"},
+      {{"render", gau, "--set", "326=1e9", "--overflow", "--scale", "16", "-o", out}, 2,
+       "gaugebench: --set 326=1e9: variable 326 takes values from 0 to 16382, not 1e+09\n"},
+      {{"render", gau, "--set", "326=-1", "-o", out}, 2,
+       "gaugebench: --set 326=-1: variable 326 takes values from 0 to 16382, not -1\n"},
       {{"render", gau, "-o", path("no/such/dir/f.png")}, 1,
        "gaugebench: " + path("no/such/dir/f.png") + ": cannot open: No such file or directory\n"},
       {{"render", gau, "--scale", "0", "-o", out}, 2, ""},
@@ -107,6 +121,83 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
     if (!c.err.empty()) EXPECT_EQ(run.err, c.err);
     else EXPECT_EQ(run.err.rfind("gaugebench: ", 0), 0u) << run.err;
   }
+}
+
+// The ends of each range are taken, and 324 takes any finite value.
+TEST_F(CliCommands, RenderTakesEveryValueInRange) {
+  for (const char* set : {"318=-16384", "318=16384", "326=0", "326=16382", "324=1e9", "324=-3.5"}) {
+    SCOPED_TRACE(set);
+    Outcome run = gaugebench({"render", QUANDEL_GAU_PATH, "--set", set, "--overflow", "-o", path("f.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// No output is written over an input, whether named as it is or through a
+// link; the refusal comes before any work, and the input stays as it was.
+TEST_F(CliCommands, NoOutputReplacesAnInput) {
+  namespace fs = std::filesystem;
+  const std::string module = path("m.png");  // a module named like a frame, to meet play's frames
+  fs::copy_file(QUANDEL_GAU_PATH, module);
+  const std::string original = contents(module);
+  fs::create_symlink(module, path("link.png"));
+  fs::create_hard_link(module, path("hard.png"));
+  fs::create_directories(path("bitmaps"));
+  fs::create_symlink(module, path("bitmaps/bitmap-0x1000.png"));
+  const std::string frameScript = script("frame m\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"render", module, "-o", module}, 2,
+       "gaugebench: " + module + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+      {{"render", module, "-o", path("link.png")}, 2,
+       "gaugebench: " + path("link.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+      {{"render", module, "-o", path("hard.png")}, 2,
+       "gaugebench: " + path("hard.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+      {{"play", module, frameScript, "-o", dir.string()}, 1,
+       "gaugebench: " + frameScript + ":1: " + path("m.png") + ": is the input " + module +
+           " (the same file); refusing to overwrite it\n"},
+      {{"inspect", module, "--bitmaps", path("bitmaps")}, 1,
+       "gaugebench: " + path("bitmaps") + "/bitmap-0x1000.png: is the input " + module +
+           " (the same file); refusing to overwrite it\n"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& arg : c.args) joined += arg + " ";
+    SCOPED_TRACE(joined);
+    Outcome run = gaugebench(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(contents(module), original);
+  }
+}
+
+// A picture that cannot be written whole leaves the file it was to replace
+// as it was: the writing goes to a temporary file beside it, renamed into
+// place only once complete. A file size limit makes the write fail midway.
+TEST_F(CliCommands, AFailedWriteLeavesTheOldFileWhole) {
+  const std::string out = path("old.png");
+  std::ofstream(out) << "the picture of yesterday";
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 512;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Outcome run = gaugebench({"render", QUANDEL_GAU_PATH, "--scale", "4", "-o", out});
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "gaugebench: " + out + ": write failed: File too large\n");
+  EXPECT_EQ(contents(out), "the picture of yesterday");
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().rfind(".old.png.", 0), std::string::npos) << "left behind: " << entry.path();
 }
 
 TEST_F(CliCommands, PlayRunsTheLeverTourAgainstItsGoldenFrames) {
@@ -155,6 +246,11 @@ TEST_F(CliCommands, PlayRefusesScriptsThatDoNotParse) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "") << "nothing runs before the whole script parses";
   EXPECT_EQ(run.err, "gaugebench: " + s + ":3: unknown step 'clik' (steps: set, click, advance, target, rate, frame, expect)\n");
+  // A value out of its range is an error of the script's line, like the others.
+  const std::string far = script("set 318 100\nset 326 1e9\n");
+  Outcome farRun = gaugebench({"play", QUANDEL_GAU_PATH, far});
+  EXPECT_EQ(farRun.status, 1);
+  EXPECT_EQ(farRun.err, "gaugebench: " + far + ":2: variable 326 takes values from 0 to 16382, not 1e+09\n");
   Outcome missing = gaugebench({"play", QUANDEL_GAU_PATH, path("none.txt")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err.rfind("gaugebench: " + path("none.txt") + ": cannot read: ", 0), 0u) << missing.err;

@@ -9,6 +9,8 @@
 #include "panel/panel_session.h"
 #include "record_layout.h"
 #include "render/compose.h"
+#include "render/rgba_image.h"
+#include "support/picture_bounds.h"
 
 namespace layout = quandel::layout;
 using gb::panel::Frame;
@@ -26,7 +28,7 @@ RgbaImage frameImage(PanelSession& session) {
     ADD_FAILURE() << frame.error().message;
     return {};
   }
-  return gb::render::compose(*frame, {}).image;
+  return gb::render::compose(*frame, {})->image;
 }
 
 bool sameColour(const gb::render::Rgba& pixel, uint32_t rgb) {
@@ -131,7 +133,7 @@ TEST(PanelGeometry, BackgroundDrawsNothing) {
   frameImage(*session);
   Frame backgroundOnly = session->lastFrame();
   backgroundOnly.elements.resize(1);
-  RgbaImage image = gb::render::compose(backgroundOnly, {}).image;
+  RgbaImage image = gb::render::compose(backgroundOnly, {})->image;
   ASSERT_EQ(image.width, 74);
   ASSERT_EQ(image.height, 178);
   for (const auto& pixel : image.pixels) ASSERT_EQ(pixel.a, 0);
@@ -142,8 +144,8 @@ TEST(PanelGeometry, OverflowShowsTheWholeHandle) {
   ASSERT_TRUE(session->setVariable(layout::kLeverPositionVariable, 16382).ok());
   auto frame = session->frame();
   ASSERT_TRUE(frame.ok());
-  auto clipped = gb::render::compose(*frame, {});
-  auto overflow = gb::render::compose(*frame, {.overflow = true});
+  auto clipped = *gb::render::compose(*frame, {});
+  auto overflow = *gb::render::compose(*frame, {.overflow = true});
   EXPECT_EQ(clipped.image.width, 74);
   EXPECT_EQ(clipped.image.height, 178);
   // The handle (71 x 153 at (9, 35)) reaches column 79 and row 187; the window row 202.
@@ -154,6 +156,41 @@ TEST(PanelGeometry, OverflowShowsTheWholeHandle) {
   // The handle's lowest drawn row (150) stands at gauge row 185.
   const Picture& handle = pictureOf(*session, 2);
   EXPECT_EQ(findShift(overflow.image, handle, 9 + overflow.originX, overflow.originY, 140, 151), 35);
+}
+
+// A picture moved far off (by a value no user may set, or by a hostile
+// module) is cut at the overflow canvas's edge, and no enlargement passes the
+// bound on every picture: the sizes are refused before memory is taken.
+TEST(PanelGeometry, OverflowCanvasAndEnlargementsAreBounded) {
+  auto session = test::openSession();
+  auto frame = session->frame();
+  ASSERT_TRUE(frame.ok());
+  struct Case {
+    const char* name;
+    int dx, dy;
+  } cases[] = {{"far below", 0, 1'000'000}, {"far above", 0, -1'000'000}, {"far right", 1'000'000, 0},
+               {"far off both ways", -1'000'000, 1'000'000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gb::panel::Frame moved = *frame;
+    for (auto& e : moved.elements) {
+      e.dx = c.dx;
+      e.dy = c.dy;
+    }
+    auto overflow = gb::render::compose(moved, {.overflow = true});
+    ASSERT_TRUE(overflow) << overflow.error().message;
+    EXPECT_LE(overflow->image.width, 74 + 2 * gb::render::kOverflowMargin);
+    EXPECT_LE(overflow->image.height, 178 + 2 * gb::render::kOverflowMargin);
+    EXPECT_LE(uint64_t(overflow->image.width) * uint64_t(overflow->image.height), gb::kMaxPicturePixels);
+    auto large = gb::render::enlarged(overflow->image, 16);
+    ASSERT_FALSE(large);
+    EXPECT_NE(large.error().message.find("the picture at scale 16 would be "), std::string::npos);
+    EXPECT_NE(large.error().message.find("pictures are bounded at 80000000 pixels"), std::string::npos);
+  }
+  // The gauge as it is enlarges at every scale the bench offers.
+  auto plain = gb::render::compose(*frame, {.overflow = true});
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(gb::render::enlarged(plain->image, 16));
 }
 
 }  // namespace

@@ -61,17 +61,16 @@ Bytes withOneResource(const std::function<void(Bytes&)>& patch) {
   });
 }
 
-// A resource tree that shares its subdirectories: 300 types all lead to one
-// directory of 300 names, which all lead to one language. Small on disk, it
-// unfolds into 90000 leaves.
-Bytes withSharedResourceDirectories() {
-  return withFixture([](Fixture& f) {
-    const uint32_t fanOut = 300;
+// A resource tree that shares its subdirectories: `fanOut` types all lead to
+// one directory of `fanOut` names, which all lead to one language. Small on
+// disk, it would unfold into fanOut squared leaves.
+Bytes withSharedResourceDirectories(uint32_t fanOut) {
+  return withFixture([fanOut](Fixture& f) {
     const uint32_t names = 16 + 8 * fanOut, languages = names + 16 + 8 * fanOut;
     const uint32_t dataEntry = languages + 16 + 8;
     Bytes tree(dataEntry + 16, 0);
-    putU16(tree, 14, fanOut);
-    putU16(tree, names + 14, fanOut);
+    putU16(tree, 14, uint16_t(fanOut));
+    putU16(tree, names + 14, uint16_t(fanOut));
     for (uint32_t i = 0; i < fanOut; ++i) {
       putU32(tree, 16 + 8 * i, i + 1);
       putU32(tree, 20 + 8 * i, 0x80000000 | names);
@@ -84,6 +83,33 @@ Bytes withSharedResourceDirectories() {
     putU32(tree, dataEntry, Fixture::kResourceRva);
     putU32(tree, dataEntry + 4, 4);
     f.resources = tree;
+  });
+}
+
+// One type whose `count` names each have a language directory of their own
+// (nothing shared), all leading to one data entry: many leaves, each of them
+// real work for a listing.
+Bytes withManyResources(uint32_t count) {
+  return withFixture([count](Fixture& f) {
+    const uint32_t names = 16 + 8, languages = names + 16 + 8 * count;
+    const uint32_t dataEntry = languages + 24 * count;
+    Bytes tree(dataEntry + 16, 0);
+    putU16(tree, 14, 1);
+    putU32(tree, 16, 2);
+    putU32(tree, 20, 0x80000000 | names);
+    putU16(tree, names + 14, uint16_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t language = languages + 24 * i;
+      putU32(tree, names + 16 + 8 * i, i + 1);
+      putU32(tree, names + 20 + 8 * i, 0x80000000 | language);
+      putU16(tree, language + 14, 1);
+      putU32(tree, language + 16, 0x409);
+      putU32(tree, language + 20, dataEntry);
+    }
+    putU32(tree, dataEntry, Fixture::kResourceRva);
+    putU32(tree, dataEntry + 4, 4);
+    f.resources = tree;
+    f.pe.sizeOfImage = 0x20000;  // room for the tree
   });
 }
 
@@ -249,8 +275,15 @@ const MalformedCase kCases[] = {
      "past the end of the 0x5c-byte resource section"},
     {"ResourceDirectoryOutsideFile", [] { return withBuilder([](PeBuilder& p) { p.directories[2] = {0x3F00, 0x10}; }); },
      "resource directory: RVA 0x3f00 (0x10 bytes) outside the file"},
-    {"ResourceSharedDirectoriesUnfoldTooFar", withSharedResourceDirectories,
-     "resource directory: more than 0x10000 entries; the tree is malformed or hostile"},
+    {"ResourceSharedDirectoriesUnfoldTooFar", [] { return withSharedResourceDirectories(300); },
+     "resource directory: name entry at offset 0x988 points at the language directory at offset 0x12e0, which "
+     "another entry already leads to (shared directories are refused)"},
+    {"ResourceSharedNameDirectory", [] { return withSharedResourceDirectories(64); },
+     "resource directory: name entry at offset 0x228 points at the language directory at offset 0x420, which "
+     "another entry already leads to (shared directories are refused)"},
+    {"ResourceLeavesPastTheCap", [] { return withManyResources(1025); },
+     "resource directory: language entry at offset 0x8040 is resource 1025; a module may hold at most 1024 "
+     "resources"},
 };
 
 class PeMalformed : public ::testing::TestWithParam<MalformedCase> {};

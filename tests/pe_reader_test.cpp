@@ -2,6 +2,8 @@
 // exports and resources as parsed, the image laid out, and the move to
 // another base.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,6 +233,49 @@ TEST_F(PeLoadFile, PrefixesEveryErrorWithThePath) {
   auto notPe = gb::pe::loadPeFile(text);
   ASSERT_FALSE(notPe.ok());
   EXPECT_EQ(notPe.error().message, text + ": DOS header: not an MZ file (magic 0x6568 at offset 0x0)");
+}
+
+// Only a regular file of a module's size is read: a pipe or a device would
+// block or never end, and a huge (even sparse) file would cost its size
+// before the first header check. Each is refused at once, unread.
+TEST_F(PeLoadFile, RefusesWhatIsNotARegularFileOfAModulesSize) {
+  const std::string fifo = (directory_ / "module.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string sparse = (directory_ / "huge.gau").string();
+  {
+    std::ofstream(sparse, std::ios::binary).put('M');
+    std::filesystem::resize_file(sparse, uint64_t(2) << 30);
+  }
+  const std::string atBound = (directory_ / "bound.gau").string();
+  {
+    std::ofstream(atBound, std::ios::binary).put('M');
+    std::filesystem::resize_file(atBound, gb::pe::kMaxModuleFileBytes + 1);
+  }
+  const std::string good = write("good.dll", Fixture().bytes());
+  const std::string link = (directory_ / "link.dll").string();
+  std::filesystem::create_symlink(good, link);
+
+  struct Case {
+    std::string path;
+    const char* error;  // empty: loads
+  } cases[] = {
+      {fifo, "is not a regular file (a device, pipe or socket), not a gauge module"},
+      {"/dev/zero", "is not a regular file (a device, pipe or socket), not a gauge module"},
+      {"/dev/null", "is not a regular file (a device, pipe or socket), not a gauge module"},
+      {sparse, "the file is 2147483648 bytes; a gauge module is at most 64 MiB"},
+      {atBound, "the file is 67108865 bytes; a gauge module is at most 64 MiB"},
+      {link, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto file = gb::pe::loadPeFile(c.path);
+    if (*c.error == 0) {
+      EXPECT_TRUE(file.ok()) << file.error().message;
+      continue;
+    }
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().message, c.path + ": " + c.error);
+  }
 }
 
 }  // namespace

@@ -51,6 +51,20 @@ TEST(Scenario, ParsesEveryKindOfStep) {
   EXPECT_EQ(steps[7].line, 10u);
 }
 
+// A byte-order mark that an editor put before the first step is skipped;
+// anywhere else it is no step.
+TEST(Scenario, SkipsAByteOrderMarkAtTheStart) {
+  auto marked = parseScenario("\xEF\xBB\xBFset 318 -8000\nclick 20 120\n", "s.txt");
+  ASSERT_TRUE(marked.ok()) << marked.error().message;
+  ASSERT_EQ(marked->steps.size(), 2u);
+  EXPECT_EQ(marked->steps[0].kind, ScenarioStep::Set);
+  EXPECT_EQ(marked->steps[0].text, "set 318 -8000");
+  auto commented = parseScenario("\xEF\xBB\xBF# a comment first\nadvance 1\n", "s.txt");
+  ASSERT_TRUE(commented.ok()) << commented.error().message;
+  EXPECT_EQ(commented->steps.size(), 1u);
+  EXPECT_FALSE(parseScenario("set 318 0\n\xEF\xBB\xBFset 318 1\n", "s.txt").ok());
+}
+
 TEST(Scenario, RefusesMalformedLines) {
   struct Case {
     std::string line;

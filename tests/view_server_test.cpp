@@ -7,9 +7,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -139,6 +141,17 @@ std::string getWith(const std::string& host, const std::string& target, const st
   return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extraHeaders + "Connection: close\r\n\r\n";
 }
 
+// A chunked POST whose one chunk is `size` bytes of a valid click body.
+std::string chunkedClick(const std::string& host, size_t size) {
+  std::string body = R"({"x":10,"y":100})";
+  body.resize(size, ' ');
+  char length[16];
+  std::snprintf(length, sizeof length, "%zx", body.size());
+  return "POST /api/click HTTP/1.1\r\nHost: " + host +
+         "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + length +
+         "\r\n" + body + "\r\n0\r\n\r\n";
+}
+
 const BadRequest kBadRequests[] = {
     {"another site's name", [](auto&) { return getWith("evil.example:80", "/"); }, 403, "is not this viewer's address"},
     {"localhost instead of the address", [](auto& h) { return getWith("localhost:" + h.substr(h.find(':') + 1), "/"); }, 403, "open http://127.0.0.1:"},
@@ -151,6 +164,8 @@ const BadRequest kBadRequests[] = {
     {"POST on the page", [](auto& h) { return postWith(h, "/", "{}"); }, 405, "use GET"},
     {"a form post", [](auto& h) { return postWith(h, "/api/click", "x=1&y=1", "", "application/x-www-form-urlencoded"); }, 415, "must be JSON"},
     {"a body over the limit", [](auto& h) { return postWith(h, "/api/click", std::string(5000, ' ')); }, 413, "at most 4096"},
+    {"a chunked body over the limit", [](auto& h) { return chunkedClick(h, 64 * 1024); }, 411, "with a Content-Length"},
+    {"a small chunked body", [](auto& h) { return chunkedClick(h, 20); }, 411, "with a Content-Length"},
     {"a Content-Length that is no number", [](auto& h) { return "POST /api/step HTTP/1.1\r\nHost: " + h + "\r\nContent-Type: application/json\r\nContent-Length: 1x\r\nConnection: close\r\n\r\n{}"; }, 400, "is not a number"},
     {"a body that is not JSON", [](auto& h) { return postWith(h, "/api/click", "{x: 1"); }, 400, "not valid JSON"},
     {"a JSON array", [](auto& h) { return postWith(h, "/api/click", "[1, 2]"); }, 400, "must be a JSON object"},
@@ -159,9 +174,14 @@ const BadRequest kBadRequests[] = {
     {"a fractional pixel", [](auto& h) { return postWith(h, "/api/click", R"({"x":1.5,"y":1})"); }, 400, "'x' must be a whole number"},
     {"a pixel far off", [](auto& h) { return postWith(h, "/api/click", R"({"x":1,"y":99999999999999999999})"); }, 400, "field 'y'"},
     {"a string for a number", [](auto& h) { return postWith(h, "/api/click-area", R"({"index":"2"})"); }, 400, "'index' must be a whole number"},
-    {"a variable the bench does not model", [](auto& h) { return postWith(h, "/api/variable", R"({"token":999,"value":1})"); }, 400, "not one the bench models"},
-    {"a variable value out of range", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":1e300})"); }, 400, "'value' must lie from"},
-    {"a negative travel rate", [](auto& h) { return postWith(h, "/api/model", R"({"rate":-1})"); }, 400, "'rate' must lie from 0"},
+    {"a variable the bench does not model", [](auto& h) { return postWith(h, "/api/variable", R"({"token":999,"value":1})"); }, 400, "unknown host variable token 999"},
+    {"a variable value out of range", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":1e300})"); }, 400, "variable 318 takes values from -16384 to 16384"},
+    {"a lever position far out", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":1e9})"); }, 400, "variable 326 takes values from 0 to 16382, not 1e+09"},
+    {"a lever position below 0", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":-1})"); }, 400, "variable 326 takes values from 0 to 16382"},
+    {"a strip value just past its end", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":-16385})"); }, 400, "variable 318 takes values from -16384 to 16384"},
+    {"a lever target far out", [](auto& h) { return postWith(h, "/api/model", R"({"rate":1e7,"target":-1e9})"); }, 400, "the lever target lies from 0 to 16382"},
+    {"a lever target past the top", [](auto& h) { return postWith(h, "/api/model", R"({"target":16383})"); }, 400, "the lever target lies from 0 to 16382"},
+    {"a negative travel rate", [](auto& h) { return postWith(h, "/api/model", R"({"rate":-1})"); }, 400, "the travel rate is a finite number of units per second, 0 or more"},
     {"a model change with nothing in it", [](auto& h) { return postWith(h, "/api/model", "{}"); }, 400, "give 'rate'"},
     {"run with a word", [](auto& h) { return postWith(h, "/api/run", R"({"running":"yes"})"); }, 400, "true or false"},
     {"step with a field", [](auto& h) { return postWith(h, "/api/step", R"({"frames":3})"); }, 400, "takes none"},
@@ -171,6 +191,7 @@ const BadRequest kBadRequests[] = {
     {"an unknown query parameter", [](auto& h) { return getWith(h, "/api/state?debug=1"); }, 400, "unknown query parameter 'debug'"},
     {"a parameter given twice", [](auto& h) { return getWith(h, "/api/state?since=1&since=2"); }, 400, "more than once"},
     {"a zoom past 8", [](auto& h) { return getWith(h, "/api/frame.png?scale=9"); }, 400, "'scale'"},
+    {"a Range the library cannot read", [](auto& h) { return getWith(h, "/api/state", "Range: bytes=0-9,20-14\r\n"); }, 416, "unsatisfiable range"},
     {"a request line that is no request", [](auto&) { return std::string("HELLO THERE\r\n\r\n"); }, 400, "bad request"},
     {"a recording saved while nothing was recorded", [](auto& h) { return getWith(h, "/api/recording"); }, 409, "nothing has been recorded"},
     {"a recording stopped that never started", [](auto& h) { return postWith(h, "/api/recording", R"({"on":false})"); }, 409, "nothing is being recorded"},
@@ -362,9 +383,17 @@ TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {
   EXPECT_EQ(refused.status, 409);
   EXPECT_NE(refused.body.find("quandel.gau"), std::string::npos) << refused.body;
 
+  // A pipe in the module's place: refused unread, and the gauge thread is not
+  // left waiting for a writer (every request would time out behind it).
+  fs::remove(module);
+  ASSERT_EQ(::mkfifo(module.c_str(), 0600), 0);
+  json pipe = waitFor([](const json& s) { return s["loadCount"] == 3; });
+  EXPECT_NE(pipe["error"].get<std::string>().find("is not a regular file"), std::string::npos) << pipe["error"];
+  fs::remove(module);
+
   // The module back: loaded again with the variables as they were.
   fs::copy_file(QUANDEL_GAU_PATH, module, fs::copy_options::overwrite_existing);
-  json back = waitFor([](const json& s) { return s["loadCount"] == 3; });
+  json back = waitFor([](const json& s) { return s["loadCount"] == 4; });
   EXPECT_EQ(back["error"], "");
   EXPECT_EQ(back["loaded"], true);
   EXPECT_EQ(back["variables"]["318"], 5000.0);
@@ -426,6 +455,49 @@ TEST_F(ViewServerTest, AModuleThatFaultsShowsTheFaultAndTheServerGoesOn) {
   EXPECT_EQ(back["error"], "");
   EXPECT_EQ(post("/api/click", R"({"x":10,"y":100})").status, 200);
   fs::remove_all(dir);
+}
+
+// Range is ignored: every answer comes whole with 200, an action's answer
+// included, however many ranges are asked for.
+TEST_F(ViewServerTest, IgnoresRangeOnEveryAnswer) {
+  startOn(QUANDEL_GAU_PATH);
+  std::string manyRanges = "Range: bytes=0-0";
+  for (int i = 1; i < 1500; ++i) manyRanges += ",0-0";
+  const std::string page = get("/").body;
+  ASSERT_FALSE(page.empty());
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string wholeBody;  // empty: any JSON object
+  } cases[] = {
+      {"one range of the state", getWith(host(), "/api/state", "Range: bytes=0-9\r\n"), ""},
+      {"one range of a click's answer", postWith(host(), "/api/click", R"({"x":10,"y":100})", "Range: bytes=0-3\r\n"), ""},
+      {"a range past the end", getWith(host(), "/api/state", "Range: bytes=900000-\r\n"), ""},
+      {"1500 ranges of the page", getWith(host(), "/", manyRanges + "\r\n"), page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.request.size(), 8192u) << "the library takes header lines of at most 8 KiB";
+    Reply reply = rawRequest(port_, c.request);
+    EXPECT_EQ(reply.status, 200) << reply.head;
+    EXPECT_EQ(reply.head.find("Content-Range"), std::string::npos) << reply.head;
+    if (!c.wholeBody.empty()) {
+      EXPECT_EQ(reply.body, c.wholeBody);
+    } else {
+      EXPECT_TRUE(json::parse(reply.body, nullptr, false).is_object()) << reply.body.substr(0, 200);
+    }
+  }
+}
+
+// A second viewer on a port in use fails at once, instead of sharing the
+// port and half of the requests with the first.
+TEST_F(ViewServerTest, ABusyPortIsReportedAtOnce) {
+  startOn(QUANDEL_GAU_PATH);
+  gb::view::ViewServer second(gb::view::ViewServerOptions{.path = QUANDEL_GAU_PATH, .port = port_});
+  gb::Result<int> bound = second.bind();
+  ASSERT_FALSE(bound) << "a second server bound port " << port_;
+  EXPECT_EQ(bound.error().message, "port " + std::to_string(port_) + " is in use; --port 0 takes any free port");
+  EXPECT_EQ(get("/").status, 200);
 }
 
 TEST(ReloadWatch, LoadsAChangedFileOnlyOnceItHoldsStill) {

@@ -9,10 +9,13 @@
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
 #include "support/version.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
+namespace {
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
   CLI::App app{"gaugebench: loads a panel gauge module (a 32-bit Windows DLL), runs it in an\n"
                "emulated i386 machine (or, for trusted modules, on the processor itself) with a\n"
                "stand-in panel host, and shows what it does."};
@@ -180,6 +183,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return viewRunner(view, out, err);
   }
   return 2;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ViewRunner viewRunner) {
+  // Everything the commands print for people passes the control-byte filter:
+  // module text can hold any byte.
+  ControlEscapingBuffer outFilter(out.rdbuf()), errFilter(err.rdbuf());
+  std::ostream filteredOut(&outFilter), filteredErr(&errFilter);
+  return runCommand(args, filteredOut, filteredErr, viewRunner);
 }
 
 }  // namespace gb::cli

@@ -20,16 +20,18 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
       err << "gaugebench: " << options.bitmapDir << ": cannot create the folder: " << ec.message() << "\n";
       return 1;
     }
-    if (Status s = writeBitmapPngs(report->host->file(), options.bitmapDir); !s) {
+    if (Status s = writeBitmapPngs(report->host->file(), options.bitmapDir, 1, {options.path}); !s) {
       err << "gaugebench: " << s.error().message << "\n";
       return 1;
     }
   }
   if (options.json) {
-    out << reportJson(*report).dump(2) << "\n";
+    // Names come from the module and the command line as bytes; what is not
+    // UTF-8 becomes U+FFFD so the output is always valid JSON.
+    out << reportJson(*report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   } else {
     out << formatReport(*report);
-    out << "\nresources:\n" << describeResources(report->host->file());
+    out << "\n" << describeResources(report->host->file());
   }
   return 0;
 }

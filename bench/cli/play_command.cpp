@@ -8,6 +8,7 @@
 #include "cli/scenario_run.h"
 #include "render/compose.h"
 #include "render/png_encode.h"
+#include "render/png_writer.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
@@ -20,18 +21,20 @@ panel::FrameSink namedFrameWriter(const PlayOptions& options, std::ostream& out)
       options.updateGolden, options.tolerance});
   return [&options, &out, golden](const panel::ScenarioFrame& frame) -> Status {
     if (frame.name.empty()) return Ok{};
-    const render::RgbaImage picture = render::compose(frame.frame, {}).image;
+    Result<render::Composition> composed = render::compose(frame.frame, {});
+    if (!composed) return composed.error();
+    const render::RgbaImage& picture = composed->image;
     if (frame.expected) {
       const size_t before = golden->notes().size();
       Status judged = golden->check(picture, frame.name);
       for (size_t i = before; i < golden->notes().size(); ++i) out << "      " << golden->notes()[i] << "\n";
       return judged;
     }
+    Result<render::RgbaImage> image = render::enlarged(picture, options.scale);
+    if (!image) return image.error();
     const std::string path = (std::filesystem::path(options.frameDir) / (frame.name + ".png")).string();
-    if (Status s = refuseInputAsOutput(path, {options.path, options.script}); !s) return s;
-    Result<std::string> png = render::encodePng(render::enlarged(picture, options.scale));
-    if (!png) return Error{path + ": " + png.error().message};
-    if (Status s = writeFileAtomically(path, *png); !s) return s;
+    // Never over the module or the script.
+    if (Status s = render::writePng(*image, path, {options.path, options.script}); !s) return s;
     out << "      wrote " << path << "\n";
     return Ok{};
   };

@@ -7,6 +7,7 @@
 #include "render/compose.h"
 #include "render/overlay.h"
 #include "render/png_writer.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 
@@ -18,8 +19,16 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   std::vector<VariableSetting> settings;
   for (const std::string& text : options.sets) {
     Result<VariableSetting> setting = parseVariableSetting(text);
-    if (!setting) return fail(setting.error().message);
+    if (!setting) {
+      err << "gaugebench: " << setting.error().message << "\n";
+      return 2;  // bad usage, like any other malformed option
+    }
     settings.push_back(*setting);
+  }
+  // Refused before any work: writing the picture over the module would lose it.
+  if (Status refused = refuseInputAsOutput(options.output, {options.path}); !refused) {
+    err << "gaugebench: " << refused.error().message << "\n";
+    return 2;
   }
   panel::PanelSession::Options sessionOptions;
   sessionOptions.host.engine = options.engine;
@@ -35,14 +44,18 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   for (int i = 0; i < options.frames; ++i)
     if (Status status = s.advance(1.0 / panel::kFrameRate); !status) return fail(status.error().message);
 
-  render::Composition composition = render::compose(s.lastFrame(), {.overflow = options.overflow});
-  render::RgbaImage image = render::enlarged(composition.image, options.scale);
+  Result<render::Composition> composed = render::compose(s.lastFrame(), {.overflow = options.overflow});
+  if (!composed) return fail(composed.error().message);
+  const render::Composition& composition = *composed;
+  Result<render::RgbaImage> enlarged = render::enlarged(composition.image, options.scale);
+  if (!enlarged) return fail(enlarged.error().message);
+  render::RgbaImage& image = *enlarged;
   if (options.areas) {
     Result<panel::MouseLayout> layout = s.mouseLayout();
     if (!layout) return fail(layout.error().message);
     render::drawMouseAreas(image, *layout, options.scale, composition.originX, composition.originY);
   }
-  if (Status status = render::writePng(image, options.output); !status) return fail(status.error().message);
+  if (Status status = render::writePng(image, options.output, {options.path}); !status) return fail(status.error().message);
   if (options.watchWrites) out << machine::describeImageWrites(s.host().machine());
   return 0;
 }

@@ -89,7 +89,8 @@ std::string describeResources(const pe::PeFile& file) {
   return out;
 }
 
-Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale) {
+Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale,
+                       const std::vector<std::string>& inputs) {
   if (scale < 1 || scale > 64) return Error{"bitmap scale " + std::to_string(scale) + " outside 1..64"};
   for (const pe::Resource& r : file.resources) {
     if (!r.typeName.empty() || r.type != pe::kResourceTypeBitmap || !r.idName.empty()) continue;
@@ -98,9 +99,13 @@ Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale
     Result<Bitmap> bitmap = decodeBitmap(*bytes, resourceName(r));
     if (!bitmap) return bitmap.error();
     render::RgbaImage image = render::toRgba(*bitmap);
-    if (scale > 1) image = render::enlarged(image, scale);
+    if (scale > 1) {
+      Result<render::RgbaImage> larger = render::enlarged(image, scale);
+      if (!larger) return withContext(resourceName(r), larger.error());
+      image = std::move(*larger);
+    }
     const std::string fileName = "bitmap-" + hex(r.id, 4) + ".png";
-    if (Status status = render::writePng(image, dir + "/" + fileName); !status) return status;
+    if (Status status = render::writePng(image, dir + "/" + fileName, inputs); !status) return status;
   }
   return Ok{};
 }

@@ -19,6 +19,7 @@ std::string describeResources(const pe::PeFile& file);
 // Writes every RT_BITMAP resource as DIR/bitmap-0x<id>.png, pure black shown
 // as transparent, each pixel repeated `scale` times in both directions.
 // Stops at the first bitmap that does not decode or cannot be written.
-Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale = 1);
+Status writeBitmapPngs(const pe::PeFile& file, const std::string& dir, int scale = 1,
+                       const std::vector<std::string>& inputs = {});
 
 }  // namespace gb::cli

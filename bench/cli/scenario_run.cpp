@@ -13,6 +13,7 @@
 #include "panel/scenario_runner.h"
 #include "render/compose.h"
 #include "render/png_encode.h"
+#include "render/png_writer.h"
 #include "render/webp_animation.h"
 #include "support/output_file.h"
 
@@ -102,18 +103,23 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   // scale), and all of them go into the animation.
   auto sink = [&](const panel::ScenarioFrame& frame) -> Status {
     if (!animation && frame.name.empty()) return Ok{};  // time passing, with nothing to keep of it
-    const render::RgbaImage picture = render::compose(frame.frame, {}).image;
-    if (animation)
-      if (Status s = animation->add(render::enlarged(picture, options.scale)); !s) return s;
-    if (frame.expected) return golden.check(picture, frame.name);
-    if (frame.name.empty()) return Ok{};
-    const std::string path = (fs::path(options.frameDir) / (frame.name + ".png")).string();
-    if (Status s = refuseInputAsOutput(path, {options.module, options.script}); !s) return s;
-    Result<std::string> png = render::encodePng(render::enlarged(picture, options.scale));
-    if (!png) return Error{path + ": " + png.error().message};
-    if (Status s = writeFileAtomically(path, *png); !s) return s;
-    out << "      wrote " << path << "\n";
-    return Ok{};
+    Result<render::Composition> composed = render::compose(frame.frame, {});
+    if (!composed) return composed.error();
+    const render::RgbaImage& picture = composed->image;
+    if (animation || !frame.expected) {
+      Result<render::RgbaImage> larger = render::enlarged(picture, options.scale);
+      if (!larger) return larger.error();
+      if (animation)
+        if (Status s = animation->add(*larger); !s) return s;
+      if (frame.expected) return golden.check(picture, frame.name);
+      if (frame.name.empty()) return Ok{};
+      const std::string path = (fs::path(options.frameDir) / (frame.name + ".png")).string();
+      // Never over the module or the script.
+      if (Status s = render::writePng(*larger, path, {options.module, options.script}); !s) return s;
+      out << "      wrote " << path << "\n";
+      return Ok{};
+    }
+    return golden.check(picture, frame.name);
   };
   out << "playing " << options.script << " on " << options.module << "\n";
   report.status = panel::runScenario(*scenario, **session, sink, out);

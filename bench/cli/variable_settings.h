@@ -15,7 +15,8 @@ struct VariableSetting {
 };
 
 // Parses TOKEN=VALUE: a token and a value as scenario scripts write them
-// (the token decimal or 0x hex, the value a finite decimal number).
+// (the token decimal or 0x hex, the value a finite decimal number) in the
+// variable's range; an error is a usage error.
 Result<VariableSetting> parseVariableSetting(const std::string& text);
 
 }  // namespace gb::cli

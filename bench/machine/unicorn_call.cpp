@@ -61,6 +61,16 @@ Status UnicornEngine::installHooks() {
       }),
       this, 1, 0);
   if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook exceptions: ") + uc_strerror(err)};
+  // A call ends when it returns to the sentinel: this hook stops the machine
+  // there, before its `hlt`. Unicorn drops the code it translated at a
+  // call's end address after every call, and its translation buffer grows
+  // by the new translation each time, so the end address given to it is one
+  // no code runs at (the read-only service table).
+  err = uc_hook_add(
+      uc_, &hook, UC_HOOK_CODE,
+      reinterpret_cast<void*>(+[](uc_engine* uc, uint64_t, uint32_t, void*) { uc_emu_stop(uc); }), this,
+      uint64_t(HostArea::sentinel), uint64_t(HostArea::sentinel));
+  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook the sentinel: ") + uc_strerror(err)};
   return Ok{};
 }
 
@@ -140,7 +150,7 @@ Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t 
   instructions_ = 0;
   lastModuleInstruction_ = address;
   inCall_ = true;
-  uc_err err = uc_emu_start(uc_, address, HostArea::sentinel, 0, 0);
+  uc_err err = uc_emu_start(uc_, address, HostArea::serviceTable, 0, 0);
   inCall_ = false;
 
   uint32_t eip = 0, espAfter = 0, eax = 0;

@@ -82,6 +82,9 @@ Result<ElementPlacement> PanelSession::place(const InstalledElement& element) {
 
 Result<Frame> PanelSession::frame() {
   if (Status s = requireStarted("frame"); !s) return s.error();
+  // The services one frame calls are nobody's record once the frame is
+  // drawn: kept, they would grow with every frame of a long run.
+  host_->clearLog();
   if (Status s = host_->gaugeUpdate(); !s) return s.error();
   Frame frame;
   for (const InstalledElement& element : host_->installedElements()) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "panel/speed_brake_model.h"
+#include "panel/variable_ranges.h"
 #include "support/number_text.h"
 
 namespace gb::panel {
@@ -31,6 +32,7 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
     if (w.size() != 3) return fail("'set' takes a variable token and a value: set 318 -8000");
     if (!parseVariableToken(w[1], step.token)) return fail("'" + w[1] + "' is not a variable token");
     if (!parseFiniteNumber(w[2], step.value)) return fail("'" + w[2] + "' is not a finite number");
+    if (Status range = checkVariableValue(step.token, step.value); !range) return range.error();
     step.kind = ScenarioStep::Set;
   } else if (verb == "click") {
     if (w.size() != 3) return fail("'click' takes a column and a row: click 20 120");
@@ -101,6 +103,9 @@ Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
     return Error{name + ": a script of " + std::to_string(text.size()) + " bytes is too long (1 MiB at most)"};
   Scenario scenario;
   scenario.name = name;
+  // Editors on some systems start a UTF-8 file with a byte-order mark; it is
+  // no part of the first step.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;

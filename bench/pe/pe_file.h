@@ -106,8 +106,12 @@ struct PeFile {
   Result<std::span<const uint8_t>> resourceBytes(const Resource& resource) const;
 };
 
+// A gauge module is a few tens of KiB; a file past this is refused unread.
+inline constexpr uint64_t kMaxModuleFileBytes = uint64_t(64) << 20;
+
 Result<PeFile> parsePe(std::vector<uint8_t> bytes);
-// Reads and parses a file; errors are prefixed with the path.
+// Reads and parses a file: a regular file of at most kMaxModuleFileBytes,
+// opened without blocking; errors are prefixed with the path.
 Result<PeFile> loadPeFile(const std::string& path);
 
 // Applies the base relocations to an image built by buildImage() so that it

@@ -4,6 +4,7 @@
 // entries with the high bit set name a subdirectory (or, in the name field, a
 // counted UTF-16 string).
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "pe/pe_internal.h"
@@ -19,8 +20,12 @@ constexpr uint32_t kEntrySize = 8;
 constexpr uint32_t kDataEntrySize = 16;
 constexpr uint32_t kHighBit = 0x80000000;
 constexpr unsigned kLevels = 3;
-// Bounds the walk: shared subdirectories could otherwise multiply the leaves.
+// Bounds the walk by the file: every directory is visited once (a directory
+// two entries point at is refused, so sharing cannot multiply the work), the
+// entries of all directories together and the leaves are capped. A gauge
+// module holds a handful of resources.
 constexpr size_t kMaxEntries = 0x10000;
+constexpr size_t kMaxResources = 1024;
 
 const char* levelName(unsigned level) {
   static const char* const names[kLevels] = {"type", "name", "language"};
@@ -93,6 +98,9 @@ class TreeWalker {
       if (std::find(ancestors_.begin(), ancestors_.end(), target) != ancestors_.end())
         return Error{where + " points back at the directory at offset " + hex(target) +
                      " (a cycle)"};
+      if (!visited_.insert(target).second)
+        return Error{where + " points at the " + levelName(level + 1) + " directory at offset " + hex(target) +
+                     ", which another entry already leads to (shared directories are refused)"};
       return walk(target, level + 1, std::move(resource));
     }
     if (level + 1 < kLevels)
@@ -125,6 +133,9 @@ class TreeWalker {
     auto data = fileBytesAtRva(file_, resource.dataRva, resource.size,
                                "resource directory: data entry at offset " + hex(offset) + ":");
     if (!data) return data.error();
+    if (file_.resources.size() == kMaxResources)
+      return Error{where + " is resource " + std::to_string(kMaxResources + 1) + "; a module may hold at most " +
+                   std::to_string(kMaxResources) + " resources"};
     file_.resources.push_back(std::move(resource));
     return Ok{};
   }
@@ -132,6 +143,7 @@ class TreeWalker {
   PeFile& file_;
   ByteReader tree_;
   std::vector<uint32_t> ancestors_;
+  std::unordered_set<uint32_t> visited_{0};
   size_t entriesSeen_ = 0;
 };
 

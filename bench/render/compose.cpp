@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "record_layout.h"
+#include "support/picture_bounds.h"
 
 namespace gb::render {
 
@@ -50,8 +51,8 @@ void drawPicture(Composition& out, const panel::Picture& picture, int x, int y, 
 }
 
 struct Bounds {
-  int left = 0, top = 0, right = 0, bottom = 0;  // exclusive right/bottom
-  void add(int x, int y, int w, int h) {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;  // exclusive right/bottom
+  void add(int64_t x, int64_t y, int64_t w, int64_t h) {
     left = std::min(left, x);
     top = std::min(top, y);
     right = std::max(right, x + w);
@@ -70,12 +71,22 @@ CompositionGeometry compositionGeometry(const panel::Frame& frame, const Compose
     const panel::Box box = panel::elementBounds(e);
     b.add(box.x, box.y, box.width, box.height);
   }
-  return {b.right - b.left, b.bottom - b.top, -b.left, -b.top};
+  // Positions come from variables and the module: clipped to the canvas
+  // before any size is worked out from them.
+  b.left = std::max<int64_t>(b.left, -kOverflowMargin);
+  b.top = std::max<int64_t>(b.top, -kOverflowMargin);
+  b.right = std::min<int64_t>(b.right, int64_t(frame.width) + kOverflowMargin);
+  b.bottom = std::min<int64_t>(b.bottom, int64_t(frame.height) + kOverflowMargin);
+  return {int(b.right - b.left), int(b.bottom - b.top), int(-b.left), int(-b.top)};
 }
 
-Composition compose(const panel::Frame& frame, const ComposeOptions& options) {
-  Composition out;
+Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& options) {
   const CompositionGeometry geometry = compositionGeometry(frame, options);
+  if (Status size = checkPictureSize(geometry.width, geometry.height,
+                                     options.overflow ? "the overflow view" : "the frame");
+      !size)
+    return size.error();
+  Composition out;
   out.image = RgbaImage(geometry.width, geometry.height);
   out.originX = geometry.originX;
   out.originY = geometry.originY;

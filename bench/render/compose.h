@@ -2,12 +2,14 @@
 // order over each other; pure black transparent where image flag 0x1 is set;
 // sliders moved by their displacement; a moving strip shown through its
 // window, which is drawn opaque. Clipped to the gauge's extent, or, in the
-// overflow view, every picture in full with the extent outlined.
+// overflow view, every picture in full with the extent outlined, on a canvas
+// reaching at most kOverflowMargin past the extent.
 #pragma once
 
 #include "panel/frame.h"
 #include "panel/mouse_layout.h"
 #include "render/rgba_image.h"
+#include "support/result.h"
 
 namespace gb::render {
 
@@ -28,7 +30,13 @@ struct CompositionGeometry {
 };
 CompositionGeometry compositionGeometry(const panel::Frame& frame, const ComposeOptions& options);
 
-Composition compose(const panel::Frame& frame, const ComposeOptions& options);
+// The overflow view reaches at most this far past each edge of the extent:
+// enough for every picture of a sound module in full, while a picture moved
+// far off by a variable is cut at the canvas edge.
+inline constexpr int kOverflowMargin = 4200;
+
+// Fails only when the canvas would pass the bound on every picture.
+Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& options);
 
 // The colour of the extent outline in the overflow view.
 inline constexpr Rgba kExtentOutline{255, 0, 255, 255};

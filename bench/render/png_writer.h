@@ -3,13 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "render/rgba_image.h"
 #include "support/result.h"
 
 namespace gb::render {
 
-// Errors name the path: "frame.png: cannot open: No such file or directory".
-Status writePng(const RgbaImage& image, const std::string& path);
+// Written whole or not at all (through a temporary file beside it), and never
+// over one of `inputs`. Errors name the path: "frame.png: cannot open: No
+// such file or directory".
+Status writePng(const RgbaImage& image, const std::string& path, const std::vector<std::string>& inputs = {});
 
 }  // namespace gb::render

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/result.h"
+
 namespace gb::render {
 
 struct Rgba {
@@ -37,7 +39,7 @@ struct RgbaImage {
 };
 
 // Each pixel repeated `factor` times in both directions, for looking at
-// small pictures.
-RgbaImage enlarged(const RgbaImage& image, int factor);
+// small pictures; refused past the bound on every picture.
+Result<RgbaImage> enlarged(const RgbaImage& image, int factor);
 
 }  // namespace gb::render

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "support/byte_reader.h"
+#include "support/picture_bounds.h"
 
 namespace gb::res {
 namespace {
@@ -45,6 +46,8 @@ Status checkHeader(const BitmapHeader& h, const std::string& name) {
   if (h.height == 0 || h.height > kMaxDimension || h.height < -kMaxDimension)
     return Error{name + ": biHeight " + std::to_string(h.height) + " outside +-1.." +
                  std::to_string(kMaxDimension)};
+  if (Status size = checkPictureSize(h.width, h.height < 0 ? -int64_t(h.height) : h.height, name); !size)
+    return size.error();
   if (h.clrUsed > 256)
     return Error{name + ": biClrUsed " + std::to_string(h.clrUsed) + " exceeds the 256 entries of an 8-bit table"};
   return Ok{};

@@ -7,6 +7,7 @@
 //
 // By default it measures the module installed with it and times the
 // gaugebench beside it, both found from its own location.
+#include <CLI/CLI.hpp>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -73,46 +74,32 @@ struct Settings {
   bool version = false;
 };
 
-// Takes our own flags out of argv, leaving Google Benchmark's.
-bool takeSettings(int& argc, char** argv, Settings& settings) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      settings.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      settings.version = true;
-      continue;
-    }
-    auto value = [&](const char* prefix) -> const char* {
-      return arg.rfind(prefix, 0) == 0 ? argv[i] + std::strlen(prefix) : nullptr;
-    };
-    const char* module = value("--module=");
-    const char* gaugebench = value("--gaugebench=");
-    if ((module && !*module) || (gaugebench && !*gaugebench)) {
-      std::cerr << "gaugebench_stats: " << arg << " needs a FILE\n";
-      return false;
-    }
-    if (module) settings.module = module;
-    else if (gaugebench) settings.gaugebench = gaugebench;
-    else if (const char* v = value("--cold-runs=")) {
-      settings.coldRuns = std::atoi(v);
-      if (settings.coldRuns < 1) {
-        std::cerr << "gaugebench_stats: --cold-runs needs a count of at least 1\n";
-        return false;
-      }
-    } else if (const char* v = value("--engine=")) {
-      std::optional<gb::machine::EngineKind> engine = gb::machine::parseEngineKind(v);
-      if (!engine) {
-        std::cerr << "gaugebench_stats: --engine is unicorn or native\n";
-        return false;
-      }
-      settings.engine = *engine;
-    } else argv[kept++] = argv[i];
+// Takes our own flags out of argv with CLI11, leaving what it does not know
+// (Google Benchmark's --benchmark_* flags) for Google Benchmark. `kept` holds
+// the strings argv then points at.
+bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::string>& kept) {
+  CLI::App app{"gaugebench_stats"};
+  app.set_help_flag();  // --help prints kHelp, written for people and for the man page
+  app.allow_extras();
+  app.add_flag("-h,--help", settings.help);
+  app.add_flag("--version", settings.version);
+  auto needsFile = [](const std::string& value) { return value.empty() ? std::string("needs a FILE") : std::string(); };
+  app.add_option("--module", settings.module)->check(needsFile);
+  app.add_option("--gaugebench", settings.gaugebench)->check(needsFile);
+  app.add_option("--cold-runs", settings.coldRuns)->check(CLI::Range(1, 1'000'000));
+  std::string engine = gb::machine::engineName(settings.engine);
+  app.add_option("--engine", engine)->check(CLI::IsMember({"unicorn", "native"}));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "gaugebench_stats: " << e.what() << "\n";
+    return false;
   }
-  argc = kept;
+  settings.engine = *gb::machine::parseEngineKind(engine);
+  kept = app.remaining();
+  argc = 1;
+  for (std::string& arg : kept) argv[argc++] = arg.data();
+  argv[argc] = nullptr;
   return true;
 }
 
@@ -212,7 +199,8 @@ bool printFileSize(const std::string& module) {
 
 int main(int argc, char** argv) {
   Settings settings;
-  if (!takeSettings(argc, argv, settings)) return 2;
+  std::vector<std::string> benchmarkFlags;
+  if (!takeSettings(argc, argv, settings, benchmarkFlags)) return 2;
   if (settings.help) {
     std::fputs(kHelp, stdout);
     return 0;

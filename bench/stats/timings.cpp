@@ -69,8 +69,8 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
         state.SkipWithError(frame.error().message.c_str());
         break;
       }
-      render::Composition picture = render::compose(*frame, {});
-      benchmark::DoNotOptimize(picture.image.pixels.data());
+      Result<render::Composition> picture = render::compose(*frame, {});
+      benchmark::DoNotOptimize(picture->image.pixels.data());
     }
   });
 
@@ -86,8 +86,8 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
         state.SkipWithError(frame.error().message.c_str());
         break;
       }
-      render::Composition picture = render::compose(*frame, {});
-      benchmark::DoNotOptimize(picture.image.pixels.data());
+      Result<render::Composition> picture = render::compose(*frame, {});
+      benchmark::DoNotOptimize(picture->image.pixels.data());
     }
     clickSession->clearLog();
   });
@@ -96,8 +96,8 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
   benchmark::RegisterBenchmark(kComposeBenchmark, [frameSession](benchmark::State& state) {
     const panel::Frame frame = frameSession->lastFrame();
     for (auto _ : state) {
-      render::Composition picture = render::compose(frame, {});
-      benchmark::DoNotOptimize(picture.image.pixels.data());
+      Result<render::Composition> picture = render::compose(frame, {});
+      benchmark::DoNotOptimize(picture->image.pixels.data());
     }
   });
   return Ok{};

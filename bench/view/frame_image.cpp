@@ -8,17 +8,20 @@ namespace gb::view {
 
 Result<FrameImage> frameImage(const panel::Frame& frame, const FrameImageOptions& options) {
   if (frame.width <= 0 || frame.height <= 0) return Error{"no frame has been drawn yet"};
-  render::Composition composition = render::compose(frame, {.overflow = options.overflow});
+  Result<render::Composition> composed = render::compose(frame, {.overflow = options.overflow});
+  if (!composed) return composed.error();
+  render::Composition& composition = *composed;
   FrameImage out;
   out.width = composition.image.width;
   out.height = composition.image.height;
   out.originX = composition.originX;
   out.originY = composition.originY;
-  render::RgbaImage image = options.scale > 1 ? render::enlarged(composition.image, options.scale)
-                                              : std::move(composition.image);
+  Result<render::RgbaImage> image = options.scale > 1 ? render::enlarged(composition.image, options.scale)
+                                                      : Result<render::RgbaImage>(std::move(composition.image));
+  if (!image) return image.error();
   if (options.areas)
-    render::drawMouseAreas(image, *options.areas, options.scale, composition.originX, composition.originY);
-  Result<std::string> png = render::encodePng(image);
+    render::drawMouseAreas(*image, *options.areas, options.scale, composition.originX, composition.originY);
+  Result<std::string> png = render::encodePng(*image);
   if (!png) return png.error();
   out.png = std::move(*png);
   return out;

@@ -85,12 +85,12 @@ const std::string_view kPageHtml = R"page(<!doctype html>
       </div>
       <div class="var">
         <label for="var-326">326 lever position</label>
-        <input id="var-326" type="number" step="1" value="0">
+        <input id="var-326" type="number" min="0" max="16382" step="1" value="0">
         <span id="var-326-bar" class="meter" aria-hidden="true"><span></span></span>
       </div>
       <div class="var">
         <label for="target-326">Lever target</label>
-        <input id="target-326" type="number" step="1" value="0">
+        <input id="target-326" type="number" min="0" max="16382" step="1" value="0">
         <span id="moving" class="hint"></span>
       </div>
       <div class="var">

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "panel/panel_session.h"
 #include "support/number_text.h"
 
 namespace gb::view {

@@ -84,8 +84,13 @@ std::optional<Refusal> RequestGuard::check(const httplib::Request& request) cons
       return Refusal{413, "the body is " + length + " bytes; requests here take at most " +
                               std::to_string(kMaxBodyBytes)};
   }
+  // A framed body (chunked) has no length to check before it is read, and the
+  // library would read it whole: only bodies with a Content-Length are taken.
   if (get && request.has_header("Transfer-Encoding"))
     return Refusal{400, "a GET request carries no body"};
+  if (request.has_header("Transfer-Encoding"))
+    return Refusal{411, "bodies sent with Transfer-Encoding are refused; send the body with a Content-Length (at most " +
+                            std::to_string(kMaxBodyBytes) + " bytes)"};
   if (post && !isJson(request.get_header_value("Content-Type")))
     return Refusal{415, "POST bodies must be JSON (Content-Type: application/json), not " +
                             quoted(request.get_header_value("Content-Type"))};

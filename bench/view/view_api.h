@@ -10,14 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "view/live_session.h"
-#include "view/request_guard.h"
+#include "view/api_guards.h"
 
 namespace gb::view {
 
 void installRoutes(httplib::Server& server, LiveSession& session);
-// Guards every request, and turns errors and exceptions into JSON answers.
-void installGuards(httplib::Server& server, const RequestGuard& guard);
-
-void sendError(httplib::Response& response, int status, const std::string& message);
 
 }  // namespace gb::view

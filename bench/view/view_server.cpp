@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +25,26 @@ namespace {
 // idle connections are let go after a short while.
 constexpr size_t kServerThreads = 48;
 constexpr time_t kKeepAliveSeconds = 2;
+
+// Why binding the port failed, found by trying it once more ourselves (the
+// library does not keep the reason).
+std::string bindFailure(int port) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int error = errno;
+  if (sock >= 0) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    error = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    ::close(sock);
+  }
+  if (error == EADDRINUSE) return "port " + std::to_string(port) + " is in use; --port 0 takes any free port";
+  return std::string("cannot listen on ") + kLoopback + ":" + std::to_string(port) +
+         (error ? ": " + std::string(std::strerror(error)) : std::string());
+}
 }  // namespace
 
 struct ViewServer::Parts {
@@ -48,14 +73,20 @@ Result<int> ViewServer::bind() {
   p.server.set_keep_alive_timeout(kKeepAliveSeconds);
   p.server.set_read_timeout(5, 0);
   p.server.set_write_timeout(5, 0);
+  // The library's default adds SO_REUSEPORT, which lets a second viewer bind
+  // the same port and share its requests: only SO_REUSEADDR here, so a busy
+  // port fails at once.
+  p.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   p.server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
   int port = requested;
   if (requested == 0) {
     port = p.server.bind_to_any_port(kLoopback);
     if (port < 0) return Error{std::string("cannot listen on ") + kLoopback + ": " + std::strerror(errno)};
   } else if (!p.server.bind_to_port(kLoopback, requested)) {
-    return Error{std::string("cannot listen on ") + kLoopback + ":" + std::to_string(requested) +
-                 " (in use? try --port 0 for any free port)"};
+    return Error{bindFailure(requested)};
   }
   p.port = port;
   p.guard = std::make_unique<RequestGuard>(kLoopback, port);

@@ -1,0 +1,99 @@
+#include "view/api_requests.h"
+
+#include <limits>
+
+#include "panel/module_records.h"
+#include "panel/variable_ranges.h"
+#include "view/request_body.h"
+
+namespace gb::view {
+
+using nlohmann::json;
+namespace {
+
+constexpr double kAnyNumber = std::numeric_limits<double>::max();
+
+}  // namespace
+
+Result<StateQuery> readStateQuery(const httplib::Request& request) {
+  if (Status query = checkQuery(request, {"since", "have", "overflow"}); !query) return query.error();
+  Result<int64_t> since = integerParameter(request, "since", 0, int64_t(1) << 53, 0);
+  if (!since) return since.error();
+  Result<int64_t> overflow = integerParameter(request, "overflow", 0, 1, 0);
+  if (!overflow) return overflow.error();
+  StateQuery query{uint64_t(*since), *overflow != 0, request.get_param_value("have")};
+  if (query.have.size() > 64) return Error{"query parameter 'have' is longer than 64 characters"};
+  return query;
+}
+
+Result<FrameQuery> readFrameQuery(const httplib::Request& request) {
+  if (Status query = checkQuery(request, {"overflow", "scale", "areas"}); !query) return query.error();
+  Result<int64_t> overflow = integerParameter(request, "overflow", 0, 1, 0);
+  if (!overflow) return overflow.error();
+  Result<int64_t> scale = integerParameter(request, "scale", 1, 8, 1);
+  if (!scale) return scale.error();
+  Result<int64_t> areas = integerParameter(request, "areas", 0, 1, 0);
+  if (!areas) return areas.error();
+  return FrameQuery{*overflow != 0, int(*scale), *areas != 0};
+}
+
+Result<ClickRequest> readClick(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"x", "y"});
+  if (!body) return body.error();
+  Result<int64_t> x = integerField(*body, "x", -4096, 4096);
+  if (!x) return x.error();
+  Result<int64_t> y = integerField(*body, "y", -4096, 4096);
+  if (!y) return y.error();
+  return ClickRequest{int(*x), int(*y)};
+}
+
+Result<AreaRequest> readArea(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"index"});
+  if (!body) return body.error();
+  Result<int64_t> index = integerField(*body, "index", 0, int64_t(panel::kMaxMouseAreas));
+  if (!index) return index.error();
+  return AreaRequest{size_t(*index)};
+}
+
+Result<VariableRequest> readVariable(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"token", "value"});
+  if (!body) return body.error();
+  Result<int64_t> token = integerField(*body, "token", 0, UINT32_MAX);
+  if (!token) return token.error();
+  if (!panel::modelledVariable(uint64_t(*token))) return panel::checkVariableValue(uint64_t(*token), 0).error();
+  Result<double> value = numberField(*body, "value", -kAnyNumber, kAnyNumber);
+  if (!value) return value.error();
+  if (Status range = panel::checkVariableValue(uint64_t(*token), *value); !range) return range.error();
+  return VariableRequest{uint32_t(*token), *value};
+}
+
+Result<ModelRequest> readModel(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"rate", "target"});
+  if (!body) return body.error();
+  Result<std::optional<double>> rate = optionalNumberField(*body, "rate", -kAnyNumber, kAnyNumber);
+  if (!rate) return rate.error();
+  if (*rate)
+    if (Status range = panel::checkTravelRate(**rate); !range) return range.error();
+  Result<std::optional<double>> target = optionalNumberField(*body, "target", -kAnyNumber, kAnyNumber);
+  if (!target) return target.error();
+  if (*target)
+    if (Status range = panel::checkLeverTarget(**target); !range) return range.error();
+  if (!*rate && !*target) return Error{"give 'rate' (units of 326 per second, 0 for instant), 'target', or both"};
+  return ModelRequest{*rate, *target};
+}
+
+Result<RunRequest> readRun(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"running"});
+  if (!body) return body.error();
+  Result<bool> running = booleanField(*body, "running");
+  if (!running) return running.error();
+  return RunRequest{*running};
+}
+
+Status readNoFields(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {});
+  if (!body) return body.error();
+  return Ok{};
+}
+
+}  // namespace gb::view
