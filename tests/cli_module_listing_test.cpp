@@ -10,27 +10,18 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/app.h"
+#include "cli_runner.h"
 #include "pe_builder.h"
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun gaugebench(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = gb::cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using CliRun = test::Outcome;
+using test::gaugebench;
 
 class TempDir {
  public:
   TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("gaugebench-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
+    path_ = test::makeTempDir("gaugebench-test-" + std::to_string(counter_++));
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/app.h"
+#include "cli_runner.h"
 #include "corruptions/module_corruptions.h"
 
 namespace {
@@ -46,16 +47,14 @@ TEST(MalformedModule, EachCopyGivesItsOwnExactError) {
 // The bench as a user runs it: one error line and a failure status, or, for
 // the version block (which inspect only lists), the error in the listing.
 TEST(MalformedModule, InspectReportsEachOnOneLine) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("gaugebench-malformed-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = test::makeTempDir("gaugebench-malformed");
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir / (c.name + ".gau")).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
-    std::ostringstream out, err;
-    const int status = gb::cli::run({"inspect", path}, out, err);
-    const std::string errors = err.str();
+    const test::Outcome run = test::gaugebench({"inspect", path});
+    const int status = run.status;
+    const std::string errors = run.err;
     switch (c.stage) {
       case Stage::Parse:
         EXPECT_EQ(status, 1);
@@ -71,7 +70,7 @@ TEST(MalformedModule, InspectReportsEachOnOneLine) {
         break;
       case Stage::VersionBlock:
         EXPECT_EQ(status, 0) << errors;
-        EXPECT_THAT(out.str(), testing::HasSubstr("    error: " + c.error + "\n"));
+        EXPECT_THAT(run.out, testing::HasSubstr("    error: " + c.error + "\n"));
         break;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "module_resources.h"
 #include "cli/resource_listing.h"
+#include "cli_runner.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ TEST(ResourceListing, ListsEachResourceWithItsHeaderOrStrings) {
 TEST(ResourceListing, WritesEachBitmapAsPngAndNamesAPathItCannotWrite) {
   const gb::pe::PeFile* file = module_resources::builtModule();
   ASSERT_NE(file, nullptr);
-  const auto dir = std::filesystem::temp_directory_path() / ("gaugebench-pngs-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = test::makeTempDir("gaugebench-pngs");
   gb::Status written = gb::cli::writeBitmapPngs(*file, dir.string(), 2);
   ASSERT_TRUE(written.ok()) << written.error().message;
   for (const char* name : {"bitmap-0x1000.png", "bitmap-0x2000.png", "bitmap-0x4000.png", "bitmap-0x4500.png",
