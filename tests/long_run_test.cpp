@@ -14,6 +14,16 @@
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
 
+// AddressSanitizer keeps freed memory in quarantine, so resident memory
+// says nothing about what the bench holds there.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 TEST(LongRuns, TheServiceLogHoldsOneFrameAtMost) {
@@ -37,6 +47,9 @@ long residentKiB() {
 // sentinel used to leave a fresh translation in Unicorn's buffer, about
 // 1.2 KB a frame (22 MB over these 20,000 frames).
 TEST(LongRuns, TheEmulatorTakesNoMemoryPerFrame) {
+#ifdef UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "resident memory under AddressSanitizer includes its quarantine of freed blocks";
+#endif
   auto session = test::openSession();
   ASSERT_TRUE(session->advance(10.0));  // everything translated once
   const long before = residentKiB();
