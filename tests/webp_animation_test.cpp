@@ -3,6 +3,7 @@
 // another size, more frames than the cap, nothing to encode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -39,6 +40,25 @@ TEST(WebpAnimation, DecodesBackLosslessFrameForFrameAtEighteenASecond) {
   EXPECT_TRUE(decoded.frames[0].pixels == a.pixels);
   EXPECT_TRUE(decoded.frames[1].pixels == b.pixels);
   EXPECT_TRUE(decoded.frames[2].pixels == a.pixels);
+}
+
+// A run that never changes the picture still writes an animation (an ANIM
+// chunk, looping) that shows that picture for the whole run.
+TEST(WebpAnimation, IdenticalFramesStillMakeAnAnimation) {
+  for (size_t count : {size_t(1), size_t(9)}) {
+    SCOPED_TRACE(count);
+    gb::render::WebpAnimation animation("a.webp", 18.0);
+    const RgbaImage a = picture(10);
+    for (size_t i = 0; i < count; ++i) ASSERT_TRUE(animation.add(a));
+    gb::Result<std::string> bytes = animation.encode();
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    EXPECT_NE(bytes->find("ANIM"), std::string::npos) << "an animation chunk";
+    const test::DecodedWebp decoded = decodeWebp(*bytes);
+    EXPECT_EQ(decoded.loopCount, 0u);
+    ASSERT_FALSE(decoded.frames.empty());
+    EXPECT_EQ(decoded.timestamps.back(), int(std::lround(count * 1000.0 / 18.0)));
+    for (const RgbaImage& frame : decoded.frames) EXPECT_TRUE(frame.pixels == a.pixels);
+  }
 }
 
 TEST(WebpAnimation, RefusesOtherSizesTooManyFramesAndNothing) {

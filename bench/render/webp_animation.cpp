@@ -71,10 +71,50 @@ Result<std::string> WebpAnimation::encode() {
   WebPData data;
   WebPDataInit(&data);
   if (!WebPAnimEncoderAssemble(encoder_.get(), &data)) return Error{name_ + ": " + WebPAnimEncoderGetError(encoder_.get())};
-  std::string bytes(reinterpret_cast<const char*>(data.bytes), data.size);
+  Result<std::string> bytes = asAnimation(data, timestamp(frames_));
   WebPDataClear(&data);
   encoder_.reset();
   frames_ = 0;
+  return bytes;
+}
+
+Result<std::string> WebpAnimation::asAnimation(const WebPData& assembled, int durationMs) const {
+  const std::string whole(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+  // The encoder writes a still picture when every frame was the same; an
+  // animation file stays an animation: the one picture for the whole run.
+  std::unique_ptr<WebPMux, void (*)(WebPMux*)> still(WebPMuxCreate(&assembled, 0), WebPMuxDelete);
+  if (!still) return Error{name_ + ": libwebp could not read back its own picture"};
+  uint32_t features = 0;
+  if (WebPMuxGetFeatures(still.get(), &features) != WEBP_MUX_OK)
+    return Error{name_ + ": libwebp could not read back its own picture"};
+  if (features & ANIMATION_FLAG) return whole;
+
+  WebPMuxFrameInfo image;
+  if (WebPMuxGetFrame(still.get(), 1, &image) != WEBP_MUX_OK) return Error{name_ + ": the picture holds no image"};
+  std::unique_ptr<WebPMux, void (*)(WebPMux*)> animation(WebPMuxNew(), WebPMuxDelete);
+  // libwebp turns a lone full-size frame back into a still picture, so the
+  // picture is shown twice, for the two halves of the run.
+  bool made = bool(animation);
+  for (int half : {durationMs / 2, durationMs - durationMs / 2}) {
+    WebPMuxFrameInfo frame{};
+    frame.bitstream = image.bitstream;
+    frame.id = WEBP_CHUNK_ANMF;
+    frame.duration = half;
+    frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    frame.blend_method = WEBP_MUX_NO_BLEND;
+    made = made && WebPMuxPushFrame(animation.get(), &frame, 1) == WEBP_MUX_OK;
+  }
+  WebPMuxAnimParams params{};
+  params.loop_count = 0;  // for ever
+  WebPData out;
+  WebPDataInit(&out);
+  made = made && WebPMuxSetAnimationParams(animation.get(), &params) == WEBP_MUX_OK &&
+                    WebPMuxSetCanvasSize(animation.get(), width_, height_) == WEBP_MUX_OK &&
+                    WebPMuxAssemble(animation.get(), &out) == WEBP_MUX_OK;
+  WebPDataClear(&image.bitstream);
+  if (!made) return Error{name_ + ": libwebp could not make a one-frame animation"};
+  std::string bytes(reinterpret_cast<const char*>(out.bytes), out.size);
+  WebPDataClear(&out);
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 // Collects frames into one lossless animated WebP through libwebp's
 // animation encoder. Every frame shows for one panel frame (1/18 s); the
-// encoder folds runs of identical frames into one longer frame. The number
+// encoder folds runs of identical frames into one longer frame, and a run
+// whose frames are all the same is still an animation, of one frame. The number
 // of frames is capped, so a long run cannot grow the file without bound.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "support/result.h"
 
 struct WebPAnimEncoder;
+struct WebPData;
 
 namespace gb::render {
 
@@ -35,6 +37,9 @@ class WebpAnimation {
 
  private:
   int timestamp(std::size_t frame) const;
+  // `assembled` as an animation of `durationMs`, even when all its frames
+  // were the same.
+  Result<std::string> asAnimation(const WebPData& assembled, int durationMs) const;
 
   std::string name_;
   double framesPerSecond_;
