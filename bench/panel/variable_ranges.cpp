@@ -52,8 +52,8 @@ Status checkLeverTarget(double target) {
 }
 
 Status checkTravelRate(double unitsPerSecond) {
-  if (!std::isfinite(unitsPerSecond) || unitsPerSecond < 0)
-    return Error{"the travel rate is a finite number of units per second, 0 or more (0: instant), not " +
+  if (!within(kTravelRateRange, unitsPerSecond))
+    return Error{"the travel rate lies " + rangeText(kTravelRateRange) + " units per second (0: at once), not " +
                  formatNumber(unitsPerSecond)};
   return Ok{};
 }
