@@ -95,7 +95,9 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
     ScenarioResult result{name, script, seconds, report.status.ok(), ""};
     if (result.passed) {
       ++passed;
-      out << "ok   " << script << " (" << secondsText(seconds) << ")\n";
+      out << "ok   " << script << " (" << secondsText(seconds);
+      if (run.mirror) out << "; " << report.callsCompared << " module calls agreed";
+      out << ")\n";
     } else {
       result.failure = report.divergence ? *report.divergence : report.status.error().message;
       out << "FAIL " << script << " (" << secondsText(seconds) << "): " << result.failure << "\n";

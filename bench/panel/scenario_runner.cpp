@@ -9,8 +9,9 @@ namespace gb::panel {
 
 namespace {
 
-// What a step does to a session. `frames` sees the frames it runs; the
-// expectations are checked by the caller, on the first session only.
+// What a step does to a session; `frames` sees the frames it runs (the
+// mirror's are only drawn). The expectations are checked by the caller, on
+// the first session only.
 Status perform(PanelSession& session, const ScenarioStep& step, const FrameSink& frames) {
   static const std::string kUnnamed;
   FrameObserver timeFrames;
@@ -119,6 +120,9 @@ ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run) {
   for (const ScenarioStep& step : scenario.steps) {
     const std::string where = scenario.name + ":" + std::to_string(step.line) + ": ";
     if (run.steps) run.steps(step);
+    // A step this run has no means to perform fails before either session acts.
+    if (step.kind == ScenarioStep::ExpectFrame && !run.frames)
+      return fail(where + "expect frame: this run has no golden pictures to compare with");
     Status status = perform(session, step, run.frames);
     if (status) status = expectation(session, step, checkedEvents);
     Status mirrored = run.mirror ? perform(*run.mirror, step, {}) : Status(Ok{});
