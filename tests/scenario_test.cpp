@@ -81,6 +81,7 @@ TEST(Scenario, RefusesMalformedLines) {
       {"set -1 5", "'-1' is not a variable token"},
       {"click 20", "'click' is written click X Y (e.g. click 20 120)"},
       {"click 2.5 3", "'click 2.5 3': the column and row must be whole numbers"},
+      {"click 4097 3", "a click's column and row lie from -4096 to 4096, not 4097, 3"},
       {"advance -1", "'-1' is not a number of seconds from 0 to 3600"},
       {"advance 4000", "'4000' is not a number of seconds from 0 to 3600"},
       {"advance 1 frame",

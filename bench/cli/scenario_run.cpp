@@ -117,7 +117,10 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     judgesFrames |= step.kind == panel::ScenarioStep::ExpectFrame;
   }
   const std::string goldenDir = options.goldenDir.empty() ? defaultGoldenDir(options.script) : options.goldenDir;
-  GoldenFrames golden({goldenDir, options.frameDir, options.updateGolden, options.tolerance});
+  GoldenFrames golden({.goldenDir = goldenDir,
+                       .outputDir = options.frameDir,
+                       .update = options.updateGolden,
+                       .tolerance = options.tolerance});
   if (judgesFrames) {
     if (Status s = golden.prepare(); !s) return fail(s.error());
     // Named frames must never land on the golden pictures.

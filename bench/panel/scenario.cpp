@@ -44,7 +44,7 @@ Status readSet(const std::vector<std::string>& w, ScenarioStep& step) {
 }
 
 Status readClick(const std::vector<std::string>& w, ScenarioStep& step) {
-  if (parseWholeNumber(w[1], step.x) && parseWholeNumber(w[2], step.y)) return Ok{};
+  if (parseWholeNumber(w[1], step.x) && parseWholeNumber(w[2], step.y)) return checkClick(step.x, step.y);
   return Error{"'click " + w[1] + " " + w[2] + "': the column and row must be whole numbers"};
 }
 

@@ -58,4 +58,10 @@ Status checkTravelRate(double unitsPerSecond) {
   return Ok{};
 }
 
+Status checkClick(int64_t x, int64_t y) {
+  if (std::abs(x) <= kMaxClickOffset && std::abs(y) <= kMaxClickOffset) return Ok{};
+  return Error{"a click's column and row lie from -" + std::to_string(kMaxClickOffset) + " to " +
+               std::to_string(kMaxClickOffset) + ", not " + std::to_string(x) + ", " + std::to_string(y)};
+}
+
 }  // namespace gb::panel
