@@ -8,7 +8,6 @@
 #include "cli/commands.h"
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
-#include "machine/native_engine.h"
 #include "support/version.h"
 #include "support/terminal_text.h"
 
@@ -176,19 +175,28 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   chooseEngine(playEngine, play.engine, &play.mirror);
   chooseEngine(testEngine, test.play.engine, &test.play.mirror);
   chooseEngine(viewEngine, view.engine, nullptr);
-  for (const PlayOptions* options : {&play, &test.play}) {
+  for (const PlayOptions* options : {&play, &test.play})
     if (options->watchWrites && (options->engine != machine::EngineKind::Unicorn || options->mirror))
       return usage("--watch-writes needs the emulator (--engine unicorn)");
-    const bool native = options->engine == machine::EngineKind::Native || options->mirror == machine::EngineKind::Native;
-    if (native)
-      if (std::optional<std::string> reason = machine::NativeEngine::unavailableReason()) {
-        err << "gaugebench: --engine " << (options->mirror ? "both" : "native")
-            << " needs the native engine, which cannot run here: " << *reason << "\n";
-        return 1;
-      }
-  }
   if (render.watchWrites && render.engine != machine::EngineKind::Unicorn)
     return usage("--watch-writes needs the emulator (--engine unicorn)");
+
+  // An engine that cannot run here (either side of a lockstep run) fails the
+  // command at once, in one line.
+  std::vector<machine::EngineKind> enginesAsked;
+  auto ask = [&](const PlayOptions& options) {
+    enginesAsked.push_back(options.engine);
+    if (options.mirror) enginesAsked.push_back(*options.mirror);
+  };
+  if (renderCommand->parsed()) enginesAsked.push_back(render.engine);
+  if (playCommand->parsed()) ask(play);
+  if (testCommand->parsed()) ask(test.play);
+  if (viewCommand->parsed()) enginesAsked.push_back(view.engine);
+  for (machine::EngineKind engine : enginesAsked)
+    if (std::optional<std::string> reason = machine::engineUnavailable(engine)) {
+      err << "gaugebench: " << *reason << "\n";
+      return 1;
+    }
 
   if (inspectCommand->parsed()) return runInspect(inspect, out, err);
   if (renderCommand->parsed()) return runRender(render, out, err);
