@@ -173,6 +173,8 @@ TEST(CommandLine, EngineNamesInHelpAndErrorsAndUsageNamesTheCommand) {
       {{"play", QUANDEL_GAU_PATH, "x.txt", "--bogus"},
        "gaugebench: The following argument was not expected: --bogus\nRun 'gaugebench play --help' for usage.\n"},
       {{"frobnicate"}, "Run 'gaugebench --help' for usage.\n"},
+      // The one number grammar: a single sign.
+      {{"render", QUANDEL_GAU_PATH, "--set", "318=+-8000", "-o", "x.png"}, "'+-8000' is not a finite number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
