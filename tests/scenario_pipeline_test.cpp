@@ -83,10 +83,12 @@ TEST_F(Pipeline, TheLeverArrivesOnTheFrameItsTravelEnds) {
                                    "advance 1 frames\nexpect var 326 3000\n"
                                    "rate 4096\ntarget 8192\nadvance 18 frames\nexpect var 326 7096\n"
                                    "set 326 4096\ntarget 8192\nadvance 18 frames\nexpect var 326 8192\n");
-  for (const char* command : {"play", "test"}) {
-    Outcome run = gaugebench({command, QUANDEL_GAU_PATH, script});
-    EXPECT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
-  }
+  const std::string asWritten = write("as-written.txt", "rate 3000\ntarget 3000\nadvance 18 frames\nexpect var 326 3000\n");
+  for (const std::string& path : {script, asWritten})
+    for (const char* command : {"play", "test"}) {
+      Outcome run = gaugebench({command, QUANDEL_GAU_PATH, path});
+      EXPECT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
+    }
 }
 
 // Lockstep with an emulator on both sides: every step runs on both, and a
