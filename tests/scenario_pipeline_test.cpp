@@ -91,6 +91,18 @@ TEST_F(Pipeline, TheLeverArrivesOnTheFrameItsTravelEnds) {
     }
 }
 
+// With an instant rate, a `target` step moves the lever at once, as the set
+// event a click sends does, not at the next frame.
+TEST_F(Pipeline, AnInstantTargetMovesTheLeverAtOnceLikeAClick) {
+  const std::string script = write("instant.txt",
+                                   "rate 0\ntarget 8192\nexpect var 326 8192\n"
+                                   "click 20 120\nexpect var 326 4096\n");
+  for (const char* command : {"play", "test"}) {
+    Outcome run = gaugebench({command, QUANDEL_GAU_PATH, script});
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
+  }
+}
+
 // Lockstep with an emulator on both sides: every step runs on both, and a
 // difference between them stops the run where it shows.
 TEST_F(Pipeline, LockstepRunsOnTwoEmulatorsAndFindsAPlantedDifference) {

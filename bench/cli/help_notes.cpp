@@ -34,7 +34,7 @@ std::string helpNotes() {
          "\n"
          "Host variables:\n"
          "  318  moves the strip and the pointer, -16384 to +16384\n"
-         "  324  the speed brake's arm flag, 0 or 1\n"
+         "  324  the speed brake's arm flag: 1 armed, 0 not (any finite value is taken)\n"
          "  326  the lever position, 0 to 16382\n"
          "\n"
          "Exit status:\n"

@@ -190,6 +190,13 @@ Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
   return Ok{};
 }
 
+void PanelSession::setLeverTarget(double target) {
+  model_.setTarget(target);
+  std::vector<VariableChange> changes;
+  if (model_.instant()) model_.advanceTo(clock_, changes);
+  logChanges(changes);
+}
+
 Status PanelSession::setVariable(uint32_t token, double value) {
   if (!host_->knowsVariable(token))
     return Error{"unknown host variable token " + std::to_string(token) + " (the bench models 318, 324 and 326)"};

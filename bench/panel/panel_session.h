@@ -73,6 +73,9 @@ class PanelSession {
   Status advance(double seconds, const FrameObserver& onFrame = {});
   // Sets a host variable as the user, at any time; unknown tokens are refused.
   Status setVariable(uint32_t token, double value);
+  // Where the lever position travels to, as a set event puts it: with an
+  // instant rate it is there at once.
+  void setLeverTarget(double target);
 
   GaugeHost& host() { return *host_; }
   const GaugeHost& host() const { return *host_; }

@@ -31,7 +31,7 @@ Status perform(PanelSession& session, const ScenarioStep& step, const FrameSink&
         if (Status s = session.advance(1.0 / kFrameRate, timeFrames); !s) return s;
       return Ok{};
     case ScenarioStep::Target:
-      session.model().setTarget(step.value);
+      session.setLeverTarget(step.value);
       return Ok{};
     case ScenarioStep::Rate:
       session.model().setRate(step.value);

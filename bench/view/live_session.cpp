@@ -343,7 +343,7 @@ Status LiveSession::setTarget(double target) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
     record([&](panel::ScenarioRecording& r) { return r.target(target); });
-    session_->model().setTarget(target);
+    session_->setLeverTarget(target);
     log_.system("lever target: " + formatNumber(target), session_->simulatedTime());
     return Ok{};
   });

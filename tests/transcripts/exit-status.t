@@ -10,7 +10,7 @@ Exit status: 0 on success, 1 when the command fails, 2 for bad usage.
 
   $ gaugebench inspect "$QUANDEL_GAU" --no-such-option
   gaugebench: The following argument was not expected: --no-such-option
-  Run 'gaugebench --help' for usage.
+  Run 'gaugebench inspect --help' for usage.
   [2]
 
 An engine that cannot run here fails the command at once, in one line:
