@@ -106,7 +106,7 @@ for page in gaugebench gaugebench_stats; do
 done
 for text in "gaugebench inspect [OPTIONS] FILE" "gaugebench render [OPTIONS] FILE" \
             "gaugebench play [OPTIONS] FILE SCRIPT" "gaugebench view [OPTIONS] FILE" \
-            "expect event NAME VALUE" "--watch-writes" "--version" "gaugebench_stats (1)"; do
+            "expect event EVENT VALUE" "--watch-writes" "--version" "gaugebench_stats (1)"; do
   grep -qF -- "$text" <<<"$(man_text gaugebench)" || fail "the gaugebench man page lacks '$text'"
 done
 for text in "--module=FILE" "--cold-runs=N" "--benchmark_filter=REGEX" "gaugebench (1)"; do
