@@ -156,7 +156,10 @@ ordered_json reportJson(const ModuleReport& report) {
   };
   ordered_json j;
   j["path"] = report.path;
+  j["fileKind"] = file.isDll() ? "DLL" : "executable";
   j["imageBase"] = file.imageBase;
+  j["sections"] = file.sections.size();
+  j["relocations"] = file.relocations.size();
   j["loadedAt"] = m.moduleBase();
   j["timeDateStamp"] = file.timeDateStamp;
   j["exports"]["dllName"] = file.exports.dllName;
@@ -203,6 +206,7 @@ ordered_json reportJson(const ModuleReport& report) {
       } else {
         out["scale"] = a->scale;
       }
+      out["value"] = a->variable.value;
       return out;
     };
     if (e.xAxis) element["xAxis"] = axis(e.xAxis);
@@ -210,8 +214,11 @@ ordered_json reportJson(const ModuleReport& report) {
     j["elements"].push_back(element);
   }
   j["installCalls"] = ordered_json::array();
-  for (const panel::ServiceCall& call : report.installCalls)
-    j["installCalls"].push_back({{"service", call.service}, {"args", call.args}});
+  for (const panel::ServiceCall& call : report.installCalls) {
+    ordered_json where = ordered_json::array();
+    for (uint32_t arg : call.args) where.push_back(arg ? m.describeAddress(arg) : "0");
+    j["installCalls"].push_back({{"service", call.service}, {"args", call.args}, {"where", where}});
+  }
   j["mouseAreas"] = {{"at", addr(report.mouseList)}, {"records", ordered_json::array()}};
   for (const panel::MouseAreaInfo& a : report.mouseAreas)
     j["mouseAreas"]["records"].push_back({{"kind", a.kind},
