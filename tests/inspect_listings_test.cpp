@@ -4,6 +4,7 @@
 // added to one listing and not the other fails here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,8 +48,8 @@ class Listings {
     const std::string w = a.at("where");
     const uint64_t address = a.at("address");
     const uint64_t base = j_.at("loadedAt");
-    if (w.find('+') != std::string::npos && address >= base && w.rfind("host+", 0) != 0)
-      EXPECT_EQ(w.substr(w.find('+') + 1), gb::hex(address - base)) << pointer;
+    const std::string module = std::filesystem::path(j_.at("path").get<std::string>()).filename().string() + "+";
+    if (w.rfind(module, 0) == 0) EXPECT_EQ(w.substr(module.size()), gb::hex(address - base)) << pointer;
     return w;
   }
 
@@ -191,7 +192,7 @@ void compareModuleListings(const std::string& module) {
     for (size_t a = 0; a < j["installCalls"][i]["args"].size(); ++a) {
       const std::string arg = c + "/args/" + std::to_string(a);
       const std::string whereText = l.str(c + "/where/" + std::to_string(a));
-      if (whereText.find('+') == std::string::npos) EXPECT_EQ(whereText, l.field(arg) == 0 ? "0" : gb::hex(l.field(arg)));
+      if (whereText == "0" || whereText.rfind("0x", 0) == 0) EXPECT_EQ(whereText, l.field(arg) == 0 ? "0" : gb::hex(l.field(arg)));
       l.field(arg);
       call += (a ? ", " : "") + whereText;
     }

@@ -151,7 +151,7 @@ TEST_F(ScenarioRun, PassingScriptPrintsTheEventLog) {
       "frame down\n");
   ASSERT_TRUE(status.ok()) << status.error().message;
   const std::string log = out.str();
-  EXPECT_NE(log.find("   1  click 20 120\n      area 2 (0,86 38x85): handler quandel.gau+0x"), std::string::npos) << log;
+  EXPECT_NE(log.find("   1  click 20 120\n      area 2 (0,86 38x85): handler quandel::LeverStepUp returned 0"), std::string::npos) << log;
   EXPECT_NE(log.find("      key event SpeedBrakeSetEvent 4096\n      var 326: 0 -> 4096\n"), std::string::npos) << log;
 }
 

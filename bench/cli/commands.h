@@ -14,6 +14,7 @@ struct InspectOptions {
   std::string path;
   bool json = false;
   std::string bitmapDir;  // when set, also write every bitmap as a PNG there
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 struct RenderOptions {
@@ -26,6 +27,7 @@ struct RenderOptions {
   std::string output;
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineKind engine = machine::EngineKind::Unicorn;
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 struct PlayOptions {
@@ -41,6 +43,7 @@ struct PlayOptions {
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   bool lockstep = false;  // --engine both: the emulator and the native engine call by call
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 // `play`'s options apply to every scenario; `script` and `animation` are unused.
@@ -58,6 +61,7 @@ struct ViewOptions {
   int port = kDefaultViewPort;  // 0: any free port
   bool open = false;
   machine::EngineKind engine = machine::EngineKind::Unicorn;
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);

@@ -31,6 +31,7 @@ int runPlayInLockstep(const PlayOptions& options, std::ostream& out, std::ostrea
 
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
+  sessionOptions.host.symbols = options.symbols;
   sessionOptions.host.engine = machine::EngineKind::Unicorn;
   Result<std::unique_ptr<panel::PanelSession>> emulated = panel::PanelSession::open(options.path, sessionOptions);
   if (!emulated) return fail(emulated.error().message);

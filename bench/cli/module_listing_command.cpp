@@ -8,7 +8,7 @@
 namespace gb::cli {
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
-  Result<ModuleReport> report = buildModuleReport(options.path);
+  Result<ModuleReport> report = buildModuleReport(options.path, options.symbols);
   if (!report) {
     err << "gaugebench: " << report.error().message << "\n";
     return 1;

@@ -11,10 +11,12 @@ namespace gb::cli {
 namespace layout = quandel::layout;
 using nlohmann::ordered_json;
 
-Result<ModuleReport> buildModuleReport(const std::string& path) {
+Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols) {
   ModuleReport report;
   report.path = path;
-  Result<std::unique_ptr<panel::GaugeHost>> host = panel::GaugeHost::load(path, {});
+  panel::GaugeHost::Options options;
+  options.symbols = symbols;
+  Result<std::unique_ptr<panel::GaugeHost>> host = panel::GaugeHost::load(path, options);
   if (!host) return host.error();
   report.host = std::move(*host);
   const panel::GaugeHost& h = *report.host;
@@ -135,11 +137,11 @@ std::string formatReport(const ModuleReport& report) {
   }
 
   out << "\nmouse areas at " << at(report.mouseList) << ":\n";
-  out << "  #  kind          x    y  width height cursor helpId  flags       eventId handler               userData\n";
+  out << "  #  kind          x    y  width height cursor helpId  flags       eventId handler                    userData\n";
   for (size_t i = 0; i < report.mouseAreas.size(); ++i) {
     const panel::MouseAreaInfo& a = report.mouseAreas[i];
     char line[256];
-    std::snprintf(line, sizeof line, "  %-2zu %-12s %4d %4d %6d %6d %6d %6u  0x%08x %7u %-21s %u\n", i,
+    std::snprintf(line, sizeof line, "  %-2zu %-12s %4d %4d %6d %6d %6d %6u  0x%08x %7u %-26s %u\n", i,
                   panel::mouseAreaKindName(a.kind).c_str(), a.x, a.y, a.width, a.height, a.cursor, a.helpId,
                   a.flags, a.eventId, at(a.handler).c_str(), a.userData);
     out << line;

@@ -43,7 +43,8 @@ panel::FrameSink namedFrameWriter(const PlayOptions& options, std::ostream& out)
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   ScenarioRunOptions run{options.path,          options.script,    options.frameDir, options.goldenDir,
                          options.updateGolden,  options.tolerance, options.scale,    options.instant,
-                         options.watchWrites,   options.animation, options.engine};
+                         options.watchWrites,   options.animation, options.engine,
+                         options.symbols};
   ScenarioRunReport report = runScenarioScript(run, out);
   out << report.writeReport;
   for (const std::string& note : report.goldenNotes) out << note << "\n";

@@ -89,6 +89,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
   sessionOptions.host.engine = options.engine;
+  sessionOptions.host.symbols = options.symbols;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.module, sessionOptions);
   if (!session) return fail(session.error());
   machine::Engine& machine = (*session)->host().machine();

@@ -25,6 +25,7 @@ struct ScenarioRunOptions {
   bool watchWrites = false;
   std::string animation;  // when set, every composed frame into this animated WebP
   machine::EngineKind engine = machine::EngineKind::Unicorn;
+  std::string symbols;  // empty: MODULE.sym beside the module, if there
 };
 
 struct ScenarioRunReport {

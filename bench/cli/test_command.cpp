@@ -92,6 +92,7 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
                            play.scale,
                            play.instant,
                            play.watchWrites};
+    run.symbols = play.symbols;
     std::ostringstream log;  // the event log is play's business
     const auto started = std::chrono::steady_clock::now();
     ScenarioRunReport report = runScenarioScript(run, log);
