@@ -282,11 +282,8 @@ int main(int argc, char** argv) {
   std::printf("== The bench's own speed: gaugebench running this module on the %s engine ==\n"
               "The goals below are gaugebench's, not your module's.\n\n",
               gb::machine::engineName(settings.engine));
+  // A module without a value callback has no call to time; the other figures stand.
   gb::Result<double> call = measureModuleCall(settings.module, settings.engine);
-  if (!call) {
-    std::cerr << "gaugebench_stats: " << call.error().message << "\n";
-    return 1;
-  }
   if (gb::Status s = registerFrameBenchmarks(settings.module, settings.engine); !s) {
     std::cerr << "gaugebench_stats: " << s.error().message << "\n";
     return 1;
@@ -307,10 +304,14 @@ int main(int argc, char** argv) {
   std::printf("\nWhat each figure measures:\n");
   const double frame = recorder.nanoseconds[kFrameBenchmark], composition = recorder.nanoseconds[kComposeBenchmark];
   const double click = recorder.nanoseconds[kClickBenchmark];
-  std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
-  std::printf("\n    (one call into the module and back, the engine's cost of a call)");
-  if (onNative) std::printf("   bench goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
-  std::printf("\n");
+  if (!call) {
+    std::printf("  one module call (value callback): not measured: %s\n", call.error().message.c_str());
+  } else {
+    std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
+    if (onNative)
+      std::printf("   bench goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
+    std::printf("\n    (one call into the module and back, the engine's cost of a call)\n");
+  }
   if (frame > 0 && composition > 0) {
     const double goal = onNative ? kNativeFrameGoal : kFrameGoal;
     std::printf("  full frame at scale 1:            %9.1f us\n"
