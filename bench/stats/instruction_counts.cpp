@@ -86,8 +86,13 @@ struct Counter {
   std::string path;
   std::vector<RoutineCount> rows;
   bool withMinimums = true;
+  std::string symbols;  // empty: MODULE.sym beside the module, if there
 
-  Result<std::unique_ptr<GaugeHost>> freshHost() const { return GaugeHost::load(path, {}); }
+  Result<std::unique_ptr<GaugeHost>> freshHost() const {
+    GaugeHost::Options options;
+    options.symbols = symbols;
+    return GaugeHost::load(path, options);
+  }
 
   void add(std::string routine, std::string situation, uint64_t counted, Minimum minimum) {
     if (!withMinimums) minimum = kNoMinimum;
@@ -280,8 +285,9 @@ Status countAnyCallbacks(Counter& c) {
 
 }  // namespace
 
-Result<std::vector<RoutineCount>> countInstructionsWithoutMinimums(const std::string& modulePath) {
-  Counter counter{modulePath, {}, false};
+Result<std::vector<RoutineCount>> countInstructionsWithoutMinimums(const std::string& modulePath,
+                                                                   const std::string& symbols) {
+  Counter counter{modulePath, {}, false, symbols};
   if (Status s = countGaugeRoutines(counter); !s) return s.error();
   if (Status s = countAnyHandlers(counter); !s) return s.error();
   if (Status s = countAnyCallbacks(counter); !s) return s.error();

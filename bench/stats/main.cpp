@@ -35,8 +35,8 @@ namespace {
 using namespace gb::stats;
 
 constexpr const char* kHelp =
-    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N] [--engine=unicorn|native]\n"
-    "                        [Google Benchmark flags]\n"
+    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--symbols=FILE] [--cold-runs=N]\n"
+    "                        [--engine=unicorn|native] [Google Benchmark flags]\n"
     "\n"
     "Prints two kinds of figures in one run, each under its own heading:\n"
     "\n"
@@ -57,6 +57,9 @@ constexpr const char* kHelp =
     "                     build folder)\n"
     "  --gaugebench=FILE  the gaugebench whose cold start is timed (default: the one beside\n"
     "                     this program)\n"
+    "  --symbols=FILE     name the routines of a module other than quandel.gau from FILE, an\n"
+    "                     unstripped image of the same link (default: MODULE.sym beside the\n"
+    "                     module when there is one; else module+offset)\n"
     "  --cold-runs=N      how many new processes time the cold start; the median is shown\n"
     "                     (default 21)\n"
     "  --engine=ENGINE    what runs the module for the timings: unicorn (the emulator, the\n"
@@ -80,6 +83,7 @@ constexpr const char* kHelp =
 struct Settings {
   std::string module;      // empty: the module installed with this program
   std::string gaugebench;  // empty: the gaugebench beside this program
+  std::string symbols;     // empty: MODULE.sym beside the module, if there
   int coldRuns = 21;
   gb::machine::EngineKind engine = gb::machine::EngineKind::Unicorn;
   bool help = false;
@@ -98,6 +102,7 @@ bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::s
   auto needsFile = [](const std::string& value) { return value.empty() ? std::string("needs a FILE") : std::string(); };
   app.add_option("--module", settings.module)->check(needsFile);
   app.add_option("--gaugebench", settings.gaugebench)->check(needsFile);
+  app.add_option("--symbols", settings.symbols)->check(needsFile);
   app.add_option("--cold-runs", settings.coldRuns)->check(CLI::Range(1, 1'000'000));
   std::string engine = gb::machine::engineName(settings.engine);
   app.add_option("--engine", engine)->check(CLI::IsMember({"unicorn", "native"}));
@@ -178,9 +183,9 @@ class Recorder : public benchmark::ConsoleReporter {
   }
 };
 
-bool printInstructions(const std::string& module, bool isQuandel) {
+bool printInstructions(const std::string& module, const std::string& symbols, bool isQuandel) {
   gb::Result<std::vector<RoutineCount>> rows =
-      isQuandel ? countInstructions(module) : countInstructionsWithoutMinimums(module);
+      isQuandel ? countInstructions(module) : countInstructionsWithoutMinimums(module, symbols);
   if (!rows) {
     std::cerr << "gaugebench_stats: " << rows.error().message << "\n";
     return false;
@@ -276,7 +281,7 @@ int main(int argc, char** argv) {
   std::printf("== About your module ==\n");
   std::printf("%s\n\n", *isQuandel ? "Recognised by its records as quandel.gau: its own minimums and goals are shown."
                                     : "Not quandel.gau: its figures are shown without minimums or goals.");
-  if (!printInstructions(settings.module, *isQuandel)) return 1;
+  if (!printInstructions(settings.module, settings.symbols, *isQuandel)) return 1;
   if (!printFileSize(settings.module, *isQuandel)) return 1;
 
   std::printf("== The bench's own speed: gaugebench running this module on the %s engine ==\n"
