@@ -189,7 +189,13 @@ TEST(Symbols, ASymbolImageOfAnotherLinkIsRefused) {
     test::Outcome run = test::gaugebench({"inspect", copy.module(), "--symbols", c.symbols});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-  }
+  }  // A stale image beside the module stops every command, saying what to do.
+  fs::copy_file(copy.path("stale.sym"), copy.module() + ".sym");
+  test::Outcome beside = test::gaugebench({"inspect", copy.module()});
+  EXPECT_EQ(beside.status, 1);
+  EXPECT_NE(beside.err.find("section .text holds other bytes (found beside the module: rebuild or remove it"),
+            std::string::npos)
+      << beside.err;
 }
 
 // A fault in a misbehaving fixture names the routine it happened in.

@@ -20,6 +20,8 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::load(const std::string& path, Opti
   std::optional<pe::SymbolTable> symbols;
   if (!symbolsPath.empty()) {
     Result<pe::SymbolTable> read = pe::loadSymbolsFor(*file, symbolsPath);
+    if (!read && options.symbols.empty())
+      return Error{read.error().message + " (found beside the module: rebuild or remove it, or name another with --symbols)"};
     if (!read) return read.error();
     symbols = std::move(*read);
   }
