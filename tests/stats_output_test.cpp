@@ -51,4 +51,31 @@ TEST(StatsOutput, MinimumsOnlyForTheModuleItsRecordsNameAndNoColourInAPipe) {
   std::filesystem::remove_all(dir);
 }
 
+// Google Benchmark's display flags reach its reporters: the timings as JSON,
+// and colour when asked for even in a pipe, or never.
+TEST(StatsOutput, BenchmarkFormatAndColourFlagsAreObeyed) {
+  const std::vector<std::string> common{"--module=" QUANDEL_GAU_PATH, "--gaugebench=" GAUGEBENCH_PATH,
+                                        "--cold-runs=1", "--benchmark_filter=compose/alone",
+                                        "--benchmark_min_time=0.001"};
+  struct Case {
+    std::vector<std::string> flags;
+    bool json, colour;
+  } cases[] = {
+      {{"--benchmark_format=json"}, true, false},
+      {{"--benchmark_color=true"}, false, true},
+      {{"--benchmark_color=false"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags.front());
+    std::vector<std::string> args = common;
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    test::Outcome run = test::runProgram(GAUGEBENCH_STATS_PATH, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("\"benchmarks\": [") != std::string::npos, c.json) << run.out;
+    EXPECT_EQ(run.out.find("\"name\": \"compose/alone\"") != std::string::npos, c.json) << run.out;
+    EXPECT_EQ(run.out.find('\x1b') != std::string::npos, c.colour) << run.out;
+    EXPECT_NE(run.out.find("== The bench's own speed"), std::string::npos) << "the program's own text stays";
+  }
+}
+
 }  // namespace

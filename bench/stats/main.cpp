@@ -70,8 +70,11 @@ constexpr const char* kHelp =
     "  --version          print the program's name and version\n"
     "\n"
     "Google Benchmark's own flags pass through, e.g. --benchmark_filter=REGEX (which timings\n"
-    "run), --benchmark_min_time=SECONDS, --benchmark_repetitions=N. Its table is coloured only\n"
-    "when standard output is a terminal (and NO_COLOR is not set). The Google Benchmark that\n"
+    "run), --benchmark_min_time=SECONDS, --benchmark_repetitions=N. --benchmark_format=json or\n"
+    "csv prints the timings in that form where the table stands, between this program's own\n"
+    "text; --benchmark_out=FILE --benchmark_out_format=json writes them alone to FILE. The table\n"
+    "is coloured only when standard output is a terminal (and NO_COLOR is not set), unless\n"
+    "--benchmark_color=true or false says otherwise. The Google Benchmark that\n"
     "Debian ships is built without NDEBUG and would warn \"Library was built as DEBUG\": that\n"
     "concerns the library's own bookkeeping around the timed loop, not the code it times,\n"
     "which this program builds optimised; the warning is left out of the machine summary.\n"
@@ -151,29 +154,82 @@ std::string cpuModel() {
 
 std::string verdict(bool met) { return met ? "met" : "MISSED"; }
 
-// Keeps each benchmark's time per iteration beside the console output. Its
-// table is coloured only on a terminal, and its machine summary leaves out
-// the library's "built as DEBUG" warning (see kHelp).
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> nanoseconds;
-  Recorder() : ConsoleReporter(colourWanted() ? OO_ColorTabular : OO_Tabular) {}
+// The machine summary the library's text reporters print, without its
+// "built as DEBUG" warning (see kHelp).
+void printTimingContext(const benchmark::BenchmarkReporter::Context& context) {
+  const benchmark::CPUInfo& cpu = context.cpu_info;
+  std::fprintf(stderr, "Timed on %d CPUs at %.0f MHz%s\n", cpu.num_cpus, cpu.cycles_per_second / 1e6,
+               cpu.scaling == benchmark::CPUInfo::ENABLED ? "; CPU frequency scaling is on, so timings vary" : "");
+}
 
+// The console table, coloured as asked, with that summary.
+class QuietConsoleReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit QuietConsoleReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
   bool ReportContext(const Context& context) override {
     name_field_width_ = context.name_field_width;
     printed_header_ = false;
     prev_counters_.clear();
-    const benchmark::CPUInfo& cpu = context.cpu_info;
-    std::fprintf(stderr, "Timed on %d CPUs at %.0f MHz%s\n", cpu.num_cpus, cpu.cycles_per_second / 1e6,
-                 cpu.scaling == benchmark::CPUInfo::ENABLED ? "; CPU frequency scaling is on, so timings vary" : "");
+    printTimingContext(context);
     return true;
   }
+};
+
+// The CSV lines, with that summary.
+class QuietCsvReporter : public benchmark::CSVReporter {
+ public:
+  bool ReportContext(const Context& context) override {
+    printTimingContext(context);
+    return true;
+  }
+};
+
+// Google Benchmark's display flags as given: --benchmark_format=console|json|csv
+// and --benchmark_color=true|false|auto (the library checks the values).
+struct DisplayFlags {
+  std::string format = "console";
+  std::optional<bool> colour;  // nullopt: auto
+};
+
+DisplayFlags displayFlags(const std::vector<std::string>& benchmarkArgs) {
+  DisplayFlags flags;
+  for (const std::string& arg : benchmarkArgs) {
+    if (arg.rfind("--benchmark_format=", 0) == 0) flags.format = arg.substr(std::strlen("--benchmark_format="));
+    if (arg.rfind("--benchmark_color", 0) == 0) {
+      const size_t equals = arg.find('=');
+      const std::string value = equals == std::string::npos ? "true" : arg.substr(equals + 1);
+      if (value == "auto")
+        flags.colour.reset();
+      else
+        flags.colour = value == "true" || value == "yes" || value == "1";
+    }
+  }
+  return flags;
+}
+
+// Keeps each benchmark's time per iteration for the summary, and shows the
+// runs through the library's reporter for the format asked for. The console
+// table is coloured only on a terminal unless --benchmark_color says.
+class Recorder : public benchmark::BenchmarkReporter {
+ public:
+  std::map<std::string, double> nanoseconds;
+  explicit Recorder(const DisplayFlags& flags) {
+    if (flags.format == "json")
+      shown_ = std::make_unique<benchmark::JSONReporter>();
+    else if (flags.format == "csv")
+      shown_ = std::make_unique<QuietCsvReporter>();
+    else
+      shown_ = std::make_unique<QuietConsoleReporter>(flags.colour.value_or(colourWanted()));
+  }
+
+  bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.iterations > 0 && !run.error_occurred)
         nanoseconds[run.benchmark_name()] = run.real_accumulated_time * 1e9 / double(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
+    shown_->ReportRuns(runs);
   }
+  void Finalize() override { shown_->Finalize(); }
 
  private:
   static bool colourWanted() {
@@ -181,6 +237,7 @@ class Recorder : public benchmark::ConsoleReporter {
     const char* term = std::getenv("TERM");
     return isatty(STDOUT_FILENO) && !(noColour && *noColour) && !(term && std::strcmp(term, "dumb") == 0);
   }
+  std::unique_ptr<benchmark::BenchmarkReporter> shown_;
 };
 
 bool printInstructions(const std::string& module, const std::string& symbols, bool isQuandel) {
@@ -294,7 +351,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fflush(stdout);
-  Recorder recorder;
+  Recorder recorder(displayFlags(benchmarkFlags));
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
   std::fflush(stdout);
