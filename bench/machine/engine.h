@@ -71,6 +71,20 @@ struct Registers {
            eflags = 0;
 };
 
+// Every call starts with this in each general register but ESP; EBX, ESI,
+// EDI and EBP must hold it again when the routine returns (stdcall).
+constexpr uint32_t kEntryRegisterValue = 0;
+
+// A routine's state at its return to the sentinel, as an engine read it.
+struct ReturnState {
+  Registers registers;
+  unsigned x87Top = 0;   // TOP of the x87 status word: 7 with one value
+  uint8_t st0[10] = {};  // ST(0) in the 80-bit format
+};
+
+// An 80-bit x87 value as a double, rounded to nearest.
+double extendedToDouble(const uint8_t (&bytes)[10]);
+
 class Engine {
  public:
   virtual ~Engine();
@@ -165,6 +179,11 @@ class Engine {
   // " (mov eax, dword ptr [ecx])": the instruction at `address`, or "".
   std::string disassembleAt(uint32_t address) const;
   std::string budgetText() const;
+  // The outcome of a routine that came back to the sentinel, or the report
+  // of the convention it broke: the stack, a preserved register, or the x87
+  // stack of a double result. `where` ends a stack imbalance's first line.
+  Result<CallOutcome> checkReturn(const std::string& routine, const ReturnState& state, uint32_t stackAtEntry,
+                                  size_t argCount, Returns returns, const std::string& where);
 
   std::optional<Fault> fault_;
   uint64_t instructionBudget_ = 1'000'000;

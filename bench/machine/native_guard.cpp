@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/ucontext.h>
+
+#include <cstddef>
 
 #include <atomic>
 #include <cstdlib>
@@ -12,7 +15,11 @@ namespace gb::machine::native {
 namespace {
 
 constexpr uint16_t kUser32CodeSelector = 0x23;
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr unsigned long kHwcap2FsGsBase = 2;  // HWCAP2_FSGSBASE: rdfsbase and friends are allowed
+
+// native_switch.S's signal entry finds the interrupted code selector here.
+static_assert(offsetof(ucontext_t, uc_mcontext.gregs) + REG_CSGSFS * sizeof(greg_t) == 184);
 constexpr size_t kAltStackSize = 64 * 1024;
 // Set by the processor in a fault's saved flags; the module never sees it.
 constexpr uint32_t kResumeFlag = 0x10000;
@@ -27,7 +34,7 @@ bool gInstalled = false;
 std::atomic<uint64_t> gSequence{0};
 std::atomic<bool> gInCall{false};
 std::atomic<int64_t> gBudgetMicros{0};
-pthread_t gCallThread;
+std::atomic<pthread_t> gCallThread;
 thread_local bool tInCall = false;
 thread_local bool tProbing = false;
 sigjmp_buf gJump;
@@ -52,6 +59,20 @@ void passOn(int signal, siginfo_t* info, void* context) {
   }
   previous.sa_handler(signal);
 }
+
+}  // namespace
+}  // namespace gb::machine::native
+
+extern "C" {
+// The handler as installed (native_switch.S): it gives interrupted 32-bit
+// code's thread the bench's flags and FS/GS bases back, then runs this.
+void gb_native_signal_entry(int signal, siginfo_t* info, void* context);
+void gb_native_on_signal(int signal, siginfo_t* info, void* context);
+extern uint8_t gb_native_fsgsbase;
+}
+
+namespace gb::machine::native {
+namespace {
 
 void onSignal(int signal, siginfo_t* info, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
@@ -102,7 +123,7 @@ void watchdogLoop() {
     if (now - since >= budget) {
       sigval value;
       value.sival_ptr = reinterpret_cast<void*>(sequence);
-      pthread_sigqueue(gCallThread, watchdogSignal(), value);
+      pthread_sigqueue(gCallThread.load(), watchdogSignal(), value);
     }
   }
 }
@@ -112,7 +133,8 @@ void watchdogLoop() {
 Status startGuards() {
   if (!gInstalled) {
     struct sigaction action {};
-    action.sa_sigaction = onSignal;
+    gb_native_fsgsbase = (getauxval(AT_HWCAP2) & kHwcap2FsGsBase) ? 1 : 0;
+    action.sa_sigaction = gb_native_signal_entry;
     // SA_NODEFER: a handler that jumps out leaves the signal mask as it was,
     // so calls need not save and restore it.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
@@ -149,7 +171,7 @@ void prepareThread() {
 
 void beginCall(std::chrono::microseconds budget, bool probing) {
   gBudgetMicros.store(budget.count(), std::memory_order_relaxed);
-  gCallThread = pthread_self();
+  gCallThread.store(pthread_self());
   gSequence.fetch_add(1, std::memory_order_relaxed);
   tProbing = probing;
   tInCall = true;
@@ -166,3 +188,7 @@ sigjmp_buf& jumpBuffer() { return gJump; }
 const SignalReport& lastSignal() { return gReport; }
 
 }  // namespace gb::machine::native
+
+extern "C" void gb_native_on_signal(int signal, siginfo_t* info, void* context) {
+  gb::machine::native::onSignal(signal, info, context);
+}

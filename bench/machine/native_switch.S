@@ -20,19 +20,27 @@
 
         .bss
         .balign 16
+        .globl gb_native_fxstate
+gb_native_fxstate:   .fill 512, 1, 0  // the module's x87 and SSE state at the return (fxsave)
         .globl gb_native_host_rsp
 gb_native_host_rsp:  .quad 0    // the bench's stack while the module runs
         .globl gb_native_regs
 gb_native_regs:      .fill 10, 4, 0  // eax ebx ecx edx esi edi ebp esp eip eflags at the return
-        .globl gb_native_x87_top
-gb_native_x87_top:   .long 0    // x87 TOP at the return
-        .globl gb_native_st0
-        .balign 8
-gb_native_st0:       .quad 0    // ST(0) at the return, as a double
+host_fsbase:         .quad 0
+host_gsbase:         .quad 0
+host_rflags:         .quad 0
+module_fsbase:       .quad 0    // kept while a service runs
+module_gsbase:       .quad 0
 host_ds:             .long 0
 host_es:             .long 0
+host_fs:             .long 0
+host_gs:             .long 0
+module_fs:           .long 0
+module_gs:           .long 0
 host_mxcsr:          .long 0
 host_fpcw:           .word 0
+        .globl gb_native_fsgsbase
+gb_native_fsgsbase:  .byte 0    // set by the engine where the kernel allows rdfsbase and friends
 
         .section .rodata
         .balign 4
@@ -56,12 +64,24 @@ gb_native_enter:
         push %r15
         sub $8, %rsp
         mov %rsp, gb_native_host_rsp(%rip)
+        mov %edi, %r12d             // entry and stack survive the saves below
+        mov %esi, %r13d
+        pushfq
+        pop %rax
+        mov %rax, host_rflags(%rip)
         mov %ds, %eax
         mov %eax, host_ds(%rip)
         mov %es, %eax
         mov %eax, host_es(%rip)
+        mov %fs, %eax
+        mov %eax, host_fs(%rip)
+        mov %gs, %eax
+        mov %eax, host_gs(%rip)
+        call save_host_bases
         stmxcsr host_mxcsr(%rip)
         fnstcw host_fpcw(%rip)
+        mov %r12d, %edi
+        mov %r13d, %esi
         mov $USER_DS, %eax
         mov %eax, %ds
         mov %eax, %es
@@ -71,7 +91,7 @@ gb_native_enter:
         mov %esi, %esp              // the module's stack (below 4 GiB)
         pushq $USER32_CS
         push %rdi
-        xor %eax, %eax
+        xor %eax, %eax              // every register 0: kEntryRegisterValue
         xor %ebx, %ebx
         xor %ecx, %ecx
         xor %edx, %edx
@@ -91,9 +111,6 @@ gb_native_enter:
 gb_native_return64:
         movl %esp, %esp
         mov %eax, gb_native_regs+0(%rip)
-        pushfq
-        pop %rax
-        mov %eax, gb_native_regs+36(%rip)
         mov %ebx, gb_native_regs+4(%rip)
         mov %ecx, gb_native_regs+8(%rip)
         mov %edx, gb_native_regs+12(%rip)
@@ -102,15 +119,15 @@ gb_native_return64:
         mov %ebp, gb_native_regs+24(%rip)
         lea 8(%rsp), %eax           // before the sentinel's far call
         mov %eax, gb_native_regs+28(%rip)
+        // The bench's stack before anything is pushed: the module's need not
+        // be 8-byte aligned, and its alignment-check flag may still be set.
+        mov gb_native_host_rsp(%rip), %rsp
+        pushfq
+        pop %rax
+        mov %eax, gb_native_regs+36(%rip)
         movl $(BLOB_ADDRESS + 0x800), gb_native_regs+32(%rip)
-        fnstsw %ax
-        shr $11, %eax
-        and $7, %eax
-        mov %eax, gb_native_x87_top(%rip)
-        cmp $7, %eax                // one value: the double result
-        jne 1f
-        fstl gb_native_st0(%rip)
-1:      xor %eax, %eax
+        fxsave64 gb_native_fxstate(%rip)  // waits for no pending x87 exception
+        xor %eax, %eax
         jmp back_to_bench
         .size gb_native_return64, . - gb_native_return64
 
@@ -129,14 +146,37 @@ gb_native_service64:
         fninit
         fldcw host_fpcw(%rip)
         ldmxcsr host_mxcsr(%rip)
-        cld
+        mov %fs, %eax
+        mov %eax, module_fs(%rip)
+        mov %gs, %eax
+        mov %eax, module_gs(%rip)
+        cmpb $0, gb_native_fsgsbase(%rip)
+        je 2f
+        rdfsbase %rax
+        mov %rax, module_fsbase(%rip)
+        rdgsbase %rax
+        mov %rax, module_gsbase(%rip)
+2:      call restore_host_flags_and_bases
         mov %r12d, %edi
         call gb_native_service
+        mov %eax, %r13d
         fxrstor64 (%rsp)
-        test %eax, %eax
+        test %r13d, %r13d
         jnz 1f
-        mov %r12, %rsp
-        lretl                       // back into the 32-bit service path
+        // Back to the module with its own segments: the selectors, and the
+        // bases where they can be set directly.
+        mov module_fs(%rip), %eax
+        mov %eax, %fs
+        mov module_gs(%rip), %eax
+        mov %eax, %gs
+        cmpb $0, gb_native_fsgsbase(%rip)
+        je 3f
+        mov module_fsbase(%rip), %rax
+        wrfsbase %rax
+        mov module_gsbase(%rip), %rax
+        wrgsbase %rax
+3:      mov %r12, %rsp
+        lretl                       // back into the 32-bit service path (its popfl restores the flags)
 1:      mov $1, %eax
         jmp back_to_bench
         .size gb_native_service64, . - gb_native_service64
@@ -156,11 +196,13 @@ back_to_bench:
         ret
 
 // void gb_native_reset_state(void): after a call, or after a fault left the
-// module's state behind. Keeps %eax.
+// module's state behind: the bench's flags (DF, AC and TF clear), segment
+// selectors and bases, an empty x87 and the bench's control words. Keeps %eax.
         .globl gb_native_reset_state
         .type gb_native_reset_state, @function
 gb_native_reset_state:
-        mov %eax, %r8d
+        push %rax
+        call restore_host_flags_and_bases
         fninit
         fldcw host_fpcw(%rip)
         ldmxcsr host_mxcsr(%rip)
@@ -168,9 +210,76 @@ gb_native_reset_state:
         mov %eax, %ds
         mov host_es(%rip), %eax
         mov %eax, %es
-        mov %r8d, %eax
+        pop %rax
         ret
         .size gb_native_reset_state, . - gb_native_reset_state
+
+// The bench's RFLAGS (less DF, AC and TF, whatever it had), then its FS and
+// GS selectors and bases. Uses %rax, %rcx, %rdx, %rsi, %rdi, %r11.
+restore_host_flags_and_bases:
+        mov host_rflags(%rip), %rax
+        and $~0x40500, %rax         // AC, DF, TF
+        push %rax
+        popfq
+        mov host_fs(%rip), %eax
+        mov %eax, %fs
+        mov host_gs(%rip), %eax
+        mov %eax, %gs
+        cmpb $0, gb_native_fsgsbase(%rip)
+        je 1f
+        mov host_fsbase(%rip), %rax
+        wrfsbase %rax
+        mov host_gsbase(%rip), %rax
+        wrgsbase %rax
+        ret
+1:      mov $158, %eax              // arch_prctl(ARCH_SET_FS, host_fsbase)
+        mov $0x1002, %edi
+        mov host_fsbase(%rip), %rsi
+        syscall
+        mov $158, %eax              // arch_prctl(ARCH_SET_GS, host_gsbase)
+        mov $0x1001, %edi
+        mov host_gsbase(%rip), %rsi
+        syscall
+        ret
+
+// Keeps the bench's FS and GS bases. Uses %rax, %rcx, %rdx, %rsi, %rdi, %r11.
+save_host_bases:
+        cmpb $0, gb_native_fsgsbase(%rip)
+        je 1f
+        rdfsbase %rax
+        mov %rax, host_fsbase(%rip)
+        rdgsbase %rax
+        mov %rax, host_gsbase(%rip)
+        ret
+1:      mov $158, %eax              // arch_prctl(ARCH_GET_FS, &host_fsbase)
+        mov $0x1003, %edi
+        lea host_fsbase(%rip), %rsi
+        syscall
+        mov $158, %eax              // arch_prctl(ARCH_GET_GS, &host_gsbase)
+        mov $0x1004, %edi
+        lea host_gsbase(%rip), %rsi
+        syscall
+        ret
+
+// void gb_native_signal_entry(int, siginfo_t*, ucontext_t*): the engine's
+// signal handler. When the signal interrupted 32-bit code, the module's
+// flags, FS and GS are still in place: the bench's come back before any C++
+// runs (thread-local storage, siglongjmp's pointer guard), then
+// gb_native_on_signal decides.
+        .globl gb_native_signal_entry
+        .type gb_native_signal_entry, @function
+gb_native_signal_entry:
+        cmpw $USER32_CS, 184(%rdx)  // uc_mcontext.gregs[REG_CSGSFS] & 0xffff
+        jne 1f
+        push %rdi
+        push %rsi
+        push %rdx
+        call restore_host_flags_and_bases
+        pop %rdx
+        pop %rsi
+        pop %rdi
+1:      jmp gb_native_on_signal
+        .size gb_native_signal_entry, . - gb_native_signal_entry
 
 // The 32-bit code, copied to BLOB_ADDRESS.
         .section .rodata
