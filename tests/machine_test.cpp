@@ -287,6 +287,9 @@ TEST_P(HostState, NothingTheModuleLeavesReachesTheBench) {
                                0xC7, 0x04, 0x24, 0xC0, 0xFF, 0x00, 0x00,        // mov dword [esp], 0xffc0
                                0x0F, 0xAE, 0x14, 0x24, 0x58, 0xD9, 0xE8, 0xC3},  // ldmxcsr [esp]; pop; fld1; ret
        true, false},
+      {"x87 exceptions unmasked, one pending", {0x68, 0x40, 0x02, 0x00, 0x00, 0xD9, 0x2C, 0x24, 0x58,  // fldcw 0x0240
+                                                 0xD9, 0xE8, 0xD9, 0xEE, 0xDE, 0xF9, 0xC3},  // fld1; fldz; fdivp; ret
+       true, false},
       {"direction flag, then a fault", {0xFD, 0x0F, 0x0B}, false, false},  // std; ud2
       {"direction flag, then the budget", {0xFD, 0xEB, 0xFE}, false, false},  // std; jmp $
       {"FS and GS, a service and a return", {0x66, 0xB8, 0x2B, 0x00, 0x8E, 0xE0, 0x8E, 0xE8,  // fs = gs = 0x2b
@@ -323,6 +326,21 @@ TEST_P(HostState, NothingTheModuleLeavesReachesTheBench) {
     asm volatile("movl (%1), %0" : "=r"(loaded) : "r"(bytes + 1) : "memory");
     EXPECT_EQ(loaded, 0x05040302u);
   }
+}
+
+TEST_P(HostState, ValuesOnTheX87StackSurviveAService) {
+  SKIP_WITHOUT_ENGINE(GetParam());
+  // fld1; fldpi; call [0x100090]; faddp; ret: against the convention, but kept.
+  auto m = machineWith({0xD9, 0xE8, 0xD9, 0xEB, 0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xDE, 0xC1, 0xC3}, kBase, {},
+                       GetParam());
+  ASSERT_TRUE(m);
+  m->defineService(0x90, "Probe", 0, [](Engine&, std::span<const uint32_t>) { return gb::Status(gb::Ok{}); });
+  for (int i = 0; i < 2; ++i) {
+    auto result = m->call("OnePlusPi", kBase + kCodeRva, {}, Returns::Double);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result->st0, 1.0 + 3.141592653589793);
+  }
+  EXPECT_EQ(hostFpuControl() & 0x3f, 0x3f) << "the bench's exceptions stay masked";
 }
 
 TEST_P(HostState, ADoubleResultIsRoundedToNearestWhateverTheModulesRounding) {

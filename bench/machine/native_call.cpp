@@ -14,7 +14,8 @@ extern "C" {
 int gb_native_enter(uint32_t entry, uint32_t esp);
 void gb_native_reset_state();
 extern uint32_t gb_native_regs[10];
-extern uint8_t gb_native_fxstate[512];
+extern uint32_t gb_native_x87_top;
+extern uint8_t gb_native_st0[16];
 int gb_native_service(uint32_t frame);
 }
 
@@ -119,9 +120,8 @@ Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t a
   const uint32_t* r = gb_native_regs;
   ReturnState state;
   state.registers = Registers{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
-  // The saved x87 state: the status word at 2 (TOP in bits 11-13), ST(0) at 32.
-  state.x87Top = (uint32_t(gb_native_fxstate[3]) >> 3) & 7;
-  std::memcpy(state.st0, gb_native_fxstate + 32, sizeof state.st0);
+  state.x87Top = gb_native_x87_top;
+  if (state.x87Top == 7) std::memcpy(state.st0, gb_native_st0, sizeof state.st0);
   return checkReturn(routine, state, stackAtEntry, args.size(), returns, "");
 }
 

@@ -176,6 +176,14 @@ Result<std::vector<std::map<uint32_t, NativeEngine::Region>::const_iterator>> Na
 
 Status NativeEngine::read(uint32_t address, std::span<uint8_t> out) const {
   if (out.empty()) return Ok{};
+  // The common case, without a list: inside one readable region.
+  if (auto it = regions_.upper_bound(address); it != regions_.begin()) {
+    const auto& [start, region] = *std::prev(it);
+    if (uint64_t(address) + out.size() <= region.end && (region.prot & PROT_READ)) {
+      std::memcpy(out.data(), at(address), out.size());
+      return Ok{};
+    }
+  }
   auto regions = regionsOf(address, uint32_t(out.size()), "read");
   if (!regions) return regions.error();
   // The host reads where the module may not: open those regions briefly.

@@ -113,9 +113,10 @@ void watchdogLoop() {
     const auto budget = std::chrono::microseconds(gBudgetMicros.load());
     std::this_thread::sleep_for(std::min<std::chrono::microseconds>(std::chrono::milliseconds(10),
                                                                    std::max(budget / 4, std::chrono::microseconds(500))));
-    const uint64_t sequence = gSequence.load();
+    const bool inCall = gInCall.load(std::memory_order_acquire);
+    const uint64_t sequence = gSequence.load(std::memory_order_relaxed);
     const auto now = std::chrono::steady_clock::now();
-    if (!gInCall.load() || sequence != seen) {
+    if (!inCall || sequence != seen) {
       seen = sequence;
       since = now;
       continue;
@@ -123,7 +124,7 @@ void watchdogLoop() {
     if (now - since >= budget) {
       sigval value;
       value.sival_ptr = reinterpret_cast<void*>(sequence);
-      pthread_sigqueue(gCallThread.load(), watchdogSignal(), value);
+      pthread_sigqueue(gCallThread.load(std::memory_order_relaxed), watchdogSignal(), value);
     }
   }
 }
@@ -170,9 +171,11 @@ void prepareThread() {
 }
 
 void beginCall(std::chrono::microseconds budget, bool probing) {
+  // Only the calling thread writes these; the watchdog reads them once it
+  // sees gInCall, whose release store publishes them.
   gBudgetMicros.store(budget.count(), std::memory_order_relaxed);
-  gCallThread.store(pthread_self());
-  gSequence.fetch_add(1, std::memory_order_relaxed);
+  gCallThread.store(pthread_self(), std::memory_order_relaxed);
+  gSequence.store(gSequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   tProbing = probing;
   tInCall = true;
   gInCall.store(true, std::memory_order_release);

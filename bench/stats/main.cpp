@@ -52,7 +52,8 @@ constexpr const char* kHelp =
     "                     (default 21)\n"
     "  --engine=ENGINE    what runs the module for the timings: unicorn (the emulator, the\n"
     "                     default) or native (the processor itself; for modules you trust).\n"
-    "                     Both print the median cost of one module call; native also prints\n"
+    "                     Both print the median cost of one module call and the host's own\n"
+    "                     work per frame (a frame minus its composition); native also prints\n"
     "                     `native engine: frame F us, composition C us, ratio R`\n"
     "  --help             print this help\n"
     "  --version          print the program's name and version\n"
@@ -223,6 +224,11 @@ int main(int argc, char** argv) {
     std::cerr << "gaugebench_stats: " << call.error().message << "\n";
     return 1;
   }
+  gb::Result<double> hostWork = measureHostWorkPerFrame(settings.module, settings.engine);
+  if (!hostWork) {
+    std::cerr << "gaugebench_stats: " << hostWork.error().message << "\n";
+    return 1;
+  }
   if (gb::Status s = registerFrameBenchmarks(settings.module, settings.engine); !s) {
     std::cerr << "gaugebench_stats: " << s.error().message << "\n";
     return 1;
@@ -245,6 +251,10 @@ int main(int argc, char** argv) {
   const double click = recorder.nanoseconds[kClickBenchmark];
   std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
   if (onNative) std::printf("   goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
+  std::printf("\n");
+  std::printf("  host work per frame (a frame minus its composition): median %.2f us of CPU", *hostWork / 1e3);
+  if (onNative)
+    std::printf("   goal at most %.1f us: %s", kNativeHostWorkGoalUs, verdict(*hostWork / 1e3 <= kNativeHostWorkGoalUs).c_str());
   std::printf("\n");
   if (frame > 0 && composition > 0) {
     const double goal = onNative ? kNativeFrameGoal : kFrameGoal;
