@@ -81,10 +81,6 @@ Result<CallOutcome> Engine::call(const std::string& routine, uint32_t address, s
   }
   record.services = std::move(servicesSeen_);
   servicesSeen_.clear();
-  for (const auto& [start, end] : writableRanges_) {
-    Result<std::vector<uint8_t>> bytes = readBytes(start, end - start);
-    if (bytes) record.writable.push_back({start, std::move(*bytes)});
-  }
   recorder_(std::move(record));
   return outcome;
 }

@@ -100,6 +100,8 @@ class Engine {
   uint32_t moduleBase() const { return moduleBase_; }
   uint32_t moduleSize() const { return moduleSize_; }
   const std::string& moduleName() const { return moduleName_; }
+  // The image's writable sections, [start, end) each, ascending.
+  const std::vector<std::pair<uint32_t, uint32_t>>& writableRanges() const { return writableRanges_; }
 
   // Installs a service in the slot at byte offset `slotOffset` of the table.
   // Its stub removes `argCount` arguments. Slots left empty fault when called.

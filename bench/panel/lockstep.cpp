@@ -65,6 +65,8 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
   compared_ += recordsA_.size();
   recordsA_.clear();
   recordsB_.clear();
+  if (auto difference = machine::firstImageDifference(a_.host().machine(), b_.host().machine(), "unicorn", "native"))
+    return "divergence after call " + std::to_string(compared_) + " (" + when + "): " + *difference;
   if (a_.keyEventsSent() != b_.keyEventsSent())
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): key events " +
            eventsText(a_.keyEventsSent(), 0) + " on unicorn, " + eventsText(b_.keyEventsSent(), 0) + " on native";
