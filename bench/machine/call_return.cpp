@@ -20,14 +20,16 @@ double extendedToDouble(const uint8_t (&bytes)[10]) {
 
 Result<CallOutcome> Engine::checkReturn(const std::string& routine, const ReturnState& state,
                                         uint32_t stackAtEntry, size_t argCount, Returns returns,
-                                        const std::string& where) {
+                                        std::optional<uint32_t> returnedFrom) {
   const Registers& r = state.registers;
   const uint32_t expectedEsp = stackAtEntry + 4 + 4 * uint32_t(argCount);
   if (r.esp != expectedEsp) {
     fault_ = Fault{Fault::StackImbalance, r.eip, 0, ""};
     const int64_t removed = int64_t(r.esp) - int64_t(stackAtEntry) - 4;
     return withRegisters(routine + ": stack imbalance: removed " + std::to_string(removed) +
-                             " bytes of arguments, expected " + std::to_string(4 * argCount) + where,
+                             " bytes of arguments, expected " + std::to_string(4 * argCount) +
+                             (returnedFrom ? ", at " + describeAddress(*returnedFrom) + disassembleAt(*returnedFrom)
+                                           : ""),
                          r);
   }
   const std::pair<const char*, uint32_t> preserved[] = {

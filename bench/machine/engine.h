@@ -183,9 +183,10 @@ class Engine {
   std::string budgetText() const;
   // The outcome of a routine that came back to the sentinel, or the report
   // of the convention it broke: the stack, a preserved register, or the x87
-  // stack of a double result. `where` ends a stack imbalance's first line.
+  // stack of a double result. A stack imbalance names `returnedFrom`, the
+  // module's `ret`, where the engine knows it.
   Result<CallOutcome> checkReturn(const std::string& routine, const ReturnState& state, uint32_t stackAtEntry,
-                                  size_t argCount, Returns returns, const std::string& where);
+                                  size_t argCount, Returns returns, std::optional<uint32_t> returnedFrom);
 
   std::optional<Fault> fault_;
   uint64_t instructionBudget_ = 1'000'000;

@@ -101,7 +101,7 @@ Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t a
   state.registers = Registers{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
   state.x87Top = gb_native_x87_top;
   if (state.x87Top == 7) std::memcpy(state.st0, gb_native_st0, sizeof state.st0);
-  return checkReturn(routine, state, stackAtEntry, args.size(), returns, "");
+  return checkReturn(routine, state, stackAtEntry, args.size(), returns, std::nullopt);
 }
 
 Error NativeEngine::faultFromSignal(const std::string& routine) {

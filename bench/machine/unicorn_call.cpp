@@ -170,20 +170,19 @@ Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t 
   state.x87Top = (status >> 11) & 7;
   if (returns == Returns::Double && state.x87Top == 7) uc_reg_read(uc_, UC_X86_REG_ST0, state.st0);
   // The last module instruction is the `ret` that came back.
-  Result<CallOutcome> outcome = checkReturn(routine, state, stackAtEntry, args.size(), returns,
-                                            ", at " + describeAddress(lastModuleInstruction_) +
-                                                disassembleAt(lastModuleInstruction_));
+  Result<CallOutcome> outcome =
+      checkReturn(routine, state, stackAtEntry, args.size(), returns, lastModuleInstruction_);
   if (outcome) outcome->instructions = instructions_;
   return outcome;
 }
 
 Registers UnicornEngine::registers() const {
   Registers r;
-  const std::pair<int, uint32_t*> ids[] = {
-      {UC_X86_REG_EAX, &r.eax}, {UC_X86_REG_EBX, &r.ebx}, {UC_X86_REG_ECX, &r.ecx}, {UC_X86_REG_EDX, &r.edx},
-      {UC_X86_REG_ESI, &r.esi}, {UC_X86_REG_EDI, &r.edi}, {UC_X86_REG_EBP, &r.ebp}, {UC_X86_REG_ESP, &r.esp},
-      {UC_X86_REG_EIP, &r.eip}, {UC_X86_REG_EFLAGS, &r.eflags}};
-  for (const auto& [id, value] : ids) uc_reg_read(uc_, id, value);
+  // One batch: every call's return reads them all.
+  int ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+               UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
+  void* values[] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi, &r.edi, &r.ebp, &r.esp, &r.eip, &r.eflags};
+  uc_reg_read_batch(uc_, ids, values, 10);
   return r;
 }
 
