@@ -127,7 +127,7 @@ TEST(EngineOption, WriteWatchingIsTheEmulatorsAlone) {
                               "--watch-writes"});
     EXPECT_EQ(run.status, 2) << engine;
     EXPECT_EQ(run.err, "gaugebench: --watch-writes needs the emulator (--engine unicorn)\n"
-                       "Run 'gaugebench --help' for usage.\n");
+                       "Run 'gaugebench play --help' for usage.\n");
   }
   EXPECT_EQ(gaugebench({"render", QUANDEL_GAU_PATH, "-o", "x.png", "--engine", "native", "--watch-writes"}).status, 2);
   EXPECT_EQ(gaugebench({"render", QUANDEL_GAU_PATH, "-o", "x.png", "--engine", "both"}).status, 2);
@@ -158,7 +158,7 @@ TEST(LockstepOnTwoEmulators, AgreesAndFindsAnInjectedDifference) {
   const std::string image = lockstep.check("poke").value_or("agree");
   EXPECT_EQ(image.rfind("divergence after call ", 0), 0u) << image;
   EXPECT_NE(image.find("(poke): byte at quandel.gau+0x"), std::string::npos) << image;
-  EXPECT_NE(image.find(" on native"), std::string::npos) << image;
+  EXPECT_NE(image.find(" on unicorn mirror"), std::string::npos) << image;
 }
 
 TEST(LockstepOnTwoEmulators, AVariableSetOnOneSideOnlyIsADivergence) {
@@ -169,7 +169,7 @@ TEST(LockstepOnTwoEmulators, AVariableSetOnOneSideOnlyIsADivergence) {
   ASSERT_TRUE((*b)->setVariable(318, 5.0).ok());
   const std::string found = lockstep.check("set").value_or("agree");
   EXPECT_NE(found.find("(set): variable 318 "), std::string::npos) << found;
-  EXPECT_NE(found.find(" on unicorn, 5 on native"), std::string::npos) << found;
+  EXPECT_NE(found.find(" on unicorn, 5 on unicorn mirror"), std::string::npos) << found;
 }
 
 }  // namespace

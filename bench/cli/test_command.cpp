@@ -83,15 +83,10 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   for (const std::string& script : *scripts) {
     const std::string name = fs::path(script).stem().string();
     const PlayOptions& play = options.play;
-    ScenarioRunOptions run{play.path,
-                           script,
-                           several ? (fs::path(play.frameDir) / name).string() : play.frameDir,
-                           play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / name).string() : play.goldenDir,
-                           play.updateGolden,
-                           play.tolerance,
-                           play.scale,
-                           play.instant,
-                           play.watchWrites};
+    ScenarioRunOptions run = scenarioRunOptions(
+        play, script, several ? (fs::path(play.frameDir) / name).string() : play.frameDir,
+        play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / name).string() : play.goldenDir);
+    run.animation.clear();  // test writes no animation
     std::ostringstream log;  // the event log is play's business
     const auto started = std::chrono::steady_clock::now();
     ScenarioRunReport report = runScenarioScript(run, log);
@@ -100,9 +95,11 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
     ScenarioResult result{name, script, seconds, report.status.ok(), ""};
     if (result.passed) {
       ++passed;
-      out << "ok   " << script << " (" << secondsText(seconds) << ")\n";
+      out << "ok   " << script << " (" << secondsText(seconds);
+      if (run.mirror) out << "; " << report.callsCompared << " module calls agreed";
+      out << ")\n";
     } else {
-      result.failure = report.status.error().message;
+      result.failure = report.divergence ? *report.divergence : report.status.error().message;
       out << "FAIL " << script << " (" << secondsText(seconds) << "): " << result.failure << "\n";
     }
     for (const std::string& note : report.goldenNotes) out << "     " << note << "\n";

@@ -17,30 +17,12 @@ std::string eventsText(const std::vector<KeyEvent>& events, size_t from) {
 
 }  // namespace
 
-Status applyStep(PanelSession& session, const ScenarioStep& step) {
-  switch (step.kind) {
-    case ScenarioStep::Set: return session.setVariable(step.token, step.value);
-    case ScenarioStep::Click: {
-      Result<ClickOutcome> outcome = session.click(step.x, step.y);
-      return outcome ? Status(Ok{}) : Status(outcome.error());
-    }
-    case ScenarioStep::Advance: return session.advance(step.value);
-    case ScenarioStep::AdvanceFrames:
-      for (uint32_t i = 0; i < step.frames; ++i)
-        if (Status s = session.advance(1.0 / kFrameRate); !s) return s;
-      return Ok{};
-    case ScenarioStep::Target: session.model().setTarget(step.value); return Ok{};
-    case ScenarioStep::Rate: session.model().setRate(step.value); return Ok{};
-    case ScenarioStep::Frame:
-    case ScenarioStep::ExpectFrame: {
-      Result<Frame> frame = session.frame();
-      return frame ? Status(Ok{}) : Status(frame.error());
-    }
-    default: return Ok{};
-  }
-}
-
-Lockstep::Lockstep(PanelSession& emulated, PanelSession& native) : a_(emulated), b_(native) {
+Lockstep::Lockstep(PanelSession& first, PanelSession& mirror)
+    : a_(first),
+      b_(mirror),
+      nameA_(machine::engineName(first.host().machine().kind())),
+      nameB_(machine::engineName(mirror.host().machine().kind())) {
+  if (nameA_ == nameB_) nameB_ += " mirror";
   a_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsA_.push_back(std::move(r)); });
   b_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsB_.push_back(std::move(r)); });
 }
@@ -57,20 +39,20 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
     if (i >= recordsA_.size() || i >= recordsB_.size()) {
       auto name = [&](const std::deque<machine::CallRecord>& r) { return i < r.size() ? r[i].routine : "no call"; };
       return "divergence at call " + std::to_string(call) + " (" + when + "): " + name(recordsA_) +
-             " on unicorn, " + name(recordsB_) + " on native";
+             " on " + nameA_ + ", " + name(recordsB_) + " on " + nameB_;
     }
-    if (auto difference = machine::firstDifference(recordsA_[i], recordsB_[i], "unicorn", "native"))
+    if (auto difference = machine::firstDifference(recordsA_[i], recordsB_[i], nameA_, nameB_))
       return "divergence at call " + std::to_string(call) + " (" + recordsA_[i].routine + ", " + when +
              "): " + *difference;
   }
   compared_ += recordsA_.size();
   recordsA_.clear();
   recordsB_.clear();
-  if (auto difference = machine::firstImageDifference(a_.host().machine(), b_.host().machine(), "unicorn", "native"))
+  if (auto difference = machine::firstImageDifference(a_.host().machine(), b_.host().machine(), nameA_, nameB_))
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): " + *difference;
   if (a_.keyEventsSent() != b_.keyEventsSent())
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): key events " +
-           eventsText(a_.keyEventsSent(), 0) + " on unicorn, " + eventsText(b_.keyEventsSent(), 0) + " on native";
+           eventsText(a_.keyEventsSent(), 0) + " on " + nameA_ + ", " + eventsText(b_.keyEventsSent(), 0) + " on " + nameB_;
   // Over both sides' variables: one the other side never set is a difference too.
   const std::map<uint32_t, double>& va = a_.host().variables();
   const std::map<uint32_t, double>& vb = b_.host().variables();
@@ -84,7 +66,8 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
       if (x != va.end() && y != vb.end() && std::bit_cast<uint64_t>(x->second) == std::bit_cast<uint64_t>(y->second))
         continue;
       return "divergence after call " + std::to_string(compared_) + " (" + when + "): variable " +
-             std::to_string(token) + " " + text(va, token) + " on unicorn, " + text(vb, token) + " on native";
+             std::to_string(token) + " " + text(va, token) + " on " + nameA_ + ", " + text(vb, token) + " on " +
+             nameB_;
     }
   }
   return std::nullopt;
