@@ -18,8 +18,10 @@
 
         .section .note.GNU-stack, "", @progbits
 
+        // A page of its own: the switches' state shares no cache line or
+        // page with the bench's other data.
         .bss
-        .balign 16
+        .balign 4096
         .globl gb_native_host_rsp
 gb_native_host_rsp:  .quad 0    // the bench's stack while the module runs
         .globl gb_native_regs
