@@ -30,6 +30,7 @@ struct ScenarioRunOptions {
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   // Lockstep: a second session on this engine runs every step too.
   std::optional<machine::EngineKind> mirror;
+  std::string symbols;  // empty: MODULE.sym beside the module, if there
 };
 
 struct ScenarioRunReport {
