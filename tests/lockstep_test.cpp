@@ -157,8 +157,8 @@ TEST(LockstepOnTwoEmulators, AgreesAndFindsAnInjectedDifference) {
   ASSERT_TRUE(b->host().machine().writeU32(b->host().machine().writableRanges().at(0).first, 0xA5A5A5A5).ok());
   const std::string image = lockstep.check("poke").value_or("agree");
   EXPECT_EQ(image.rfind("divergence after call ", 0), 0u) << image;
-  EXPECT_NE(image.find("(poke): byte at quandel.gau+0x"), std::string::npos) << image;
-  EXPECT_NE(image.find(" on unicorn mirror"), std::string::npos) << image;
+  EXPECT_NE(image.find("(poke): byte at "), std::string::npos) << image;
+  EXPECT_NE(image.find(", 0xa5 on unicorn mirror"), std::string::npos) << image;
 }
 
 TEST(LockstepOnTwoEmulators, AVariableSetOnOneSideOnlyIsADivergence) {
