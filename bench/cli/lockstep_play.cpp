@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/golden_frames.h"
+#include "cli/output_paths.h"
 #include "cli/play_support.h"
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
@@ -21,6 +23,9 @@ int runPlayInLockstep(const PlayOptions& options, std::ostream& out, std::ostrea
     err << "gaugebench: " << message << "\n";
     return 1;
   };
+  if (Result<std::string> name = scenarioName(options.script); !name) return fail(name.error().message);
+  const std::string goldenDir = options.goldenDir.empty() ? defaultGoldenDir(options.script) : options.goldenDir;
+  if (Status s = checkScenarioFolders(options.frameDir, goldenDir); !s) return fail(s.error().message);
   Result<std::string> text = readScript(options.script);
   if (!text) return fail(text.error().message);
   Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);

@@ -26,7 +26,7 @@ panel::FrameSink namedFrameWriter(const PlayOptions& options, std::ostream& out)
     const render::RgbaImage& picture = composed->image;
     if (frame.expected) {
       const size_t before = golden->notes().size();
-      Status judged = golden->check(picture, frame.name);
+      Status judged = golden->check(picture, frame.name, frame.line);
       for (size_t i = before; i < golden->notes().size(); ++i) out << "      " << golden->notes()[i] << "\n";
       return judged;
     }
@@ -44,14 +44,16 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   ScenarioRunOptions run{options.path,          options.script,    options.frameDir, options.goldenDir,
                          options.updateGolden,  options.tolerance, options.scale,    options.instant,
                          options.watchWrites,   options.animation, options.engine};
-  ScenarioRunReport report = runScenarioScript(run, out);
-  out << report.writeReport;
-  for (const std::string& note : report.goldenNotes) out << note << "\n";
+  // The animation on standard output leaves the event log to the error stream.
+  std::ostream& log = options.animation == kStandardOutput ? err : out;
+  ScenarioRunReport report = runScenarioScript(run, log);
+  log << report.writeReport;
+  for (const std::string& note : report.goldenNotes) log << note << "\n";
   if (!report.status) {
     err << "gaugebench: " << report.status.error().message << "\n";
     return 1;
   }
-  out << "all " << report.steps << " steps passed\n";
+  log << "all " << report.steps << " steps passed\n";
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/golden_frames.h"
+#include "cli/output_paths.h"
 #include "machine/write_report.h"
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
@@ -20,20 +21,6 @@
 namespace gb::cli {
 
 namespace fs = std::filesystem;
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  // Paths that do not exist yet are the same when they would name one place.
-  auto place = [&](const std::string& path) {
-    fs::path p = fs::weakly_canonical(path, ec);
-    return p.has_filename() ? p : p.parent_path();  // "out/" is "out"
-  };
-  const fs::path x = place(a);
-  if (ec) return false;
-  const fs::path y = place(b);
-  return !ec && x == y;
-}
 
 Result<std::string> readScenarioScript(const std::string& path) {
   std::error_code ec;
@@ -55,6 +42,12 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     report.status = std::move(error);
     return report;
   };
+  // Every place the run writes is checked before anything runs.
+  if (Result<std::string> name = scenarioName(options.script); !name) return fail(name.error());
+  if (!options.animation.empty()) {
+    if (Status s = checkOutputFile(options.animation); !s) return fail(s.error());
+    if (Status s = refuseInputAsOutput(options.animation, {options.module, options.script}); !s) return fail(s.error());
+  }
   Result<std::string> text = readScenarioScript(options.script);
   if (!text) return fail(text.error());
   Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
@@ -68,22 +61,14 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   }
   const std::string goldenDir = options.goldenDir.empty() ? defaultGoldenDir(options.script) : options.goldenDir;
   GoldenFrames golden({goldenDir, options.frameDir, options.updateGolden, options.tolerance});
-  if (judgesFrames) {
+  if (writesFrames || judgesFrames)
+    if (Status s = checkScenarioFolders(options.frameDir, goldenDir); !s) return fail(s.error());
+  if (judgesFrames)
     if (Status s = golden.prepare(); !s) return fail(s.error());
-    // Named frames must never land on the golden pictures.
-    if (writesFrames && sameFile(options.frameDir, goldenDir))
-      return fail(Error{options.frameDir + ": the output folder is the golden folder; choose another with -o"});
-  }
   if (writesFrames) {
     std::error_code ec;
     fs::create_directories(options.frameDir, ec);
     if (ec) return fail(Error{options.frameDir + ": cannot create the frame folder: " + ec.message()});
-  }
-
-  if (!options.animation.empty()) {
-    if (Status s = refuseInputAsOutput(options.animation, {options.module, options.script}); !s) return fail(s.error());
-    std::error_code ec;
-    if (fs::is_directory(options.animation, ec)) return fail(Error{options.animation + ": is a folder"});
   }
 
   panel::PanelSession::Options sessionOptions;
@@ -102,6 +87,8 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   // are judged against their golden pictures (at scale 1, whatever the run's
   // scale), and all of them go into the animation.
   auto sink = [&](const panel::ScenarioFrame& frame) -> Status {
+    if (options.keepGoing)
+      if (Status s = options.keepGoing(); !s) return s;
     if (!animation && frame.name.empty()) return Ok{};  // time passing, with nothing to keep of it
     Result<render::Composition> composed = render::compose(frame.frame, {});
     if (!composed) return composed.error();
@@ -111,7 +98,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
       if (!larger) return larger.error();
       if (animation)
         if (Status s = animation->add(*larger); !s) return s;
-      if (frame.expected) return golden.check(picture, frame.name);
+      if (frame.expected) return golden.check(picture, frame.name, frame.line);
       if (frame.name.empty()) return Ok{};
       const std::string path = (fs::path(options.frameDir) / (frame.name + ".png")).string();
       // Never over the module or the script.
@@ -119,13 +106,15 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
       out << "      wrote " << path << "\n";
       return Ok{};
     }
-    return golden.check(picture, frame.name);
+    return golden.check(picture, frame.name, frame.line);
   };
+  panel::StepObserver afterStep;
+  if (options.keepGoing) afterStep = [&](const panel::ScenarioStep&) { return options.keepGoing(); };
   out << "playing " << options.script << " on " << options.module << "\n";
-  report.status = panel::runScenario(*scenario, **session, sink, out);
+  report.status = panel::runScenario(*scenario, **session, sink, out, afterStep);
   if (animation && !animation->overflowed()) {
     Result<std::string> webp = animation->encode();
-    Status written = webp ? writeFileAtomically(options.animation, *webp) : Status(webp.error());
+    Status written = webp ? writeOutputFile(options.animation, *webp) : Status(webp.error());
     if (!written && report.status) report.status = written;
     if (written) out << "wrote " << options.animation << "\n";
   }

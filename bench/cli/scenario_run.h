@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct ScenarioRunOptions {
   bool watchWrites = false;
   std::string animation;  // when set, every composed frame into this animated WebP
   machine::EngineKind engine = machine::EngineKind::Unicorn;
+  // When set, asked at every frame and after every step whether the run may
+  // go on; an error (a time limit, an interruption) stops it with that error.
+  std::function<Status()> keepGoing;
 };
 
 struct ScenarioRunReport {
@@ -38,8 +42,5 @@ Result<std::string> readScenarioScript(const std::string& path);
 
 // Prints the event log of the run to `out`; the rest is in the report.
 ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out);
-
-// Whether two paths name the same file or folder, existing or not.
-bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace gb::cli
