@@ -147,8 +147,9 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   InterruptionWatch interruption;
   std::vector<ScenarioResult> results;
   std::size_t passed = 0;
+  // A signal stops the scenario running (or, arriving between two, the next
+  // one at its first step), which is reported as interrupted, and the suite.
   for (ScenarioRunOptions& run : runs) {
-    if (interruption.signal()) break;
     const std::string name = fs::path(run.script).stem().string();
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -176,7 +177,10 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
     for (const std::string& note : report.goldenNotes) progress << "     " << note << "\n";
     std::istringstream writes(report.writeReport);
     for (std::string line; std::getline(writes, line);) progress << "     " << line << "\n";
+    progress.flush();  // each scenario's lines as it ends, also into a pipe
+    const bool interrupted = result.interrupted;
     results.push_back(std::move(result));
+    if (interrupted) break;
   }
   const std::size_t failed = results.size() - passed;
   progress << passed << " passed, " << failed << " failed\n";
