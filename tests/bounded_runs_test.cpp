@@ -78,16 +78,19 @@ class BoundedRuns : public testing::Test {
   fs::path dir;
 };
 
+// A day of simulated time takes seconds to run; the limit stops it early.
 TEST_F(BoundedRuns, TestStopsAScenarioPastItsTimeout) {
-  write("a-quick.txt", "advance 1\n");
-  write("b-long.txt", kADay);
-  test::Outcome run = test::gaugebench({"test", QUANDEL_GAU_PATH, dir.string(), "-o", (dir / "out").string(),
+  const std::string script = write("long.txt", kADay);
+  test::Outcome run = test::gaugebench({"test", QUANDEL_GAU_PATH, script, "-o", (dir / "out").string(),
                                         "--timeout", "0.05", "--junit", (dir / "r.xml").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(contains(run.out, "ok   " + (dir / "a-quick.txt").string())) << run.out;
-  EXPECT_TRUE(contains(run.out, "FAIL " + (dir / "b-long.txt").string())) << run.out;
+  EXPECT_TRUE(contains(run.out, "FAIL " + script)) << run.out;
   EXPECT_TRUE(contains(run.out, "timed out after 0.05 s (--timeout)")) << run.out;
-  EXPECT_TRUE(contains(run.out, "1 passed, 1 failed\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "0 passed, 1 failed\n")) << run.out;
+  std::ifstream report(dir / "r.xml");
+  std::ostringstream xml;
+  xml << report.rdbuf();
+  EXPECT_TRUE(contains(xml.str(), "failures=\"1\" errors=\"0\"")) << xml.str();
 
   test::Outcome help = test::gaugebench({"test", "--help"});
   EXPECT_TRUE(contains(help.out, "--timeout")) << help.out;
