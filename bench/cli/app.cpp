@@ -205,6 +205,17 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (renderCommand->parsed() && render.watchWrites && render.engine != machine::EngineKind::Unicorn)
     return usage("--watch-writes needs the emulator (--engine unicorn)");
 
+  // An engine that cannot run here fails the command at once, in one line.
+  std::optional<machine::EngineKind> engineAsked;
+  if (renderCommand->parsed()) engineAsked = render.engine;
+  if (playCommand->parsed()) engineAsked = play.lockstep ? machine::EngineKind::Native : play.engine;
+  if (viewCommand->parsed()) engineAsked = view.engine;
+  if (engineAsked)
+    if (std::optional<std::string> reason = machine::engineUnavailable(*engineAsked)) {
+      err << "gaugebench: " << *reason << "\n";
+      return 1;
+    }
+
   if (inspectCommand->parsed()) return runInspect(inspect, out, err);
   if (renderCommand->parsed()) return runRender(render, out, err);
   if (playCommand->parsed()) return play.lockstep ? runPlayInLockstep(play, out, err) : runPlay(play, out, err);

@@ -38,6 +38,11 @@ bool openInBrowser(const std::string& url) {
 }  // namespace
 
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
+  // An engine that can never start here fails at once, not in the page.
+  if (std::optional<std::string> reason = machine::engineUnavailable(options.engine)) {
+    err << "gaugebench: " << *reason << "\n";
+    return 1;
+  }
   // Ctrl+C and SIGTERM stop the server cleanly: the signals are blocked in
   // every thread and taken by one waiting thread.
   sigset_t stopSignals;
@@ -58,6 +63,10 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
       status = 1;
     } else {
       out << "gaugebench view: " << options.path << " at " << server.url() << "  (Ctrl+C stops)" << std::endl;
+      // A module that cannot be loaded is said here too; the server stays up
+      // and loads it when its file changes.
+      if (std::string error = server.loadError(); !error.empty())
+        err << "gaugebench view: " << error << "; waiting for the module to change" << std::endl;
       if (options.open && !openInBrowser(server.url()))
         out << "gaugebench view: no xdg-open here; open " << server.url() << " in a browser" << std::endl;
 

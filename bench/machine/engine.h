@@ -188,5 +188,8 @@ class Engine {
 
 // A new engine of `kind`, with its host area mapped and no module.
 Result<std::unique_ptr<Engine>> createEngine(EngineKind kind);
+// Why an engine of `kind` cannot run in this process (one line ending with
+// the remedy), or nullopt; asking builds no engine.
+std::optional<std::string> engineUnavailable(EngineKind kind);
 
 }  // namespace gb::machine

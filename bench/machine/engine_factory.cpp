@@ -10,4 +10,9 @@ Result<std::unique_ptr<Engine>> createEngine(EngineKind kind) {
   return UnicornEngine::create();
 }
 
+std::optional<std::string> engineUnavailable(EngineKind kind) {
+  if (kind == EngineKind::Native) return NativeEngine::unavailableReason();
+  return std::nullopt;
+}
+
 }  // namespace gb::machine

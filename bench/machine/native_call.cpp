@@ -65,27 +65,6 @@ bool NativeEngine::serveFromFrame(uint32_t at) {
   return false;
 }
 
-Status NativeEngine::probe() {
-  const uint32_t esp = HostArea::stackTop - 16;
-  std::memcpy(reinterpret_cast<void*>(uintptr_t(esp)), &HostArea::sentinel, 4);
-  native::prepareThread();
-  gCalling = this;
-  int rc;
-  native::beginCall(std::chrono::seconds(1), /*probing=*/true);
-  if (sigsetjmp(native::jumpBuffer(), 0) == 0) {
-    rc = gb_native_enter(HostArea::nativeProbe, esp);
-  } else {
-    gb_native_reset_state();
-    rc = -1;
-  }
-  native::endCall();
-  gCalling = nullptr;
-  if (rc != 0)
-    return Error{"native engine: this kernel does not run 32-bit code in a 64-bit process (" +
-                 std::string(strsignal(native::lastSignal().signal)) + " on entering it)"};
-  return Ok{};
-}
-
 Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t address,
                                        std::span<const uint32_t> args, Returns returns) {
   if (inCall_) return Error{routine + ": the machine is already inside a call"};

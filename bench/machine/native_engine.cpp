@@ -27,8 +27,6 @@ constexpr uint32_t kPage = 0x1000;
 constexpr uint64_t kMappingLimit = 0x7fff8000;  // AddressSanitizer's shadow starts here
 
 std::atomic<bool> gEngineExists{false};
-std::optional<std::string> gProbeFailure;  // set once a probe failed
-bool gProbed = false;
 
 uint64_t pageUp(uint64_t value) { return (value + kPage - 1) & ~uint64_t(kPage - 1); }
 
@@ -53,28 +51,13 @@ void writeLandingPad(uint32_t address, void (*target)()) {
 }  // namespace
 
 Result<std::unique_ptr<Engine>> NativeEngine::create() {
-  if (gProbeFailure) return Error{*gProbeFailure};
+  if (std::optional<std::string> reason = unavailableReason()) return Error{*reason};
   if (gEngineExists.exchange(true))
     return Error{"native engine: another native engine is running in this process"};
   std::unique_ptr<NativeEngine> engine(new NativeEngine());
   if (Status s = native::startGuards(); !s) return s.error();
   if (Status s = engine->setupHostArea(); !s) return s.error();
-  if (!gProbed) {
-    gProbed = true;
-    if (Status s = engine->probe(); !s) {
-      gProbeFailure = s.error().message;
-      return s.error();
-    }
-  }
   return std::unique_ptr<Engine>(std::move(engine));
-}
-
-std::optional<std::string> NativeEngine::unavailableReason() {
-  if (gProbed) return gProbeFailure;
-  if (gEngineExists.load()) return std::nullopt;
-  Result<std::unique_ptr<Engine>> engine = create();
-  if (!engine) return engine.error().message;
-  return std::nullopt;
 }
 
 NativeEngine::~NativeEngine() {

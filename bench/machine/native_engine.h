@@ -17,7 +17,10 @@ class NativeEngine final : public Engine {
   // Fails with one line saying why where the kernel cannot run 32-bit code,
   // or while another native engine exists.
   static Result<std::unique_ptr<Engine>> create();
-  // Why this process cannot run the native engine, or nullopt if it can.
+  // Why this process cannot run the native engine, or nullopt if it can:
+  // one line ending with the remedy. Asked once per process, in a child
+  // process, so asking builds nothing here. GAUGEBENCH_COMPAT32=refused
+  // makes the answer no, to try the refused path on any machine.
   static std::optional<std::string> unavailableReason();
   ~NativeEngine() override;
 
@@ -41,7 +44,7 @@ class NativeEngine final : public Engine {
   void installStub(uint32_t, unsigned) override {}  // every slot's stub exists from the start
   Status mapRegion(uint32_t start, uint32_t end, int prot, const std::string& what);
   Status setupHostArea();
-  Status probe();
+  static std::optional<std::string> probeInChild();
   // The mapped regions covering [address, address + size), or an error.
   Result<std::vector<std::map<uint32_t, Region>::const_iterator>> regionsOf(uint32_t address, uint32_t size,
                                                                              const char* verb) const;

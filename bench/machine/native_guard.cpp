@@ -29,7 +29,9 @@ std::atomic<bool> gInCall{false};
 std::atomic<int64_t> gBudgetMicros{0};
 pthread_t gCallThread;
 thread_local bool tInCall = false;
-thread_local bool tProbing = false;
+// The thread's alternate signal stack, held here so that leak checkers see it
+// in use: the kernel may use it until the thread ends.
+thread_local void* tAltStack = nullptr;
 sigjmp_buf gJump;
 SignalReport gReport;
 
@@ -57,7 +59,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
   const greg_t* g = uc->uc_mcontext.gregs;
   const uint16_t cs = uint16_t(g[REG_CSGSFS] & 0xFFFF);
-  const bool inModule = tInCall && (cs == kUser32CodeSelector || tProbing);
+  const bool inModule = tInCall && cs == kUser32CodeSelector;
   if (signal == watchdogSignal()) {
     // Only an interruption of this very call's 32-bit code stops it; late
     // ones, and those that land in the host's own code, are dropped (the
@@ -140,18 +142,16 @@ void prepareThread() {
     prepared = true;  // someone (a sanitizer runtime, say) already gave it one
     return;
   }
-  // Kept for the thread's life: the kernel may use it until the thread ends.
   stack_t stack{};
-  stack.ss_sp = std::malloc(kAltStackSize);
+  stack.ss_sp = tAltStack = std::malloc(kAltStackSize);
   stack.ss_size = kAltStackSize;
   if (stack.ss_sp && sigaltstack(&stack, nullptr) == 0) prepared = true;
 }
 
-void beginCall(std::chrono::microseconds budget, bool probing) {
+void beginCall(std::chrono::microseconds budget) {
   gBudgetMicros.store(budget.count(), std::memory_order_relaxed);
   gCallThread = pthread_self();
   gSequence.fetch_add(1, std::memory_order_relaxed);
-  tProbing = probing;
   tInCall = true;
   gInCall.store(true, std::memory_order_release);
 }
@@ -159,7 +159,6 @@ void beginCall(std::chrono::microseconds budget, bool probing) {
 void endCall() {
   gInCall.store(false, std::memory_order_release);
   tInCall = false;
-  tProbing = false;
 }
 
 sigjmp_buf& jumpBuffer() { return gJump; }

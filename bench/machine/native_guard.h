@@ -34,9 +34,9 @@ void stopGuards();
 // Gives the calling thread an alternate signal stack if it has none.
 void prepareThread();
 
-// Brackets one call. While it runs, faults of 32-bit code (and of any code
-// while `probing`) jump back to `jumpBuffer()`, after filling `lastSignal()`.
-void beginCall(std::chrono::microseconds budget, bool probing = false);
+// Brackets one call. While it runs, faults of 32-bit code jump back to
+// `jumpBuffer()`, after filling `lastSignal()`.
+void beginCall(std::chrono::microseconds budget);
 void endCall();
 sigjmp_buf& jumpBuffer();
 const SignalReport& lastSignal();

@@ -210,6 +210,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!findDefaults(settings)) return 1;
+  if (std::optional<std::string> reason = gb::machine::engineUnavailable(settings.engine)) {
+    std::cerr << "gaugebench_stats: " << *reason << "\n";
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 

@@ -121,4 +121,10 @@ std::string ViewServer::url() const {
   return "http://" + std::string(kLoopback) + ":" + std::to_string(parts_->port) + "/";
 }
 
+std::string ViewServer::loadError() {
+  // The gauge thread loads before it takes any work, so this answers after
+  // the first load.
+  return parts_->session.snapshot(0, 0).error;
+}
+
 }  // namespace gb::view

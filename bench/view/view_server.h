@@ -32,6 +32,9 @@ class ViewServer {
   void stop();
   // "http://127.0.0.1:PORT/"
   std::string url() const;
+  // Why the module could not be loaded (or faulted) so far, once the first
+  // load has been tried; empty when it is running.
+  std::string loadError();
 
  private:
   struct Parts;
