@@ -136,7 +136,8 @@ TEST_F(BoundedRuns, TestWritesItsReportWhenTerminated) {
   EXPECT_TRUE(contains(xml.str(), "tests=\"2\" failures=\"0\" errors=\"1\"")) << xml.str();
   EXPECT_TRUE(contains(xml.str(), "<testcase name=\"a-quick\"")) << xml.str();
   EXPECT_TRUE(contains(xml.str(), "<error message=\"" + (dir / "b-long.txt").string())) << xml.str();
-  EXPECT_TRUE(contains(xml.str(), "interrupted by SIGTERM\" type=\"Interrupted\"")) << xml.str();
+  EXPECT_TRUE(contains(xml.str(), "interrupted by SIGTERM")) << xml.str();
+  EXPECT_TRUE(contains(xml.str(), "type=\"Interrupted\"")) << xml.str();
 }
 
 }  // namespace

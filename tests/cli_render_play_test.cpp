@@ -109,7 +109,7 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
        "gaugebench: " + path("no/such/dir/f.png") + ": no such folder " + path("no/such/dir") + "\n"},
       {{"render", gau, "-o", dir.string()}, 1, "gaugebench: " + dir.string() + ": is a folder, not a file\n"},
       {{"render", gau, "-o", ""}, 2,
-       "gaugebench: --output: an empty path names nothing to write\nRun 'gaugebench --help' for usage.\n"},
+       "gaugebench: --output: an empty path names nothing to write\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "-o", "-", "--watch-writes"}, 2, ""},
       {{"render", gau, "--scale", "0", "-o", out}, 2, ""},
       {{"render", gau, "--scale", "17", "-o", out}, 2, ""},

@@ -127,7 +127,7 @@ TEST(EngineOption, WriteWatchingIsTheEmulatorsAlone) {
                               "--watch-writes"});
     EXPECT_EQ(run.status, 2) << engine;
     EXPECT_EQ(run.err, "gaugebench: --watch-writes needs the emulator (--engine unicorn)\n"
-                       "Run 'gaugebench --help' for usage.\n");
+                       "Run 'gaugebench play --help' for usage.\n");
   }
   EXPECT_EQ(gaugebench({"render", QUANDEL_GAU_PATH, "-o", "x.png", "--engine", "native", "--watch-writes"}).status, 2);
   EXPECT_EQ(gaugebench({"render", QUANDEL_GAU_PATH, "-o", "x.png", "--engine", "both"}).status, 2);

@@ -62,11 +62,16 @@ TEST(LongRuns, AScenarioLetsGoOfWhatItPrinted) {
   auto session = test::openSession(gb::panel::SpeedBrakeModel::kDefaultRate);
   auto scenario = gb::panel::parseScenario("click 20 120\nadvance 600\nclick 20 120\nadvance 600\n", "long.txt");
   ASSERT_TRUE(scenario) << scenario.error().message;
-  std::ostringstream out;
-  gb::Status ran = gb::panel::runScenario(*scenario, *session, {}, out);
+  size_t changes = 0;
+  gb::panel::ScenarioRun run{.session = *session,
+                             .log = [&](const gb::panel::ScenarioStep&, const std::vector<gb::panel::LogEntry>& log) {
+                               for (const gb::panel::LogEntry& entry : log)
+                                 changes += std::holds_alternative<gb::panel::VariableChangeEntry>(entry);
+                             }};
+  gb::Status ran = gb::panel::runScenario(*scenario, run).status;
   ASSERT_TRUE(ran) << ran.error().message;
   EXPECT_TRUE(session->log().empty());
-  EXPECT_NE(out.str().find("var 326: 4096 -> 8192"), std::string::npos) << out.str();
+  EXPECT_GT(changes, 4u) << "the lever's travel reached the log sink";
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ TEST(NativeProbe, ProgramsAskedForAnEngineThatCannotRunFailAtOnce) {
       {GAUGEBENCH_STATS_PATH, {"--module=" QUANDEL_GAU_PATH, "--engine=native"}, "gaugebench_stats: "},
       {GAUGEBENCH_PATH, {"render", QUANDEL_GAU_PATH, "--engine", "native", "-o", "/nonexistent/x.png"},
        "gaugebench: "},
+      // Lockstep's mirror is the native engine.
+      {GAUGEBENCH_PATH, {"play", QUANDEL_GAU_PATH, SCENARIOS_DIR "/lever-tour.txt", "--engine", "both"}, "gaugebench: "},
+      {GAUGEBENCH_PATH, {"test", QUANDEL_GAU_PATH, SCENARIOS_DIR, "--engine", "both"}, "gaugebench: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

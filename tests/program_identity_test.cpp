@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/app.h"
+#include "panel/scenario.h"
 #include "module_resources.h"
 #include "resources/version_block.h"
 #include "support/program_location.h"
@@ -65,9 +66,14 @@ TEST(ProgramHelp, HelpAllShowsEveryCommandWithItsOptionsAndTheScenarioFormat) {
   }
   const size_t firstHelpAll = help.find("--help-all");
   EXPECT_EQ(help.find("--help-all", firstHelpAll + 1), std::string::npos) << "repeated under every command";
-  for (const char* step : {"set TOKEN VALUE", "click X Y", "advance SECONDS", "frame NAME", "expect var TOKEN VALUE",
-                           "expect event NAME VALUE", "expect event none"})
-    EXPECT_NE(help.find("\n  " + std::string(step) + " "), std::string::npos) << step;
+  // Every step of the parser's table, with its help line, and in the SCRIPT line.
+  for (const gb::panel::StepForm& step : gb::panel::scenarioSteps()) {
+    const size_t at = help.find("\n  " + std::string(step.grammar) + " ");
+    ASSERT_NE(at, std::string::npos) << step.grammar;
+    const size_t end = help.find('\n', at + 1);
+    EXPECT_NE(help.substr(at, end - at).find(step.help), std::string::npos) << step.grammar;
+    EXPECT_NE(help.find(" " + std::string(step.grammar) + " |"), std::string::npos) << step.grammar;
+  }
 }
 
 class ShippedModule : public testing::Test {

@@ -31,7 +31,7 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
   ASSERT_TRUE(r.set(318, -0.25));
   r.frames(gb::panel::kMaxAdvanceFrames + 7);  // more than one step can hold
   ASSERT_TRUE(r.rate(0));
-  ASSERT_TRUE(r.target(1e9));
+  ASSERT_TRUE(r.target(16382));
   r.frames(1);
   EXPECT_EQ(r.steps(), 7u);
   const std::string script = r.script(1, 4096);
@@ -42,7 +42,7 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
             "advance 64800 frames\n"
             "advance 7 frames\n"
             "rate 0\n"
-            "target 1e+09\n"
+            "target 16382\n"
             "advance 1 frames\n"
             "\n# The state reached.\n"
             "expect var 324 1\n"

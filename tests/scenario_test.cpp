@@ -72,31 +72,42 @@ TEST(Scenario, RefusesMalformedLines) {
   };
   const Case cases[] = {
       {"clik 20 120", "unknown step 'clik' (steps: set, click, advance, target, rate, frame, expect)"},
-      {"set 318", "'set' takes a variable token and a value: set 318 -8000"},
+      {"set 318", "'set' is written set TOKEN VALUE (e.g. set 318 -8000)"},
+      {"set 318 +-5", "'+-5' is not a finite number"},
+      {"set 318 --5", "'--5' is not a finite number"},
       {"set x 1", "'x' is not a variable token"},
       {"set 318 nan", "'nan' is not a finite number"},
       {"set 318 1e999", "'1e999' is not a finite number"},
       {"set -1 5", "'-1' is not a variable token"},
-      {"click 20", "'click' takes a column and a row: click 20 120"},
+      {"click 20", "'click' is written click X Y (e.g. click 20 120)"},
       {"click 2.5 3", "'click 2.5 3': the column and row must be whole numbers"},
+      {"click 4097 3", "a click's column and row lie from -4096 to 4096, not 4097, 3"},
       {"advance -1", "'-1' is not a number of seconds from 0 to 3600"},
       {"advance 4000", "'4000' is not a number of seconds from 0 to 3600"},
-      {"advance 1 frame", "'advance' takes a number of seconds or of frames: advance 0.5, advance 9 frames"},
+      {"advance 1 frame",
+       "'advance' is written advance SECONDS (e.g. advance 0.5) or advance N frames (e.g. advance 9 frames)"},
       {"advance 1.5 frames", "'1.5' is not a whole number of frames from 0 to 64800"},
       {"advance -1 frames", "'-1' is not a whole number of frames from 0 to 64800"},
       {"advance 64801 frames", "'64801' is not a whole number of frames from 0 to 64800"},
-      {"target", "'target' takes the lever position to travel to: target 8192"},
-      {"target 2e9", "'2e9' is not a lever position from -1e9 to 1e9"},
-      {"rate -1", "'-1' is not a travel rate from 0 to 1e7 units per second"},
-      {"rate inf", "'inf' is not a travel rate from 0 to 1e7 units per second"},
-      {"rate 1 2", "'rate' takes the lever's travel in units per second (0: at once): rate 10922"},
-      {"expect frame", "'expect frame' takes the golden picture's name: expect frame stowed"},
+      {"target", "'target' is written target POSITION (e.g. target 8192)"},
+      {"target 2e9", "the lever target lies from 0 to 16382 (variable 326's range), not 2e+09"},
+      {"target 20000", "the lever target lies from 0 to 16382 (variable 326's range), not 20000"},
+      {"target +-0.5", "'+-0.5' is not a finite number"},
+      {"rate -1", "the travel rate lies from 0 to 1e+07 units per second (0: at once), not -1"},
+      {"rate 1e8", "the travel rate lies from 0 to 1e+07 units per second (0: at once), not 1e+08"},
+      {"rate inf", "'inf' is not a finite number"},
+      {"rate 1 2", "'rate' is written rate UNITS (e.g. rate 0)"},
+      {"expect frame", "'expect frame' is written expect frame NAME (e.g. expect frame lever-down)"},
       {"expect frame ../stowed", "'../stowed' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
-      {"frame", "'frame' takes a name: frame lever-down"},
+      {"frame", "'frame' is written frame NAME (e.g. frame lever-down)"},
       {"frame ../x", "'../x' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
       {"frame a/b", "'a/b' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
-      {"expect", "'expect' is followed by 'var', 'event' or 'frame'"},
-      {"expect var 326", "'expect var' takes a token and a value: expect var 326 4096"},
+      {"expect",
+       "'expect' is written expect var TOKEN VALUE (e.g. expect var 326 4096) or expect event EVENT VALUE (e.g. expect "
+       "event SpeedBrakeSetEvent 4096) or expect event none (e.g. expect event none) or expect frame NAME (e.g. expect "
+       "frame lever-down)"},
+      {"expect var 326", "'expect var' is written expect var TOKEN VALUE (e.g. expect var 326 4096)"},
+      {"expect var 326 +-1", "'+-1' is not a finite number"},
       {"expect event Bogus 1",
        "'Bogus' is not a key event (SpeedBrakeSetEvent, SpeedBrakeArmToggleEvent or a number)"},
       {"expect event SpeedBrakeSetEvent -1", "'-1' is not a 32-bit event value"},
@@ -129,30 +140,42 @@ class ScenarioRun : public testing::Test {
     auto scenario = parseScenario(text, "s.txt");
     if (!scenario) return scenario.error();
     frames.clear();
-    out.str("");
+    told.clear();
     auto sink = [this](const gb::panel::ScenarioFrame& f) -> gb::Status {
       frames.push_back({f.name, f.line, f.frame.width, f.frame.elements.at(2).yValue, f.expected});
       if (f.name == "refused") return gb::Error{"the sink refuses it"};
       return gb::Ok{};
     };
-    return gb::panel::runScenario(*scenario, *session, sink, out);
+    return gb::panel::runScenario(
+               *scenario,
+               {.session = *session,
+                .frames = sink,
+                .steps = [this](const ScenarioStep& step) { told.push_back(std::to_string(step.line) + " " + step.text); },
+                .log = [this](const ScenarioStep&, const std::vector<gb::panel::LogEntry>& log) {
+                  for (const gb::panel::LogEntry& entry : log) told.push_back("  " + gb::panel::formatLogEntry(entry));
+                }})
+        .status;
   }
 
   std::vector<SeenFrame> frames;
-  std::ostringstream out;
+  std::vector<std::string> told;  // each step as it began, then its log entries
 };
 
-TEST_F(ScenarioRun, PassingScriptPrintsTheEventLog) {
+TEST_F(ScenarioRun, TellsEachStepAndItsLogToTheSinks) {
   auto status = run(
       "click 20 120\n"
       "expect event SpeedBrakeSetEvent 4096\n"
       "expect event none\n"
-      "expect var 326 4096\n"
-      "frame down\n");
+      "expect var 326 4096\n");
   ASSERT_TRUE(status.ok()) << status.error().message;
-  const std::string log = out.str();
-  EXPECT_NE(log.find("   1  click 20 120\n      area 2 (0,86 38x85): handler quandel.gau+0x"), std::string::npos) << log;
-  EXPECT_NE(log.find("      key event SpeedBrakeSetEvent 4096\n      var 326: 0 -> 4096\n"), std::string::npos) << log;
+  ASSERT_EQ(told.size(), 8u);
+  EXPECT_EQ(told[0], "1 click 20 120");
+  EXPECT_EQ(told[1], "  click 20 120");
+  EXPECT_EQ(told[2].rfind("    area 2 (0,86 38x85): handler quandel.gau+0x", 0), 0u) << told[2];
+  EXPECT_EQ(told[3], "  key event SpeedBrakeSetEvent 4096");
+  EXPECT_EQ(told[4], "  var 326: 0 -> 4096");
+  EXPECT_EQ(told[5], "2 expect event SpeedBrakeSetEvent 4096");
+  EXPECT_EQ(told[7], "4 expect var 326 4096");
 }
 
 TEST_F(ScenarioRun, HandsEveryFrameToTheSinkNamedWhereAFrameStepNamesIt) {

@@ -103,6 +103,8 @@ TEST(NumberText, ValuesAreFiniteDecimalNumbers) {
       {"4096", true, 4096}, {"-0.5", true, -0.5}, {"+1e3", true, 1000}, {"-0", true, -0.0},
       {"nan", false, 0},    {"inf", false, 0},    {"1e999", false, 0},  {"", false, 0},
       {"1,5", false, 0},    {" 1", false, 0},     {"++1", false, 0},
+      {"+-5", false, 0},    {"--5", false, 0},    {"-+5", false, 0},    {"1e+08", true, 1e8},
+      {"+", false, 0},      {"-", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -95,10 +95,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     command->add_flag("--watch-writes", options.watchWrites,
                       "Record the stores the module's code makes into its own image and list them");
   };
-  const std::string steps =
-      "set TOKEN VALUE | click X Y | advance SECONDS | advance N frames | target VALUE | rate UNITS | "
-      "frame NAME | expect var TOKEN VALUE | expect event NAME VALUE | expect event none | expect frame NAME | "
-      "# comment";
+  const std::string steps = stepGrammar();
 
   PlayOptions play;
   CLI::App* playCommand = app.add_subcommand(
@@ -147,24 +144,38 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->type_name("N")->check(CLI::Range(0, 65535))->default_val(kDefaultViewPort);
   viewCommand->add_flag("--open", view.open, "Open the page with xdg-open");
 
-  const std::map<std::string, machine::EngineKind> engines = {{"unicorn", machine::EngineKind::Unicorn},
-                                                              {"native", machine::EngineKind::Native}};
-  const char* engineHelp =
+  const std::string engineHelp =
       "What runs the module's code: unicorn (the emulator, a sandbox; the default) or native (the processor "
       "itself, with this program's rights: only for modules you trust)";
-  renderCommand->add_option("--engine", render.engine, engineHelp)
-      ->type_name("unicorn|native")
-      ->transform(CLI::CheckedTransformer(engines));
-  std::string playEngine = "unicorn";
-  playCommand
-      ->add_option("--engine", playEngine,
-                   std::string(engineHelp) +
-                       "; or both: run the script on both in lockstep and stop at the first call where they differ")
-      ->type_name("unicorn|native|both")
-      ->check(CLI::IsMember({"unicorn", "native", "both"}));
-  viewCommand->add_option("--engine", view.engine, engineHelp)
-      ->type_name("unicorn|native")
-      ->transform(CLI::CheckedTransformer(engines));
+  const std::string bothHelp =
+      engineHelp + "; or both: run each script on both in lockstep and stop at the first call where they differ";
+  // The engine by name; the error and the help list the names a user may give.
+  auto addEngineOption = [](CLI::App* command, std::string& engine, const std::string& help, bool both) {
+    const std::string names = both ? "unicorn|native|both" : "unicorn|native";
+    command->add_option("--engine", engine, help)
+        ->type_name(names)
+        ->check(CLI::Validator(
+            [names, both](std::string& text) -> std::string {
+              if (machine::parseEngineKind(text) || (both && text == "both")) return "";
+              return "'" + text + "' is not an engine (" + names + ")";
+            },
+            ""));
+  };
+  std::string renderEngine = "unicorn", playEngine = "unicorn", testEngine = "unicorn", viewEngine = "unicorn";
+  addEngineOption(renderCommand, renderEngine, engineHelp, false);
+  addEngineOption(playCommand, playEngine, bothHelp, true);
+  addEngineOption(testCommand, testEngine, bothHelp, true);
+  addEngineOption(viewCommand, viewEngine, engineHelp, false);
+
+  // Bad usage: the message, and the help of the command that was given.
+  auto usage = [&](const std::string& message) {
+    std::string command = "gaugebench";
+    for (const CLI::App* sub : app.get_subcommands())
+      if (sub->parsed()) command += " " + sub->get_name();
+    err << "gaugebench: " << message << "\n"
+        << "Run '" << command << " --help' for usage.\n";
+    return 2;
+  };
 
   std::vector<std::string> argv = args;
   std::reverse(argv.begin(), argv.end());  // CLI11 takes the arguments in reverse
@@ -181,44 +192,49 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 0;
   } catch (const CLI::ParseError& e) {
     // Help asked of a subcommand arrives as CallForHelp from it.
-    err << "gaugebench: " << e.what() << "\n"
-        << "Run 'gaugebench --help' for usage.\n";
-    return 2;
+    return usage(e.what());
   }
 
-  auto usage = [&](const std::string& message) {
-    err << "gaugebench: " << message << "\n"
-        << "Run 'gaugebench --help' for usage.\n";
-    return 2;
+  // The engine a command runs on, and for `both` the native mirror of the emulator.
+  auto chooseEngine = [](const std::string& name, machine::EngineKind& engine,
+                         std::optional<machine::EngineKind>* mirror) {
+    engine = machine::parseEngineKind(name).value_or(machine::EngineKind::Unicorn);
+    if (mirror && name == "both") *mirror = machine::EngineKind::Native;
   };
   for (const auto& [option, value] : outputPaths)
     if (option->count() > 0 && value->empty()) return usage(option->get_name() + ": an empty path names nothing to write");
   if (renderCommand->parsed() && render.output == "-" && render.watchWrites)
     return usage("-o - writes the picture to standard output; --watch-writes would mix its list into it");
-  if (playCommand->parsed()) {
-    play.lockstep = playEngine == "both";
-    play.engine = playEngine == "native" ? machine::EngineKind::Native : machine::EngineKind::Unicorn;
-    if (play.watchWrites && playEngine != "unicorn")
+  chooseEngine(renderEngine, render.engine, nullptr);
+  chooseEngine(playEngine, play.engine, &play.mirror);
+  chooseEngine(testEngine, test.play.engine, &test.play.mirror);
+  chooseEngine(viewEngine, view.engine, nullptr);
+  for (const PlayOptions* options : {&play, &test.play})
+    if (options->watchWrites && (options->engine != machine::EngineKind::Unicorn || options->mirror))
       return usage("--watch-writes needs the emulator (--engine unicorn)");
-    if (play.lockstep && !play.animation.empty()) return usage("--animation takes one engine, not --engine both");
-  }
-  if (renderCommand->parsed() && render.watchWrites && render.engine != machine::EngineKind::Unicorn)
+  if (render.watchWrites && render.engine != machine::EngineKind::Unicorn)
     return usage("--watch-writes needs the emulator (--engine unicorn)");
 
-  // An engine that cannot run here fails the command at once, in one line.
-  std::optional<machine::EngineKind> engineAsked;
-  if (renderCommand->parsed()) engineAsked = render.engine;
-  if (playCommand->parsed()) engineAsked = play.lockstep ? machine::EngineKind::Native : play.engine;
-  if (viewCommand->parsed()) engineAsked = view.engine;
-  if (engineAsked)
-    if (std::optional<std::string> reason = machine::engineUnavailable(*engineAsked)) {
+  // An engine that cannot run here (either side of a lockstep run) fails the
+  // command at once, in one line.
+  std::vector<machine::EngineKind> enginesAsked;
+  auto ask = [&](const PlayOptions& options) {
+    enginesAsked.push_back(options.engine);
+    if (options.mirror) enginesAsked.push_back(*options.mirror);
+  };
+  if (renderCommand->parsed()) enginesAsked.push_back(render.engine);
+  if (playCommand->parsed()) ask(play);
+  if (testCommand->parsed()) ask(test.play);
+  if (viewCommand->parsed()) enginesAsked.push_back(view.engine);
+  for (machine::EngineKind engine : enginesAsked)
+    if (std::optional<std::string> reason = machine::engineUnavailable(engine)) {
       err << "gaugebench: " << *reason << "\n";
       return 1;
     }
 
   if (inspectCommand->parsed()) return runInspect(inspect, out, err);
   if (renderCommand->parsed()) return runRender(render, out, err);
-  if (playCommand->parsed()) return play.lockstep ? runPlayInLockstep(play, out, err) : runPlay(play, out, err);
+  if (playCommand->parsed()) return runPlay(play, out, err);
   if (testCommand->parsed()) return runTest(test, out, err);
   if (viewCommand->parsed()) {
     if (!viewRunner) {
@@ -237,6 +253,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // module text can hold any byte.
   ControlEscapingBuffer outFilter(out.rdbuf()), errFilter(err.rdbuf());
   std::ostream filteredOut(&outFilter), filteredErr(&errFilter);
+  // What was printed comes before the error it led to, in a combined log too.
+  filteredErr.tie(&filteredOut);
   return runCommand(args, filteredOut, filteredErr, viewRunner);
 }
 

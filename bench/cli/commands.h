@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct PlayOptions {
   bool instant = false;
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineKind engine = machine::EngineKind::Unicorn;
-  bool lockstep = false;  // --engine both: the emulator and the native engine call by call
+  // --engine both: a second session on this engine runs in lockstep.
+  std::optional<machine::EngineKind> mirror;
 };
 
 // How long one scenario of `test` may run, in seconds of wall-clock time,
@@ -69,8 +71,6 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int runTest(const TestOptions& options, std::ostream& out, std::ostream& err);
-// play --engine both.
-int runPlayInLockstep(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace gb::cli

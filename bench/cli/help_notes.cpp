@@ -1,19 +1,36 @@
 #include "cli/help_notes.h"
 
+#include <algorithm>
+
+#include "panel/scenario.h"
 #include "quandel_install_layout.h"
 
 namespace gb::cli {
 
+namespace {
+
+constexpr size_t kGrammarColumn = 27;
+
+std::string padded(std::string_view text) {
+  std::string out(text);
+  out.resize(std::max(kGrammarColumn, out.size() + 1), ' ');
+  return out;
+}
+
+}  // namespace
+
+std::string stepGrammar() {
+  std::string out;
+  for (const panel::StepForm& form : panel::scenarioSteps()) out += std::string(form.grammar) + " | ";
+  return out + "# comment";
+}
+
 std::string helpNotes() {
-  return "Scenario scripts (play), one step a line:\n"
-         "  set TOKEN VALUE            set a host variable\n"
-         "  click X Y                  click at gauge pixel X (column), Y (row)\n"
-         "  advance SECONDS            let simulated seconds pass (frames run at 18 per second)\n"
-         "  frame NAME                 write the current frame as DIR/NAME.png\n"
-         "  expect var TOKEN VALUE     the host variable holds exactly this value\n"
-         "  expect event NAME VALUE    the next key event not yet checked, e.g. SpeedBrakeSetEvent 4096\n"
-         "  expect event none          every key event sent has been checked\n"
-         "  # comment                  blank lines are skipped too\n"
+  std::string steps;
+  for (const panel::StepForm& form : panel::scenarioSteps())
+    steps += "  " + padded(form.grammar) + std::string(form.help) + "\n";
+  return "Scenario scripts (play, test), one step a line:\n" + steps + "  " + padded("# comment") +
+         "blank lines are skipped too\n"
          "\n"
          "Host variables:\n"
          "  318  moves the strip and the pointer, -16384 to +16384\n"

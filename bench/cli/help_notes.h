@@ -1,6 +1,7 @@
 // The text that closes `gaugebench --help`: the scenario format, the host
 // variables, the exit status and where an installed tree keeps the module.
-// The man page is made from the same help, so this is its only source.
+// The man page is made from the same help, so this is its only source; the
+// steps come from the scenario parser's own table.
 #pragma once
 
 #include <string>
@@ -8,5 +9,8 @@
 namespace gb::cli {
 
 std::string helpNotes();
+
+// Every step's grammar on one line: "set TOKEN VALUE | click X Y | ... | # comment".
+std::string stepGrammar();
 
 }  // namespace gb::cli

@@ -1,14 +1,17 @@
 #include "cli/scenario_run.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <variant>
 
 #include "cli/golden_frames.h"
 #include "cli/output_paths.h"
 #include "machine/write_report.h"
+#include "panel/event_log.h"
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
@@ -36,6 +39,54 @@ Result<std::string> readScenarioScript(const std::string& path) {
   return text.str();
 }
 
+namespace {
+
+// Prints a step's log entries, indented under the step; variable changes
+// are folded into one line per variable, from its first value to its last.
+void printLog(const std::vector<panel::LogEntry>& log, std::ostream& out) {
+  struct Fold {
+    uint32_t token;
+    double before, after;
+  };
+  std::vector<Fold> folded;  // in order of first change
+  auto flush = [&] {
+    for (const Fold& f : folded) out << "      " << panel::formatVariableChange(f.token, f.before, f.after) << "\n";
+    folded.clear();
+  };
+  for (const panel::LogEntry& entry : log) {
+    if (std::holds_alternative<panel::ClickEntry>(entry)) continue;  // the step line says it
+    if (const auto* change = std::get_if<panel::VariableChangeEntry>(&entry)) {
+      const panel::VariableChange& c = change->change;
+      auto it = std::find_if(folded.begin(), folded.end(), [&](const Fold& f) { return f.token == c.token; });
+      if (it == folded.end())
+        folded.push_back({c.token, c.before, c.after});
+      else
+        it->after = c.after;
+      continue;
+    }
+    flush();
+    std::string text = panel::formatLogEntry(entry);
+    text.erase(0, text.find_first_not_of(' '));
+    out << "      " << text << "\n";
+  }
+  flush();
+}
+
+void printStep(const panel::ScenarioStep& step, std::ostream& out) {
+  const std::string number = std::to_string(step.line);
+  out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
+}
+
+Result<std::unique_ptr<panel::PanelSession>> openSession(const ScenarioRunOptions& options,
+                                                         machine::EngineKind engine) {
+  panel::PanelSession::Options sessionOptions;
+  if (options.instant) sessionOptions.rate = 0.0;
+  sessionOptions.host.engine = engine;
+  return panel::PanelSession::open(options.module, sessionOptions);
+}
+
+}  // namespace
+
 ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out) {
   ScenarioRunReport report;
   auto fail = [&](Error error) {
@@ -52,7 +103,6 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   if (!text) return fail(text.error());
   Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
   if (!scenario) return fail(scenario.error());
-  report.steps = scenario->steps.size();
 
   bool writesFrames = false, judgesFrames = false;
   for (const panel::ScenarioStep& step : scenario->steps) {
@@ -60,7 +110,10 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     judgesFrames |= step.kind == panel::ScenarioStep::ExpectFrame;
   }
   const std::string goldenDir = options.goldenDir.empty() ? defaultGoldenDir(options.script) : options.goldenDir;
-  GoldenFrames golden({goldenDir, options.frameDir, options.updateGolden, options.tolerance});
+  GoldenFrames golden({.goldenDir = goldenDir,
+                       .outputDir = options.frameDir,
+                       .update = options.updateGolden,
+                       .tolerance = options.tolerance});
   if (writesFrames || judgesFrames)
     if (Status s = checkScenarioFolders(options.frameDir, goldenDir); !s) return fail(s.error());
   if (judgesFrames)
@@ -71,22 +124,24 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (ec) return fail(Error{options.frameDir + ": cannot create the frame folder: " + ec.message()});
   }
 
-  panel::PanelSession::Options sessionOptions;
-  if (options.instant) sessionOptions.rate = 0.0;
-  sessionOptions.host.engine = options.engine;
-  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.module, sessionOptions);
+  Result<std::unique_ptr<panel::PanelSession>> session = openSession(options, options.engine);
   if (!session) return fail(session.error());
+  std::unique_ptr<panel::PanelSession> mirror;
+  if (options.mirror) {
+    Result<std::unique_ptr<panel::PanelSession>> opened = openSession(options, *options.mirror);
+    if (!opened) return fail(Error{"mirror: " + opened.error().message});
+    mirror = std::move(*opened);
+  }
   machine::Engine& machine = (*session)->host().machine();
   if (options.watchWrites)
     if (Status s = machine.watchImageWrites(true); !s) return fail(s.error());
-  if (Status s = (*session)->start(); !s) return fail(s.error());
 
   std::optional<render::WebpAnimation> animation;
   if (!options.animation.empty()) animation.emplace(options.animation, panel::kFrameRate);
   // Every frame the run composes: named ones become PNG files, expected ones
   // are judged against their golden pictures (at scale 1, whatever the run's
   // scale), and all of them go into the animation.
-  auto sink = [&](const panel::ScenarioFrame& frame) -> Status {
+  auto frames = [&](const panel::ScenarioFrame& frame) -> Status {
     if (options.keepGoing)
       if (Status s = options.keepGoing(); !s) return s;
     if (!animation && frame.name.empty()) return Ok{};  // time passing, with nothing to keep of it
@@ -108,10 +163,21 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     }
     return golden.check(picture, frame.name, frame.line);
   };
-  panel::StepObserver afterStep;
-  if (options.keepGoing) afterStep = [&](const panel::ScenarioStep&) { return options.keepGoing(); };
-  out << "playing " << options.script << " on " << options.module << "\n";
-  report.status = panel::runScenario(*scenario, **session, sink, out, afterStep);
+  out << "playing " << options.script << " on " << options.module;
+  if (options.mirror)
+    out << " on " << machine::engineName(options.engine) << " and " << machine::engineName(*options.mirror)
+        << " in lockstep";
+  out << "\n";
+  panel::ScenarioOutcome outcome = panel::runScenario(
+      *scenario, {.session = **session,
+                  .mirror = mirror.get(),
+                  .frames = frames,
+                  .steps = [&](const panel::ScenarioStep& step) { printStep(step, out); },
+                  .log = [&](const panel::ScenarioStep&, const std::vector<panel::LogEntry>& log) { printLog(log, out); }});
+  report.status = outcome.status;
+  report.steps = outcome.stepsRun;
+  report.callsCompared = outcome.callsCompared;
+  report.divergence = outcome.divergence;
   if (animation && !animation->overflowed()) {
     Result<std::string> webp = animation->encode();
     Status written = webp ? writeOutputFile(options.animation, *webp) : Status(webp.error());

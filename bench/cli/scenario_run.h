@@ -1,14 +1,17 @@
 // One scenario script run on a freshly loaded module, as `play` and `test`
-// run it: the script read (bounded) and parsed, the module started, the
-// steps run with their named frames written and their golden frames judged.
+// run it (on one engine or two in lockstep): the script read (bounded) and
+// parsed, the module opened, the steps run by the scenario runner with their
+// named frames written, their golden frames judged and their log printed.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "machine/engine.h"
 #include "support/result.h"
 
@@ -26,21 +29,30 @@ struct ScenarioRunOptions {
   bool watchWrites = false;
   std::string animation;  // when set, every composed frame into this animated WebP
   machine::EngineKind engine = machine::EngineKind::Unicorn;
-  // When set, asked at every frame and after every step whether the run may
-  // go on; an error (a time limit, an interruption) stops it with that error.
+  // Lockstep: a second session on this engine runs every step too.
+  std::optional<machine::EngineKind> mirror;
+  // When set, asked at every frame whether the run may go on; an error (a
+  // time limit, an interruption) stops it with that error.
   std::function<Status()> keepGoing;
 };
 
 struct ScenarioRunReport {
   Status status = Ok{};
   std::size_t steps = 0;
+  std::size_t callsCompared = 0;      // lockstep: module calls that agreed
+  std::optional<std::string> divergence;  // lockstep: where the engines parted
   std::vector<std::string> goldenNotes;  // what --update-golden changed
   std::string writeReport;               // --watch-writes: the module's stores into its image
 };
 
 Result<std::string> readScenarioScript(const std::string& path);
 
-// Prints the event log of the run to `out`; the rest is in the report.
+// Prints the event log of the run to `out` (each step, then what it did);
+// the rest is in the report.
 ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out);
+
+// How `play` (and `test`, for each script) runs a script with play's options.
+ScenarioRunOptions scenarioRunOptions(const PlayOptions& play, const std::string& script, const std::string& frameDir,
+                                      const std::string& goldenDir);
 
 }  // namespace gb::cli

@@ -120,17 +120,10 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
     if (!name) return fail(name.error().message);
     if (several && !names.insert(*name).second)
       return fail(script + ": another scenario is also named '" + *name + "'; their golden folders would clash");
-    ScenarioRunOptions run;
-    run.module = play.path;
-    run.script = script;
-    run.frameDir = several ? (fs::path(play.frameDir) / *name).string() : play.frameDir;
-    run.goldenDir = play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / *name).string() : play.goldenDir;
-    run.updateGolden = play.updateGolden;
-    run.tolerance = play.tolerance;
-    run.scale = play.scale;
-    run.instant = play.instant;
-    run.watchWrites = play.watchWrites;
-    run.engine = play.engine;
+    ScenarioRunOptions run = scenarioRunOptions(
+        play, script, several ? (fs::path(play.frameDir) / *name).string() : play.frameDir,
+        play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / *name).string() : play.goldenDir);
+    run.animation.clear();  // test writes no animation
     const std::string goldenDir = run.goldenDir.empty() ? defaultGoldenDir(script) : run.goldenDir;
     if (Status s = checkScenarioFolders(run.frameDir, goldenDir); !s) return fail(script + ": " + s.error().message);
     runs.push_back(std::move(run));
@@ -147,9 +140,17 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   InterruptionWatch interruption;
   std::vector<ScenarioResult> results;
   std::size_t passed = 0;
-  // A signal stops the scenario running (or, arriving between two, the next
-  // one at its first step), which is reported as interrupted, and the suite.
+  // A signal stops the scenario running at its next frame (or, arriving
+  // between two, the next one before it starts), which is reported as
+  // interrupted, and the suite with it.
   for (ScenarioRunOptions& run : runs) {
+    if (int signal = interruption.signal()) {
+      // Arrived between two scenarios: the next is the one interrupted.
+      results.push_back({fs::path(run.script).stem().string(), run.script, 0.0, false,
+                         run.script + ": interrupted by " + signalName(signal) + " before it started", true});
+      progress << "STOP " << run.script << ": " << results.back().failure << "\n";
+      break;
+    }
     const std::string name = fs::path(run.script).stem().string();
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -167,9 +168,11 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
     ScenarioResult result{name, run.script, seconds, report.status.ok(), ""};
     if (result.passed) {
       ++passed;
-      progress << "ok   " << run.script << " (" << secondsText(seconds) << ")\n";
+      progress << "ok   " << run.script << " (" << secondsText(seconds);
+      if (run.mirror) progress << "; " << report.callsCompared << " module calls agreed";
+      progress << ")\n";
     } else {
-      result.failure = report.status.error().message;
+      result.failure = report.divergence ? *report.divergence : report.status.error().message;
       result.interrupted = interruption.signal() != 0;
       progress << (result.interrupted ? "STOP " : "FAIL ") << run.script << " (" << secondsText(seconds)
                << "): " << result.failure << "\n";
@@ -178,9 +181,8 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
     std::istringstream writes(report.writeReport);
     for (std::string line; std::getline(writes, line);) progress << "     " << line << "\n";
     progress.flush();  // each scenario's lines as it ends, also into a pipe
-    const bool interrupted = result.interrupted;
     results.push_back(std::move(result));
-    if (interrupted) break;
+    if (results.back().interrupted) break;
   }
   const std::size_t failed = results.size() - passed;
   progress << passed << " passed, " << failed << " failed\n";

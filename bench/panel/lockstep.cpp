@@ -16,30 +16,12 @@ std::string eventsText(const std::vector<KeyEvent>& events, size_t from) {
 
 }  // namespace
 
-Status applyStep(PanelSession& session, const ScenarioStep& step) {
-  switch (step.kind) {
-    case ScenarioStep::Set: return session.setVariable(step.token, step.value);
-    case ScenarioStep::Click: {
-      Result<ClickOutcome> outcome = session.click(step.x, step.y);
-      return outcome ? Status(Ok{}) : Status(outcome.error());
-    }
-    case ScenarioStep::Advance: return session.advance(step.value);
-    case ScenarioStep::AdvanceFrames:
-      for (uint32_t i = 0; i < step.frames; ++i)
-        if (Status s = session.advance(1.0 / kFrameRate); !s) return s;
-      return Ok{};
-    case ScenarioStep::Target: session.model().setTarget(step.value); return Ok{};
-    case ScenarioStep::Rate: session.model().setRate(step.value); return Ok{};
-    case ScenarioStep::Frame:
-    case ScenarioStep::ExpectFrame: {
-      Result<Frame> frame = session.frame();
-      return frame ? Status(Ok{}) : Status(frame.error());
-    }
-    default: return Ok{};
-  }
-}
-
-Lockstep::Lockstep(PanelSession& emulated, PanelSession& native) : a_(emulated), b_(native) {
+Lockstep::Lockstep(PanelSession& first, PanelSession& mirror)
+    : a_(first),
+      b_(mirror),
+      nameA_(machine::engineName(first.host().machine().kind())),
+      nameB_(machine::engineName(mirror.host().machine().kind())) {
+  if (nameA_ == nameB_) nameB_ += " mirror";
   a_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsA_.push_back(std::move(r)); });
   b_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsB_.push_back(std::move(r)); });
 }
@@ -56,9 +38,9 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
     if (i >= recordsA_.size() || i >= recordsB_.size()) {
       auto name = [&](const std::deque<machine::CallRecord>& r) { return i < r.size() ? r[i].routine : "no call"; };
       return "divergence at call " + std::to_string(call) + " (" + when + "): " + name(recordsA_) +
-             " on unicorn, " + name(recordsB_) + " on native";
+             " on " + nameA_ + ", " + name(recordsB_) + " on " + nameB_;
     }
-    if (auto difference = machine::firstDifference(recordsA_[i], recordsB_[i], "unicorn", "native"))
+    if (auto difference = machine::firstDifference(recordsA_[i], recordsB_[i], nameA_, nameB_))
       return "divergence at call " + std::to_string(call) + " (" + recordsA_[i].routine + ", " + when +
              "): " + *difference;
   }
@@ -67,13 +49,13 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
   recordsB_.clear();
   if (a_.keyEventsSent() != b_.keyEventsSent())
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): key events " +
-           eventsText(a_.keyEventsSent(), 0) + " on unicorn, " + eventsText(b_.keyEventsSent(), 0) + " on native";
+           eventsText(a_.keyEventsSent(), 0) + " on " + nameA_ + ", " + eventsText(b_.keyEventsSent(), 0) + " on " + nameB_;
   for (const auto& [token, value] : a_.host().variables()) {
     const double other = b_.host().variable(token);
     if (std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(other))
       return "divergence after call " + std::to_string(compared_) + " (" + when + "): variable " +
-             std::to_string(token) + " " + formatNumber(value) + " on unicorn, " +
-             formatNumber(other) + " on native";
+             std::to_string(token) + " " + formatNumber(value) + " on " + nameA_ + ", " +
+             formatNumber(other) + " on " + nameB_;
   }
   return std::nullopt;
 }

@@ -10,15 +10,15 @@
 
 #include "machine/call_record.h"
 #include "panel/panel_session.h"
-#include "panel/scenario.h"
 
 namespace gb::panel {
 
 class Lockstep {
  public:
-  // `emulated` and `native` must outlive the Lockstep; their engines record
-  // calls while it exists.
-  Lockstep(PanelSession& emulated, PanelSession& native);
+  // Both sessions must outlive the Lockstep; their engines record calls
+  // while it exists. Messages name each side by its engine ("unicorn",
+  // "native"), the second as "mirror" too when both have the same engine.
+  Lockstep(PanelSession& first, PanelSession& mirror);
   ~Lockstep();
   Lockstep(const Lockstep&) = delete;
   Lockstep& operator=(const Lockstep&) = delete;
@@ -33,11 +33,9 @@ class Lockstep {
  private:
   PanelSession& a_;
   PanelSession& b_;
+  std::string nameA_, nameB_;
   std::deque<machine::CallRecord> recordsA_, recordsB_;
   size_t compared_ = 0;
 };
-
-// What a scenario step does to a session, without its checks or files.
-Status applyStep(PanelSession& session, const ScenarioStep& step);
 
 }  // namespace gb::panel

@@ -167,15 +167,20 @@ Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
   const double step = 1.0 / kFrameRate;
   double left = seconds;
   while (left > 1e-12) {
-    const double dt = std::min(step - sinceFrame_, left);
-    std::vector<VariableChange> changes;
-    model_.advance(dt, changes);
-    logChanges(changes);
+    const double dt = std::min(step - clock_.sinceFrame, left);
     time_ += dt;
     left -= dt;
-    sinceFrame_ += dt;
-    if (sinceFrame_ >= step - 1e-12) {
-      sinceFrame_ = 0.0;
+    const bool frameDue = clock_.sinceFrame + dt >= step - 1e-12;
+    if (frameDue) {
+      ++clock_.frames;
+      clock_.sinceFrame = 0.0;
+    } else {
+      clock_.sinceFrame += dt;
+    }
+    std::vector<VariableChange> changes;
+    model_.advanceTo(clock_, changes);
+    logChanges(changes);
+    if (frameDue) {
       Result<Frame> f = frame();
       if (!f) return f.error();
       if (onFrame)

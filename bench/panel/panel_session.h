@@ -21,8 +21,6 @@
 
 namespace gb::panel {
 
-inline constexpr double kFrameRate = 18.0;  // frames per simulated second
-
 struct ClickOutcome {
   bool hit = false;
   size_t areaIndex = 0;
@@ -104,7 +102,7 @@ class PanelSession {
   std::vector<LogEntry> log_;
   std::vector<KeyEvent> sent_;
   double time_ = 0.0;
-  double sinceFrame_ = 0.0;
+  PanelClock clock_;
 };
 
 }  // namespace gb::panel

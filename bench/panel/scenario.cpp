@@ -1,5 +1,7 @@
 #include "panel/scenario.h"
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "panel/panel_session.h"
@@ -18,86 +20,165 @@ std::vector<std::string> words(std::string_view line) {
   return out;
 }
 
-bool frameName(const std::string& name) {
-  if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+Status frameName(const std::string& name) {
+  bool ok = !name.empty() && name.size() <= 100 && name[0] != '.';
   for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+    ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.');
+  if (ok) return Ok{};
+  return Error{"'" + name + "' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"};
+}
+
+Status token(const std::string& text, uint32_t& out) {
+  if (parseVariableToken(text, out)) return Ok{};
+  return Error{"'" + text + "' is not a variable token"};
+}
+
+Status number(const std::string& text, double& out) {
+  if (parseFiniteNumber(text, out)) return Ok{};
+  return Error{"'" + text + "' is not a finite number"};
+}
+
+Status readSet(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (Status s = token(w[1], step.token); !s) return s;
+  if (Status s = number(w[2], step.value); !s) return s;
+  return checkVariableValue(step.token, step.value);
+}
+
+Status readClick(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (parseWholeNumber(w[1], step.x) && parseWholeNumber(w[2], step.y)) return checkClick(step.x, step.y);
+  return Error{"'click " + w[1] + " " + w[2] + "': the column and row must be whole numbers"};
+}
+
+Status readAdvance(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (parseFiniteNumber(w[1], step.value) && step.value >= 0 && step.value <= kMaxAdvanceSeconds) return Ok{};
+  return Error{"'" + w[1] + "' is not a number of seconds from 0 to 3600"};
+}
+
+Status readAdvanceFrames(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (parseWholeNumber(w[1], step.frames) && step.frames <= kMaxAdvanceFrames) return Ok{};
+  return Error{"'" + w[1] + "' is not a whole number of frames from 0 to " + std::to_string(kMaxAdvanceFrames)};
+}
+
+Status readTarget(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (Status s = number(w[1], step.value); !s) return s;
+  return checkLeverTarget(step.value);
+}
+
+Status readRate(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (Status s = number(w[1], step.value); !s) return s;
+  return checkTravelRate(step.value);
+}
+
+Status readFrame(const std::vector<std::string>& w, ScenarioStep& step) {
+  step.name = w.back();
+  return frameName(step.name);
+}
+
+Status readExpectVar(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (Status s = token(w[2], step.token); !s) return s;
+  return number(w[3], step.value);
+}
+
+Status readExpectEvent(const std::vector<std::string>& w, ScenarioStep& step) {
+  if (!keyEventId(w[2], step.eventId) && !parseWholeNumber(w[2], step.eventId))
+    return Error{"'" + w[2] + "' is not a key event (SpeedBrakeSetEvent, SpeedBrakeArmToggleEvent or a number)"};
+  if (!parseWholeNumber(w[3], step.eventValue)) return Error{"'" + w[3] + "' is not a 32-bit event value"};
+  return Ok{};
+}
+
+Status readNothing(const std::vector<std::string>&, ScenarioStep&) { return Ok{}; }
+
+using K = ScenarioStep::Kind;
+constexpr StepForm kSteps[] = {
+    {K::Set, "set TOKEN VALUE", "set 318 -8000", "set a host variable", readSet},
+    {K::Click, "click X Y", "click 20 120", "click at gauge pixel X (column), Y (row)", readClick},
+    {K::Advance, "advance SECONDS", "advance 0.5", "let simulated seconds pass (frames run at 18 per second)",
+     readAdvance},
+    {K::AdvanceFrames, "advance N frames", "advance 9 frames", "let whole frames (1/18 s each) pass",
+     readAdvanceFrames},
+    {K::Target, "target POSITION", "target 8192", "where the lever position travels to, as a set event puts it",
+     readTarget},
+    {K::Rate, "rate UNITS", "rate 0", "the lever's travel rate in units per second (0: at once)", readRate},
+    {K::Frame, "frame NAME", "frame lever-down", "write the current frame as DIR/NAME.png", readFrame},
+    {K::ExpectVar, "expect var TOKEN VALUE", "expect var 326 4096", "the host variable holds exactly this value",
+     readExpectVar},
+    {K::ExpectEvent, "expect event EVENT VALUE", "expect event SpeedBrakeSetEvent 4096",
+     "the next key event not yet checked, e.g. SpeedBrakeSetEvent 4096", readExpectEvent},
+    {K::ExpectNoEvent, "expect event none", "expect event none", "every key event sent has been checked",
+     readNothing},
+    {K::ExpectFrame, "expect frame NAME", "expect frame lever-down",
+     "the current frame equals the golden picture NAME.png", readFrame},
+};
+
+bool literal(const std::string& word) {
+  return !word.empty() && std::islower(static_cast<unsigned char>(word[0]));
+}
+
+// The words of a form that are written as they stand, up to its first value.
+std::vector<std::string> leadingLiterals(const StepForm& form) {
+  std::vector<std::string> out;
+  for (const std::string& word : words(form.grammar)) {
+    if (!literal(word)) break;
+    out.push_back(word);
+  }
+  return out;
+}
+
+bool fits(const StepForm& form, const std::vector<std::string>& w) {
+  const std::vector<std::string> grammar = words(form.grammar);
+  if (grammar.size() != w.size()) return false;
+  for (size_t i = 0; i < w.size(); ++i)
+    if (literal(grammar[i]) && grammar[i] != w[i]) return false;
   return true;
 }
 
-// Parses the words of one line that is neither blank nor a comment.
+// Reads one line that is neither blank nor a comment by the first form that
+// fits it; a line no form fits is told how its step is written.
 Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep step) {
-  auto fail = [](const std::string& message) { return Error{message}; };
-  const std::string& verb = w[0];
-  if (verb == "set") {
-    if (w.size() != 3) return fail("'set' takes a variable token and a value: set 318 -8000");
-    if (!parseVariableToken(w[1], step.token)) return fail("'" + w[1] + "' is not a variable token");
-    if (!parseFiniteNumber(w[2], step.value)) return fail("'" + w[2] + "' is not a finite number");
-    if (Status range = checkVariableValue(step.token, step.value); !range) return range.error();
-    step.kind = ScenarioStep::Set;
-  } else if (verb == "click") {
-    if (w.size() != 3) return fail("'click' takes a column and a row: click 20 120");
-    if (!parseWholeNumber(w[1], step.x) || !parseWholeNumber(w[2], step.y))
-      return fail("'click " + w[1] + " " + w[2] + "': the column and row must be whole numbers");
-    step.kind = ScenarioStep::Click;
-  } else if (verb == "advance") {
-    if (w.size() == 3 && w[2] == "frames") {
-      if (!parseWholeNumber(w[1], step.frames) || step.frames > kMaxAdvanceFrames)
-        return fail("'" + w[1] + "' is not a whole number of frames from 0 to " + std::to_string(kMaxAdvanceFrames));
-      step.kind = ScenarioStep::AdvanceFrames;
+  for (const StepForm& form : kSteps)
+    if (fits(form, w)) {
+      step.kind = form.kind;
+      if (Status s = form.read(w, step); !s) return s.error();
       return step;
     }
-    if (w.size() != 2) return fail("'advance' takes a number of seconds or of frames: advance 0.5, advance 9 frames");
-    if (!parseFiniteNumber(w[1], step.value) || step.value < 0 || step.value > kMaxAdvanceSeconds)
-      return fail("'" + w[1] + "' is not a number of seconds from 0 to 3600");
-    step.kind = ScenarioStep::Advance;
-  } else if (verb == "target") {
-    if (w.size() != 2) return fail("'target' takes the lever position to travel to: target 8192");
-    if (!parseFiniteNumber(w[1], step.value) || step.value < -kMaxTarget || step.value > kMaxTarget)
-      return fail("'" + w[1] + "' is not a lever position from -1e9 to 1e9");
-    step.kind = ScenarioStep::Target;
-  } else if (verb == "rate") {
-    if (w.size() != 2) return fail("'rate' takes the lever's travel in units per second (0: at once): rate 10922");
-    if (!parseFiniteNumber(w[1], step.value) || step.value < 0 || step.value > kMaxTravelRate)
-      return fail("'" + w[1] + "' is not a travel rate from 0 to 1e7 units per second");
-    step.kind = ScenarioStep::Rate;
-  } else if (verb == "frame") {
-    if (w.size() != 2) return fail("'frame' takes a name: frame lever-down");
-    if (!frameName(w[1]))
-      return fail("'" + w[1] + "' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')");
-    step.name = w[1];
-    step.kind = ScenarioStep::Frame;
-  } else if (verb == "expect") {
-    if (w.size() >= 2 && w[1] == "var") {
-      if (w.size() != 4) return fail("'expect var' takes a token and a value: expect var 326 4096");
-      if (!parseVariableToken(w[2], step.token)) return fail("'" + w[2] + "' is not a variable token");
-      if (!parseFiniteNumber(w[3], step.value)) return fail("'" + w[3] + "' is not a finite number");
-      step.kind = ScenarioStep::ExpectVar;
-    } else if (w.size() >= 2 && w[1] == "frame") {
-      if (w.size() != 3) return fail("'expect frame' takes the golden picture's name: expect frame stowed");
-      if (!frameName(w[2]))
-        return fail("'" + w[2] + "' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')");
-      step.name = w[2];
-      step.kind = ScenarioStep::ExpectFrame;
-    } else if (w.size() == 3 && w[1] == "event" && w[2] == "none") {
-      step.kind = ScenarioStep::ExpectNoEvent;
-    } else if (w.size() >= 2 && w[1] == "event") {
-      if (w.size() != 4)
-        return fail("'expect event' takes an event and a value: expect event SpeedBrakeSetEvent 4096");
-      if (!keyEventId(w[2], step.eventId) && !parseWholeNumber(w[2], step.eventId))
-        return fail("'" + w[2] + "' is not a key event (SpeedBrakeSetEvent, SpeedBrakeArmToggleEvent or a number)");
-      if (!parseWholeNumber(w[3], step.eventValue)) return fail("'" + w[3] + "' is not a 32-bit event value");
-      step.kind = ScenarioStep::ExpectEvent;
-    } else {
-      return fail("'expect' is followed by 'var', 'event' or 'frame'");
-    }
-  } else {
-    return fail("unknown step '" + verb + "' (steps: set, click, advance, target, rate, frame, expect)");
+  // The forms whose leading words the line has (the most of them); failing
+  // those, the forms of its first word.
+  std::vector<const StepForm*> candidates;
+  size_t longest = 0;
+  for (const StepForm& form : kSteps) {
+    const std::vector<std::string> lead = leadingLiterals(form);
+    if (lead.size() > w.size() || !std::equal(lead.begin(), lead.end(), w.begin())) continue;
+    if (lead.size() > longest) candidates.clear();
+    if (lead.size() < longest) continue;
+    longest = lead.size();
+    candidates.push_back(&form);
   }
-  return step;
+  if (candidates.empty()) {
+    longest = 1;
+    for (const StepForm& form : kSteps)
+      if (words(form.grammar)[0] == w[0]) candidates.push_back(&form);
+  }
+  if (candidates.empty()) {
+    std::vector<std::string> verbs;
+    std::string list;
+    for (const StepForm& form : kSteps) {
+      const std::string verb = words(form.grammar)[0];
+      if (std::find(verbs.begin(), verbs.end(), verb) != verbs.end()) continue;
+      verbs.push_back(verb);
+      list += (list.size() ? ", " : "") + verb;
+    }
+    return Error{"unknown step '" + w[0] + "' (steps: " + list + ")"};
+  }
+  std::string said, forms;
+  for (size_t i = 0; i < longest; ++i) said += (i ? " " : "") + w[i];
+  for (const StepForm* form : candidates)
+    forms += (forms.empty() ? "" : " or ") + std::string(form->grammar) + " (e.g. " + std::string(form->example) + ")";
+  return Error{"'" + said + "' is written " + forms};
 }
 
 }  // namespace
+
+std::span<const StepForm> scenarioSteps() { return kSteps; }
 
 Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
   if (text.size() > kMaxScenarioBytes)

@@ -1,22 +1,12 @@
-// A plain-text scenario for a gauge, one step a line:
-//
-//   set 318 -8000                       set a host variable
-//   click 20 120                        click at gauge pixel (x, y)
-//   advance 0.5                         let simulated seconds pass
-//   advance 9 frames                    let whole frames (1/18 s each) pass
-//   target 8192                         where the lever position travels to
-//   rate 0                              its travel rate, units per second (0: at once)
-//   frame lever-down                    write the current frame as NAME.png
-//   expect var 326 4096                 a host variable holds exactly this
-//   expect event SpeedBrakeSetEvent 4096  the next unchecked key event
-//   expect event none                   no key event is left unchecked
-//   expect frame stowed                 the frame looks like the golden picture stowed.png
-//   # a comment; blank lines are skipped
-//
-// Parsing checks every line before anything runs.
+// A plain-text scenario for a gauge, one step a line; the steps, their
+// grammar and their help are the table `scenarioSteps()`. A '#' starts a
+// comment line; blank lines are skipped. Parsing checks every line before
+// anything runs, and every value by the one rule for values a user gives
+// (panel/variable_ranges.h).
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +40,20 @@ inline constexpr double kMaxAdvanceSeconds = 3600.0;
 // All the simulated time one script may pass: a day, so that a run has an end.
 inline constexpr double kMaxScenarioSeconds = 24 * 3600.0;
 inline constexpr uint32_t kMaxAdvanceFrames = 3600 * 18;  // an hour of frames
-inline constexpr double kMaxTravelRate = 1e7;              // units of 326 per second
-inline constexpr double kMaxTarget = 1e9;
+
+// One form of a step, as the table of steps declares it.
+struct StepForm {
+  ScenarioStep::Kind kind;
+  // Lowercase words are written as they stand; uppercase ones are values.
+  std::string_view grammar;  // "advance N frames"
+  std::string_view example;  // "advance 9 frames"
+  std::string_view help;     // "let whole frames (1/18 s each) pass"
+  // Reads the words of a line that has the grammar's shape into `step`.
+  Status (*read)(const std::vector<std::string>& words, ScenarioStep& step);
+};
+
+// Every step a script may hold, in the order help lists them.
+std::span<const StepForm> scenarioSteps();
 
 // Errors read "NAME:LINE: what is wrong". A line's length is counted
 // without its line ending (LF or CR LF).

@@ -1,137 +1,140 @@
 #include "panel/scenario_runner.h"
 
-#include <algorithm>
-#include <ostream>
-#include <variant>
+#include <optional>
 
+#include "panel/lockstep.h"
 #include "support/number_text.h"
 
 namespace gb::panel {
 
 namespace {
 
-// Prints a step's log entries, indented under the step; variable changes
-// are folded into one line per variable, from its first value to its last.
-void printLog(const std::vector<LogEntry>& log, std::ostream& out) {
-  struct Fold {
-    uint32_t token;
-    double before, after;
-  };
-  std::vector<Fold> folded;  // in order of first change
-  auto flush = [&] {
-    for (const Fold& f : folded) out << "      " << formatVariableChange(f.token, f.before, f.after) << "\n";
-    folded.clear();
-  };
-  for (const LogEntry& entry : log) {
-    if (std::holds_alternative<ClickEntry>(entry)) continue;  // the step line says it
-    if (const auto* change = std::get_if<VariableChangeEntry>(&entry)) {
-      const VariableChange& c = change->change;
-      auto it = std::find_if(folded.begin(), folded.end(), [&](const Fold& f) { return f.token == c.token; });
-      if (it == folded.end())
-        folded.push_back({c.token, c.before, c.after});
-      else
-        it->after = c.after;
-      continue;
+// What a step does to a session; `frames` sees the frames it runs (the
+// mirror's are only drawn). The expectations are checked by the caller, on
+// the first session only.
+Status perform(PanelSession& session, const ScenarioStep& step, const FrameSink& frames) {
+  static const std::string kUnnamed;
+  FrameObserver timeFrames;
+  if (frames) timeFrames = [&](const Frame& frame) { return frames({frame, kUnnamed, step.line}); };
+  switch (step.kind) {
+    case ScenarioStep::Set:
+      return session.setVariable(step.token, step.value);
+    case ScenarioStep::Click: {
+      Result<ClickOutcome> outcome = session.click(step.x, step.y);
+      return outcome ? Status(Ok{}) : Status(outcome.error());
     }
-    flush();
-    std::string text = formatLogEntry(entry);
-    text.erase(0, text.find_first_not_of(' '));
-    out << "      " << text << "\n";
+    case ScenarioStep::Advance:
+      return session.advance(step.value, timeFrames);
+    case ScenarioStep::AdvanceFrames:
+      // Frame by frame, exactly as a live viewer runs them.
+      for (uint32_t i = 0; i < step.frames; ++i)
+        if (Status s = session.advance(1.0 / kFrameRate, timeFrames); !s) return s;
+      return Ok{};
+    case ScenarioStep::Target:
+      session.model().setTarget(step.value);
+      return Ok{};
+    case ScenarioStep::Rate:
+      session.model().setRate(step.value);
+      return Ok{};
+    case ScenarioStep::Frame:
+    case ScenarioStep::ExpectFrame: {
+      Result<Frame> frame = session.frame();
+      if (!frame) return frame.error();
+      if (!frames) return Ok{};
+      return frames({*frame, step.name, step.line, step.kind == ScenarioStep::ExpectFrame});
+    }
+    case ScenarioStep::ExpectVar:
+    case ScenarioStep::ExpectEvent:
+    case ScenarioStep::ExpectNoEvent:
+      return Ok{};  // they look, and do nothing
   }
-  flush();
+  return Error{"a step of kind " + std::to_string(int(step.kind)) + " that this runner cannot perform"};
+}
+
+// Ok when the session is in the state an expectation step asks for.
+Status expectation(const PanelSession& session, const ScenarioStep& step, size_t& checkedEvents) {
+  const std::vector<KeyEvent>& sent = session.keyEventsSent();
+  switch (step.kind) {
+    case ScenarioStep::ExpectVar: {
+      if (!session.host().knowsVariable(step.token))
+        return Error{"expect var " + std::to_string(step.token) + ": unknown host variable token"};
+      const double found = session.host().variable(step.token);
+      if (found == step.value) return Ok{};
+      return Error{"expected var " + std::to_string(step.token) + " to be " + formatNumber(step.value) + ", found " +
+                   formatNumber(found)};
+    }
+    case ScenarioStep::ExpectEvent: {
+      const std::string expected = keyEventName(step.eventId) + " " + std::to_string(step.eventValue);
+      if (checkedEvents >= sent.size())
+        return Error{"expected event " + expected + ", but no unchecked key event was sent"};
+      const KeyEvent& e = sent[checkedEvents++];
+      if (e.id == step.eventId && e.value == step.eventValue) return Ok{};
+      return Error{"expected event " + expected + ", found " + keyEventName(e.id) + " " + std::to_string(e.value)};
+    }
+    case ScenarioStep::ExpectNoEvent:
+      if (checkedEvents >= sent.size()) return Ok{};
+      return Error{"expected no unchecked key event, found " + keyEventName(sent[checkedEvents].id) + " " +
+                   std::to_string(sent[checkedEvents].value)};
+    case ScenarioStep::Set:
+    case ScenarioStep::Click:
+    case ScenarioStep::Advance:
+    case ScenarioStep::AdvanceFrames:
+    case ScenarioStep::Target:
+    case ScenarioStep::Rate:
+    case ScenarioStep::Frame:
+    case ScenarioStep::ExpectFrame:
+      return Ok{};  // they act; the frame sink judges an expected frame
+  }
+  return Error{"a step of kind " + std::to_string(int(step.kind)) + " that this runner cannot check"};
 }
 
 }  // namespace
 
-Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out,
-                   const StepObserver& afterStep) {
-  size_t checkedEvents = 0;
-  static const std::string kUnnamed;
+ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run) {
+  ScenarioOutcome outcome;
+  PanelSession& session = run.session;
+  std::optional<Lockstep> lockstep;
+  if (run.mirror) lockstep.emplace(session, *run.mirror);
+  // Lockstep compares after each step; a divergence outranks the failure it causes.
+  auto compare = [&](const std::string& when) {
+    if (!lockstep) return false;
+    outcome.divergence = lockstep->check(when);
+    outcome.callsCompared = lockstep->compared();
+    if (outcome.divergence) outcome.status = Error{*outcome.divergence};
+    return outcome.divergence.has_value();
+  };
+
+  Status started = session.start();
+  Status mirrorStarted = run.mirror ? run.mirror->start() : Status(Ok{});
+  auto fail = [&](const std::string& message) {
+    outcome.status = Error{message};
+    return outcome;
+  };
+  if (compare("start")) return outcome;
+  if (!started) return fail(started.error().message);
+  if (!mirrorStarted) return fail("mirror: " + mirrorStarted.error().message);
   session.clearLog();  // what happened before the scenario is not its to tell
+  if (run.mirror) run.mirror->clearLog();
+
+  size_t checkedEvents = 0;
   for (const ScenarioStep& step : scenario.steps) {
-    FrameObserver timeFrames;
-    if (sink)
-      timeFrames = [&](const Frame& frame) { return sink({frame, kUnnamed, step.line}); };
     const std::string where = scenario.name + ":" + std::to_string(step.line) + ": ";
-    std::string number = std::to_string(step.line);
-    out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
-    Status status = Ok{};
-    switch (step.kind) {
-      case ScenarioStep::Set:
-        status = session.setVariable(step.token, step.value);
-        break;
-      case ScenarioStep::Click: {
-        Result<ClickOutcome> outcome = session.click(step.x, step.y);
-        if (!outcome) status = outcome.error();
-        break;
-      }
-      case ScenarioStep::Advance:
-        status = session.advance(step.value, timeFrames);
-        break;
-      case ScenarioStep::AdvanceFrames:
-        // Frame by frame, exactly as a live viewer runs them.
-        for (uint32_t i = 0; i < step.frames && status; ++i) status = session.advance(1.0 / kFrameRate, timeFrames);
-        break;
-      case ScenarioStep::Target:
-        session.model().setTarget(step.value);
-        break;
-      case ScenarioStep::Rate:
-        session.model().setRate(step.value);
-        break;
-      case ScenarioStep::ExpectFrame: {
-        if (!sink) return Error{where + "expect frame: this run has no golden pictures to compare with"};
-        Result<Frame> frame = session.frame();
-        if (!frame) {
-          status = frame.error();
-          break;
-        }
-        if (Status judged = sink({*frame, step.name, step.line, true}); !judged)
-          return Error{where + judged.error().message};
-        break;
-      }
-      case ScenarioStep::Frame: {
-        Result<Frame> frame = session.frame();
-        if (!frame) {
-          status = frame.error();
-          break;
-        }
-        if (sink) status = sink({*frame, step.name, step.line});
-        break;
-      }
-      case ScenarioStep::ExpectVar: {
-        if (!session.host().knowsVariable(step.token))
-          return Error{where + "expect var " + std::to_string(step.token) + ": unknown host variable token"};
-        double found = session.host().variable(step.token);
-        if (found != step.value)
-          return Error{where + "expected var " + std::to_string(step.token) + " to be " + formatNumber(step.value) +
-                       ", found " + formatNumber(found)};
-        break;
-      }
-      case ScenarioStep::ExpectEvent: {
-        const std::vector<KeyEvent>& sent = session.keyEventsSent();
-        std::string expected = keyEventName(step.eventId) + " " + std::to_string(step.eventValue);
-        if (checkedEvents >= sent.size())
-          return Error{where + "expected event " + expected + ", but no unchecked key event was sent"};
-        const KeyEvent& e = sent[checkedEvents++];
-        if (e.id != step.eventId || e.value != step.eventValue)
-          return Error{where + "expected event " + expected + ", found " + keyEventName(e.id) + " " +
-                       std::to_string(e.value)};
-        break;
-      }
-      case ScenarioStep::ExpectNoEvent: {
-        const std::vector<KeyEvent>& sent = session.keyEventsSent();
-        if (checkedEvents < sent.size())
-          return Error{where + "expected no unchecked key event, found " + keyEventName(sent[checkedEvents].id) +
-                       " " + std::to_string(sent[checkedEvents].value)};
-        break;
-      }
-    }
-    if (!status) return Error{where + status.error().message};
-    printLog(session.takeLog(), out);
-    if (afterStep)
-      if (Status s = afterStep(step); !s) return s.error();
+    if (run.steps) run.steps(step);
+    // A step this run has no means to perform fails before either session acts.
+    if (step.kind == ScenarioStep::ExpectFrame && !run.frames)
+      return fail(where + "expect frame: this run has no golden pictures to compare with");
+    Status status = perform(session, step, run.frames);
+    if (status) status = expectation(session, step, checkedEvents);
+    Status mirrored = run.mirror ? perform(*run.mirror, step, {}) : Status(Ok{});
+    if (run.mirror) run.mirror->clearLog();
+    if (compare("script line " + std::to_string(step.line))) return outcome;
+    if (!status) return fail(where + status.error().message);
+    if (!mirrored) return fail(where + "mirror: " + mirrored.error().message);
+    if (run.log) run.log(step, session.log());
+    session.clearLog();
+    ++outcome.stepsRun;
   }
-  return Ok{};
+  return outcome;
 }
 
 }  // namespace gb::panel

@@ -1,12 +1,17 @@
-// Runs a parsed scenario against a panel session: prints what happens, step
-// by step, hands every frame it runs to the caller's sink, and stops at the
-// first expectation that does not hold.
+// The one way a parsed scenario runs: against a panel session and, for
+// lockstep, a mirror session that performs every step too and is compared
+// with the first after each. What a step does is written here once. The
+// runner prints nothing: it hands every step, log entry and frame to the
+// caller's sinks, and stops at the first step that fails.
 #pragma once
 
+#include <cstddef>
 #include <functional>
-#include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "panel/event_log.h"
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
 #include "support/result.h"
@@ -23,18 +28,36 @@ struct ScenarioFrame {
   bool expected = false;    // an `expect frame` step: an error is the expectation failing
 };
 
-// Receives every frame in order; an error stops the scenario at that step.
-// What it does with them (PNG files, golden-frame checks, an animation) is
-// the caller's business.
+// Receives every frame of the session in order; an error stops the scenario
+// at that step. What it does with them (PNG files, golden-frame checks, an
+// animation) is the caller's business.
 using FrameSink = std::function<Status(const ScenarioFrame& frame)>;
+// Each step as it begins.
+using StepSink = std::function<void(const ScenarioStep& step)>;
+// What the session logged during a step that succeeded.
+using LogSink = std::function<void(const ScenarioStep& step, const std::vector<LogEntry>& entries)>;
 
-// Called after each step that succeeded; an error stops the run with it.
-using StepObserver = std::function<Status(const ScenarioStep& step)>;
+struct ScenarioRun {
+  PanelSession& session;
+  // When set, every step is performed on it too, and the module calls, key
+  // events and variables of both are compared after the start and each step.
+  PanelSession* mirror = nullptr;
+  FrameSink frames = {};
+  StepSink steps = {};
+  LogSink log = {};
+};
 
-// Ok when every step ran and every expectation held; otherwise the error
-// names the script and line: "demo.txt:7: expected var 326 to be 4096, found 2048".
-// `sink` and `afterStep` may be empty.
-Status runScenario(const Scenario& scenario, PanelSession& session, const FrameSink& sink, std::ostream& out,
-                   const StepObserver& afterStep = {});
+struct ScenarioOutcome {
+  // Ok when every step ran and every expectation held; otherwise the error
+  // names the script and line: "demo.txt:7: expected var 326 to be 4096, found 2048".
+  Status status = Ok{};
+  size_t stepsRun = 0;
+  // Lockstep: the module calls found equal, and the first divergence.
+  size_t callsCompared = 0;
+  std::optional<std::string> divergence;
+};
+
+// Starts both sessions (a started one is left as it is), then runs the steps.
+ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run);
 
 }  // namespace gb::panel

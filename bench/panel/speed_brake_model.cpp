@@ -45,9 +45,24 @@ void SpeedBrakeModel::set(uint32_t token, double value, std::vector<VariableChan
   variable = value;
 }
 
+void SpeedBrakeModel::startTravel() {
+  from_ = variables_[layout::kLeverPositionVariable];
+  travelStart_ = now_;
+}
+
+void SpeedBrakeModel::setRate(double unitsPerSecond) {
+  rate_ = unitsPerSecond;
+  startTravel();
+}
+
+void SpeedBrakeModel::setTarget(double target) {
+  target_ = target;
+  startTravel();
+}
+
 bool SpeedBrakeModel::apply(uint32_t eventId, uint32_t value, std::vector<VariableChange>& changes) {
   if (eventId == layout::kSpeedBrakeSetEvent) {
-    target_ = double(value);
+    setTarget(double(value));
     if (instant()) set(layout::kLeverPositionVariable, target_, changes);
     return true;
   }
@@ -64,15 +79,21 @@ bool SpeedBrakeModel::moving() const {
   return it != variables_.end() && it->second != target_;
 }
 
-void SpeedBrakeModel::advance(double seconds, std::vector<VariableChange>& changes) {
-  double position = variables_[layout::kLeverPositionVariable];
-  if (position == target_ || seconds <= 0.0) return;
+void SpeedBrakeModel::advanceTo(PanelClock now, std::vector<VariableChange>& changes) {
+  now_ = now;
+  const double position = variables_[layout::kLeverPositionVariable];
+  if (position == target_) return;
   if (instant()) {
     set(layout::kLeverPositionVariable, target_, changes);
     return;
   }
-  double step = rate_ * seconds;
-  double next = position < target_ ? std::min(position + step, target_) : std::max(position - step, target_);
+  // One product and one quotient over whole frames, instead of a sum of
+  // steps, whose rounding would leave the lever a hair short of its target.
+  const double wholeFrames = double(now.frames - travelStart_.frames);
+  const double travelled = rate_ * wholeFrames / kFrameRate + rate_ * (now.sinceFrame - travelStart_.sinceFrame);
+  const double distance = std::abs(target_ - from_);
+  if (travelled <= 0.0) return;
+  const double next = travelled >= distance ? target_ : from_ < target_ ? from_ + travelled : from_ - travelled;
   set(layout::kLeverPositionVariable, next, changes);
 }
 

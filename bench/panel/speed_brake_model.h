@@ -11,6 +11,16 @@
 
 namespace gb::panel {
 
+inline constexpr double kFrameRate = 18.0;  // frames per simulated second
+
+// A moment of simulated time: whole frames since the session began, and the
+// seconds since the last of them. Travel is measured in whole frames where it
+// can be, so a lever arrives exactly on the frame its travel time ends.
+struct PanelClock {
+  uint64_t frames = 0;
+  double sinceFrame = 0.0;
+};
+
 struct VariableChange {
   uint32_t token = 0;
   double before = 0.0;
@@ -24,25 +34,31 @@ class SpeedBrakeModel {
 
   explicit SpeedBrakeModel(std::map<uint32_t, double>& variables) : variables_(variables) {}
 
-  // Units of variable 326 per simulated second; 0 means instant.
-  void setRate(double unitsPerSecond) { rate_ = unitsPerSecond; }
+  // Units of variable 326 per simulated second; 0 means instant. Changing
+  // the rate or the target starts the travel afresh from where the lever is.
+  void setRate(double unitsPerSecond);
   double rate() const { return rate_; }
   bool instant() const { return rate_ <= 0.0; }
   double target() const { return target_; }
-  void setTarget(double target) { target_ = target; }
+  void setTarget(double target);
 
   // Applies one key event; returns false for an event the model does not know.
   bool apply(uint32_t eventId, uint32_t value, std::vector<VariableChange>& changes);
-  // Moves the position toward the target over `seconds`.
-  void advance(double seconds, std::vector<VariableChange>& changes);
+  // Moves the position toward the target as it stands at `now`: the travel's
+  // start plus the rate times the time since, never past the target.
+  void advanceTo(PanelClock now, std::vector<VariableChange>& changes);
   bool moving() const;
 
  private:
   void set(uint32_t token, double value, std::vector<VariableChange>& changes);
+  void startTravel();
 
   std::map<uint32_t, double>& variables_;
   double rate_ = kDefaultRate;
   double target_ = 0.0;
+  double from_ = 0.0;        // where the current travel started
+  PanelClock travelStart_;   // and when
+  PanelClock now_;
 };
 
 // "SpeedBrakeSetEvent", or the id in hex for events the bench has no name for.

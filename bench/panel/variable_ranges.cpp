@@ -52,10 +52,16 @@ Status checkLeverTarget(double target) {
 }
 
 Status checkTravelRate(double unitsPerSecond) {
-  if (!std::isfinite(unitsPerSecond) || unitsPerSecond < 0)
-    return Error{"the travel rate is a finite number of units per second, 0 or more (0: instant), not " +
+  if (!within(kTravelRateRange, unitsPerSecond))
+    return Error{"the travel rate lies " + rangeText(kTravelRateRange) + " units per second (0: at once), not " +
                  formatNumber(unitsPerSecond)};
   return Ok{};
+}
+
+Status checkClick(int64_t x, int64_t y) {
+  if (std::abs(x) <= kMaxClickOffset && std::abs(y) <= kMaxClickOffset) return Ok{};
+  return Error{"a click's column and row lie from -" + std::to_string(kMaxClickOffset) + " to " +
+               std::to_string(kMaxClickOffset) + ", not " + std::to_string(x) + ", " + std::to_string(y)};
 }
 
 }  // namespace gb::panel

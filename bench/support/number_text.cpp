@@ -19,8 +19,10 @@ std::string formatNumber(double value) {
 
 bool parseFiniteNumber(const std::string& text, double& value) {
   if (text.empty()) return false;
+  // At most one sign, before the digits: "+-5" and "--5" are no numbers.
   const char* begin = text.data();
   if (*begin == '+') ++begin;
+  if (begin != text.data() && begin < text.data() + text.size() && *begin == '-') return false;
   auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }

@@ -37,8 +37,9 @@ bool parseWholeNumber(const std::string& text, Int& value) {
 // A host variable's token: a 32-bit whole number, decimal or hex.
 inline bool parseVariableToken(const std::string& text, uint32_t& token) { return parseWholeNumber(text, token); }
 
-// A finite decimal number written in full ("4096", "-0.5", "+1e3"), with
-// nothing before or after it: a host variable's value.
+// A finite decimal number written in full ("4096", "-0.5", "+1e3", "1e+08"),
+// with one sign at most and nothing before or after it: every value a user
+// gives (script steps, --set, what the viewer records).
 bool parseFiniteNumber(const std::string& text, double& value);
 
 }  // namespace gb

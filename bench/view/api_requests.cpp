@@ -40,10 +40,11 @@ Result<FrameQuery> readFrameQuery(const httplib::Request& request) {
 Result<ClickRequest> readClick(const httplib::Request& request) {
   Result<json> body = parseObject(request.body, {"x", "y"});
   if (!body) return body.error();
-  Result<int64_t> x = integerField(*body, "x", -4096, 4096);
+  Result<int64_t> x = integerField(*body, "x", INT32_MIN, INT32_MAX);
   if (!x) return x.error();
-  Result<int64_t> y = integerField(*body, "y", -4096, 4096);
+  Result<int64_t> y = integerField(*body, "y", INT32_MIN, INT32_MAX);
   if (!y) return y.error();
+  if (Status range = panel::checkClick(*x, *y); !range) return range.error();
   return ClickRequest{int(*x), int(*y)};
 }
 

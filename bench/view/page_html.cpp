@@ -95,7 +95,7 @@ const std::string_view kPageHtml = R"page(<!doctype html>
       </div>
       <div class="var">
         <label for="rate">Travel rate</label>
-        <input id="rate" type="number" min="0" step="any" value="0">
+        <input id="rate" type="number" min="0" max="10000000" step="any" value="0">
         <span class="hint">units/s, 0 instant</span>
       </div>
       <p class="muted small">Enter sets a value. 326 set here jumps; a target makes it travel.</p>

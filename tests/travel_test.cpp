@@ -1,0 +1,87 @@
+// The lever's travel: the position comes from where the travel started, the
+// rate and the whole frames since, so it reaches its target exactly on the
+// frame its travel time ends, never overshoots, and never arrives a frame
+// late through rounding, for rates and distances that do not divide evenly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "panel/speed_brake_model.h"
+#include "record_layout.h"
+
+namespace {
+
+using gb::panel::kFrameRate;
+using gb::panel::PanelClock;
+using gb::panel::SpeedBrakeModel;
+using gb::panel::VariableChange;
+constexpr uint32_t kLever = quandel::layout::kLeverPositionVariable;
+
+TEST(LeverTravel, ArrivesExactlyOnTheFrameItsTravelTimeEnds) {
+  struct Case {
+    double rate;
+    double from, to;
+    uint64_t arrival;  // the first frame at the target: travel time * 18, rounded up
+  };
+  const Case cases[] = {
+      {3000, 0, 3000, 18},                         // one second, to the unit
+      {4096, 4096, 8192, 18},
+      {1800, 0, 1000, 10},                         // 100 units a frame, the last one short
+      {7, 0, 1, 3},                                // 7/18 units a frame
+      {10922.666666666666, 0, 16382, 27},          // the default rate over the full range
+      {SpeedBrakeModel::kDefaultRate, 0, 16384, 27},
+      {SpeedBrakeModel::kDefaultRate, 16382, 0, 27},  // downward
+      {1e7, 0, 16382, 1},
+      {0.5, 3, 2, 36},
+      {3, 1, 0.1, 6},                              // 0.9 units at 1/6 a frame: 5.4 frames
+      {1000, 8192, 4096, 74},                      // 73.728 frames
+      {333.3, 100, 16000, 859},                    // 858.4 frames
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " from " << c.from << " to " << c.to);
+    std::map<uint32_t, double> variables{{kLever, c.from}};
+    SpeedBrakeModel model(variables);
+    model.setRate(c.rate);
+    model.setTarget(c.to);
+    std::vector<VariableChange> changes;
+    double previous = c.from;
+    for (uint64_t frame = 1; frame <= c.arrival + 2; ++frame) {
+      model.advanceTo({frame, 0.0}, changes);
+      const double position = variables[kLever];
+      if (frame < c.arrival) {
+        ASSERT_NE(position, c.to) << "arrived early, at frame " << frame;
+        ASSERT_LT(std::abs(c.to - position), std::abs(c.to - previous)) << "did not move at frame " << frame;
+        ASSERT_EQ(c.to > c.from, position < c.to) << "overshot at frame " << frame;
+      } else {
+        ASSERT_EQ(position, c.to) << "not at the target at frame " << frame;
+      }
+      previous = position;
+    }
+  }
+}
+
+TEST(LeverTravel, ARateOrTargetChangedMidwayStartsAfreshFromWhereTheLeverIs) {
+  std::map<uint32_t, double> variables{{kLever, 0}};
+  SpeedBrakeModel model(variables);
+  model.setRate(1800);  // 100 units a frame
+  model.setTarget(1000);
+  std::vector<VariableChange> changes;
+  model.advanceTo({3, 0.0}, changes);
+  EXPECT_EQ(variables[kLever], 300);
+  model.setRate(180);  // 10 units a frame from here
+  model.advanceTo({5, 0.0}, changes);
+  EXPECT_EQ(variables[kLever], 320);
+  model.setTarget(0);
+  model.advanceTo({6, 0.0}, changes);
+  EXPECT_EQ(variables[kLever], 310);
+  // Time within a frame moves the lever too, and the next whole frame lands
+  // where whole frames alone would have put it.
+  model.advanceTo({6, 0.5 / kFrameRate}, changes);
+  EXPECT_EQ(variables[kLever], 305);
+  model.advanceTo({7, 0.0}, changes);
+  EXPECT_EQ(variables[kLever], 300);
+}
+
+}  // namespace
