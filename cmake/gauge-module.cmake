@@ -75,15 +75,26 @@ function(add_gauge_module name)
   # No start files, no libraries, our own entry point; timestamp zero and a
   # fixed image base (ld would derive one from the output path) so that two
   # builds give the same bytes. The linker script keeps only the sections the
-  # loader needs (see the script).
+  # loader needs (see the script). The link keeps its symbol table: see the
+  # POST_BUILD step below.
   target_link_options(${name} PRIVATE
-    -shared -nostdlib -nostartfiles -s
+    -shared -nostdlib -nostartfiles
     -Wl,--entry,_DllEntry@12
     -Wl,--no-insert-timestamp
     -Wl,--image-base,0x69000000
     -Wl,--enable-reloc-section
     -Wl,-T,${QUANDEL_LINKER_SCRIPT}
     ${arg_EXPORTS})
+
+  # The symbols come from the same link as the module, so their addresses
+  # match: the linked image is kept as NAME.gau.sym (its symbol table holds
+  # file names without folders), and NAME.gau is that image stripped. The
+  # stripped file is what `ld -s` writes; objcopy would stamp the current time
+  # into the header, so SOURCE_DATE_EPOCH=0 keeps the stamp at zero.
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE:${name}>.sym
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${QUANDEL_OBJCOPY} --strip-all $<TARGET_FILE:${name}>
+    VERBATIM)
 
   foreach(source IN LISTS arg_SOURCES)
     if(source MATCHES "\\.rc$" AND arg_RESOURCE_FILES)

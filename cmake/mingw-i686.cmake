@@ -8,6 +8,7 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET i686-w64-windows-gnu)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(QUANDEL_LINKER_DRIVER i686-w64-mingw32-g++)
+set(QUANDEL_OBJCOPY i686-w64-mingw32-objcopy)
 
 # The module has no run-time library to link a test program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -1,11 +1,13 @@
 // The PE reader on arbitrary files, with everything it decodes: headers,
 // sections, relocations (applied to the laid-out image at another base),
-// exports, the resource tree, and each bitmap and version block in it.
+// exports, the COFF symbol table (each symbol named back from its address),
+// the resource tree, and each bitmap and version block in it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "pe/pe_file.h"
+#include "pe/symbols.h"
 #include "resources/bitmap.h"
 #include "resources/version_block.h"
 
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)gb::pe::applyRelocations(image, *file, 0x10000000);
   }
   (void)file->findExport("Linkage");
+  if (auto symbols = gb::pe::readSymbols(*file))
+    for (const gb::pe::Symbol& symbol : symbols->symbols()) (void)symbols->describe(symbol.rva + 1);
   for (const gb::pe::Resource& resource : file->resources) {
     auto bytes = file->resourceBytes(resource);
     if (!bytes) continue;

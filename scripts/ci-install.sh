@@ -53,6 +53,8 @@ for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats share/quande
             share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz; do
   [ -f "$work/first/prefix/$file" ] || fail "cmake --install left out $file"
 done
+# The symbol image is for debugging the build, not part of what ships.
+[ -z "$(find "$work/first/prefix" -name '*.sym')" ] || fail "cmake --install installed a symbol image"
 mkdir -p "$work/moved/elsewhere"
 mv "$work/first/prefix" "$work/moved/elsewhere/prefix"
 prefix=$work/moved/elsewhere/prefix
@@ -106,7 +108,7 @@ for page in gaugebench gaugebench_stats; do
 done
 for text in "gaugebench inspect [OPTIONS] FILE" "gaugebench render [OPTIONS] FILE" \
             "gaugebench play [OPTIONS] FILE SCRIPT" "gaugebench view [OPTIONS] FILE" \
-            "expect event NAME VALUE" "--watch-writes" "--version" "gaugebench_stats (1)"; do
+            "expect event EVENT VALUE" "--watch-writes" "--version" "gaugebench_stats (1)"; do
   grep -qF -- "$text" <<<"$(man_text gaugebench)" || fail "the gaugebench man page lacks '$text'"
 done
 for text in "--module=FILE" "--cold-runs=N" "--benchmark_filter=REGEX" "gaugebench (1)"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds quandel.gau twice from clean build folders at different paths (the
 # second from a copy of the sources at yet another path) and checks that the
-# two files are identical byte for byte.
+# two files are identical byte for byte, and so are the two unstripped images
+# kept beside them as quandel.gau.sym (their symbols name files, not folders).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +29,8 @@ else
   cmp -l "$first" "$second" | head -20 >&2
   exit 1
 fi
+if ! cmp "$first.sym" "$second.sym"; then
+  echo "ci-reproducible: the two builds' symbol images quandel.gau.sym differ" >&2
+  exit 1
+fi
+echo "ci-reproducible: the symbol images quandel.gau.sym are identical too"

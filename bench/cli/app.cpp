@@ -177,6 +177,15 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 2;
   };
 
+  // Where the module's routine and record names come from, for every command that loads it.
+  const char* symbolsHelp =
+      "Name module addresses from FILE, an unstripped image of the same link (default: MODULE.sym "
+      "beside the module when there is one; addresses stay module+offset without)";
+  for (auto [command, symbols] : {std::pair{inspectCommand, &inspect.symbols}, {renderCommand, &render.symbols},
+                                  {playCommand, &play.symbols}, {testCommand, &test.play.symbols},
+                                  {viewCommand, &view.symbols}})
+    command->add_option("--symbols", *symbols, symbolsHelp)->type_name("FILE");
+
   std::vector<std::string> argv = args;
   std::reverse(argv.begin(), argv.end());  // CLI11 takes the arguments in reverse
   try {

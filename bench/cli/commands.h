@@ -15,6 +15,7 @@ struct InspectOptions {
   std::string path;
   bool json = false;
   std::string bitmapDir;  // when set, also write every bitmap as a PNG there
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 struct RenderOptions {
@@ -27,6 +28,7 @@ struct RenderOptions {
   std::string output;
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineKind engine = machine::EngineKind::Unicorn;
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 struct PlayOptions {
@@ -43,6 +45,7 @@ struct PlayOptions {
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   // --engine both: a second session on this engine runs in lockstep.
   std::optional<machine::EngineKind> mirror;
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 // How long one scenario of `test` may run, in seconds of wall-clock time,
@@ -65,6 +68,7 @@ struct ViewOptions {
   int port = kDefaultViewPort;  // 0: any free port
   bool open = false;
   machine::EngineKind engine = machine::EngineKind::Unicorn;
+  std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);

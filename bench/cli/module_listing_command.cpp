@@ -14,7 +14,7 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
       err << "gaugebench: --bitmaps: " << s.error().message << "\n";
       return 1;
     }
-  Result<ModuleReport> report = buildModuleReport(options.path);
+  Result<ModuleReport> report = buildModuleReport(options.path, options.symbols);
   if (!report) {
     err << "gaugebench: " << report.error().message << "\n";
     return 1;
@@ -31,13 +31,16 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
       return 1;
     }
   }
+  const std::vector<ResourceEntry> resources = listResources(report->host->file());
   if (options.json) {
     // Names come from the module and the command line as bytes; what is not
     // UTF-8 becomes U+FFFD so the output is always valid JSON.
-    out << reportJson(*report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    nlohmann::ordered_json j = reportJson(*report);
+    j["resources"] = resourcesJson(resources);
+    out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   } else {
     out << formatReport(*report);
-    out << "\n" << describeResources(report->host->file());
+    out << "\n" << describeResources(resources);
   }
   return 0;
 }

@@ -11,10 +11,12 @@ namespace gb::cli {
 namespace layout = quandel::layout;
 using nlohmann::ordered_json;
 
-Result<ModuleReport> buildModuleReport(const std::string& path) {
+Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols) {
   ModuleReport report;
   report.path = path;
-  Result<std::unique_ptr<panel::GaugeHost>> host = panel::GaugeHost::load(path, {});
+  panel::GaugeHost::Options options;
+  options.symbols = symbols;
+  Result<std::unique_ptr<panel::GaugeHost>> host = panel::GaugeHost::load(path, options);
   if (!host) return host.error();
   report.host = std::move(*host);
   const panel::GaugeHost& h = *report.host;
@@ -135,11 +137,11 @@ std::string formatReport(const ModuleReport& report) {
   }
 
   out << "\nmouse areas at " << at(report.mouseList) << ":\n";
-  out << "  #  kind          x    y  width height cursor helpId  flags       eventId handler               userData\n";
+  out << "  #  kind          x    y  width height cursor helpId  flags       eventId handler                    userData\n";
   for (size_t i = 0; i < report.mouseAreas.size(); ++i) {
     const panel::MouseAreaInfo& a = report.mouseAreas[i];
     char line[256];
-    std::snprintf(line, sizeof line, "  %-2zu %-12s %4d %4d %6d %6d %6d %6u  0x%08x %7u %-21s %u\n", i,
+    std::snprintf(line, sizeof line, "  %-2zu %-12s %4d %4d %6d %6d %6d %6u  0x%08x %7u %-26s %u\n", i,
                   panel::mouseAreaKindName(a.kind).c_str(), a.x, a.y, a.width, a.height, a.cursor, a.helpId,
                   a.flags, a.eventId, at(a.handler).c_str(), a.userData);
     out << line;
@@ -156,7 +158,10 @@ ordered_json reportJson(const ModuleReport& report) {
   };
   ordered_json j;
   j["path"] = report.path;
+  j["fileKind"] = file.isDll() ? "DLL" : "executable";
   j["imageBase"] = file.imageBase;
+  j["sections"] = file.sections.size();
+  j["relocations"] = file.relocations.size();
   j["loadedAt"] = m.moduleBase();
   j["timeDateStamp"] = file.timeDateStamp;
   j["exports"]["dllName"] = file.exports.dllName;
@@ -203,6 +208,7 @@ ordered_json reportJson(const ModuleReport& report) {
       } else {
         out["scale"] = a->scale;
       }
+      out["value"] = a->variable.value;
       return out;
     };
     if (e.xAxis) element["xAxis"] = axis(e.xAxis);
@@ -210,8 +216,11 @@ ordered_json reportJson(const ModuleReport& report) {
     j["elements"].push_back(element);
   }
   j["installCalls"] = ordered_json::array();
-  for (const panel::ServiceCall& call : report.installCalls)
-    j["installCalls"].push_back({{"service", call.service}, {"args", call.args}});
+  for (const panel::ServiceCall& call : report.installCalls) {
+    ordered_json where = ordered_json::array();
+    for (uint32_t arg : call.args) where.push_back(arg ? m.describeAddress(arg) : "0");
+    j["installCalls"].push_back({{"service", call.service}, {"args", call.args}, {"where", where}});
+  }
   j["mouseAreas"] = {{"at", addr(report.mouseList)}, {"records", ordered_json::array()}};
   for (const panel::MouseAreaInfo& a : report.mouseAreas)
     j["mouseAreas"]["records"].push_back({{"kind", a.kind},

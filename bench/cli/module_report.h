@@ -28,7 +28,9 @@ struct ModuleReport {
 
 // Loads the module, decodes its records, then runs GaugeInstall once to find
 // the mouse-area list.
-Result<ModuleReport> buildModuleReport(const std::string& path);
+// `symbols` names an unstripped image of the module (empty: MODULE.sym
+// beside it, if there).
+Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols = "");
 
 std::string formatReport(const ModuleReport& report);
 nlohmann::ordered_json reportJson(const ModuleReport& report);

@@ -19,7 +19,8 @@ ScenarioRunOptions scenarioRunOptions(const PlayOptions& play, const std::string
           .watchWrites = play.watchWrites,
           .animation = play.animation,
           .engine = play.engine,
-          .mirror = play.mirror};
+          .mirror = play.mirror,
+          .symbols = play.symbols};
 }
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {

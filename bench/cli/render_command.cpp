@@ -33,6 +33,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   }
   panel::PanelSession::Options sessionOptions;
   sessionOptions.host.engine = options.engine;
+  sessionOptions.host.symbols = options.symbols;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, sessionOptions);
   if (!session) return fail(session.error().message);
   panel::PanelSession& s = **session;

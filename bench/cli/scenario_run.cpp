@@ -82,6 +82,7 @@ Result<std::unique_ptr<panel::PanelSession>> openSession(const ScenarioRunOption
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
   sessionOptions.host.engine = engine;
+  sessionOptions.host.symbols = options.symbols;
   return panel::PanelSession::open(options.module, sessionOptions);
 }
 

@@ -31,6 +31,7 @@ struct ScenarioRunOptions {
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   // Lockstep: a second session on this engine runs every step too.
   std::optional<machine::EngineKind> mirror;
+  std::string symbols;  // empty: MODULE.sym beside the module, if there
   // When set, asked at every frame whether the run may go on; an error (a
   // time limit, an interruption) stops it with that error.
   std::function<Status()> keepGoing;

@@ -56,7 +56,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
 
   int status = 0;
   {
-    view::ViewServer server({.path = options.path, .engine = options.engine, .port = options.port, .running = true});
+    view::ViewServer server({.path = options.path, .engine = options.engine, .port = options.port, .running = true, .symbols = options.symbols});
     Result<int> port = server.bind();
     if (!port) {
       err << "gaugebench: " << port.error().message << "\n";

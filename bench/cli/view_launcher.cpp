@@ -21,6 +21,10 @@ int launchViewProgram(const ViewOptions& options, std::ostream& out, std::ostrea
   if (options.open) args.push_back("--open");
   args.push_back("--engine");
   args.push_back(machine::engineName(options.engine));
+  if (!options.symbols.empty()) {
+    args.push_back("--symbols");
+    args.push_back(options.symbols);
+  }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

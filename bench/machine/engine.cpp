@@ -194,8 +194,10 @@ Status Engine::writeF64(uint32_t address, double value) {
 }
 
 std::string Engine::describeAddress(uint32_t address) const {
-  if (moduleSize_ && address >= moduleBase_ && address - moduleBase_ < moduleSize_)
+  if (moduleSize_ && address >= moduleBase_ && address - moduleBase_ < moduleSize_) {
+    if (std::optional<std::string> name = symbols_.describe(address - moduleBase_)) return *name;
     return moduleName_ + "+" + hex(address - moduleBase_);
+  }
   if (HostArea::contains(address, 1)) return "host+" + hex(address - HostArea::base);
   return hex(address);
 }

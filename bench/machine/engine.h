@@ -26,6 +26,7 @@
 #include "machine/call_record.h"
 #include "machine/fault.h"
 #include "pe/pe_file.h"
+#include "pe/symbols.h"
 #include "support/result.h"
 
 namespace gb::machine {
@@ -123,9 +124,13 @@ class Engine {
   // Instructions of the last call in the module's image (InstructionCounts).
   uint64_t lastInstructionCount() const { return instructions_; }
 
-  // "quandel.gau+0x1040" inside the module, "host+0x2000" in the host area,
-  // plain hex elsewhere.
+  // "LeverStepUp+0x4" inside the module when its symbols are known,
+  // "quandel.gau+0x1040" when not, "host+0x2000" in the host area, plain hex
+  // elsewhere.
   std::string describeAddress(uint32_t address) const;
+  // The module's symbols, read from an unstripped image of the same link.
+  void setSymbols(pe::SymbolTable symbols) { symbols_ = std::move(symbols); }
+  const pe::SymbolTable& symbols() const { return symbols_; }
 
   // Write watching (WriteWatching): while on, every store module code makes
   // into its own image is recorded (the host's own writes are not). At most
@@ -177,6 +182,7 @@ class Engine {
   uint32_t moduleBase_ = 0;
   uint32_t moduleSize_ = 0;
   std::string moduleName_;
+  pe::SymbolTable symbols_;
   std::map<uint32_t, ServiceSlot> services_;  // by slot offset
   std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
   std::function<void(CallRecord)> recorder_;

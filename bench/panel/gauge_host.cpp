@@ -15,8 +15,19 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::load(const std::string& path, Opti
   Result<pe::PeFile> file = pe::loadPeFile(path);
   if (!file) return file.error();
   std::string name = std::filesystem::path(path).filename().string();
+  std::string symbolsPath = options.symbols;
+  if (symbolsPath.empty() && std::filesystem::is_regular_file(symbolsBeside(path))) symbolsPath = symbolsBeside(path);
+  std::optional<pe::SymbolTable> symbols;
+  if (!symbolsPath.empty()) {
+    Result<pe::SymbolTable> read = pe::loadSymbolsFor(*file, symbolsPath);
+    if (!read && options.symbols.empty())
+      return Error{read.error().message + " (found beside the module: rebuild or remove it, or name another with --symbols)"};
+    if (!read) return read.error();
+    symbols = std::move(*read);
+  }
   Result<std::unique_ptr<GaugeHost>> host = fromFile(std::move(*file), name, std::move(options));
   if (!host) return withContext(path, host.error());
+  if (symbols) (*host)->machine().setSymbols(std::move(*symbols));
   return host;
 }
 

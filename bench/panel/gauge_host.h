@@ -94,7 +94,13 @@ class GaugeHost {
     machine::EngineKind engine = machine::EngineKind::Unicorn;
     uint64_t instructionBudget = 1'000'000;                  // engines that count instructions
     std::chrono::microseconds timeBudget{std::chrono::seconds(1)};  // the others
+    // The module's symbols: an unstripped image of the same link. Empty:
+    // MODULE.sym beside the module when there is one, else none.
+    std::string symbols;
   };
+
+  // Where symbols for `modulePath` are looked for when none are named.
+  static std::string symbolsBeside(const std::string& modulePath) { return modulePath + ".sym"; }
 
   static Result<std::unique_ptr<GaugeHost>> load(const std::string& path, Options options);
   static Result<std::unique_ptr<GaugeHost>> fromFile(pe::PeFile file, std::string name,

@@ -196,6 +196,8 @@ Status parseHeaders(PeFile& pe) {
   pe.machine = loadU16(c);
   uint16_t sectionCount = loadU16(c + 2);
   pe.timeDateStamp = loadU32(c + 4);
+  pe.symbolTableOffset = loadU32(c + 8);
+  pe.symbolCount = loadU32(c + 12);
   uint16_t optionalSize = loadU16(c + 16);
   pe.characteristics = loadU16(c + 18);
 

@@ -76,6 +76,8 @@ struct PeFile {
   uint16_t machine = 0;
   uint16_t characteristics = 0;
   uint32_t timeDateStamp = 0;
+  uint32_t symbolTableOffset = 0;  // COFF symbol table: file offset, 0 when stripped
+  uint32_t symbolCount = 0;
   uint32_t imageBase = 0;
   uint32_t sizeOfImage = 0;
   uint32_t sizeOfHeaders = 0;

@@ -79,13 +79,23 @@ constexpr Minimum kStowedFlagLowWord{9, "7 + cmp/jnz on the flag's low word"};
 constexpr Minimum kStowedNotArmed{11, "7 + cmp/jnz on both words of the flag"};
 constexpr Minimum kArmed{11, "7 + both flag words, fld the mark"};
 
+// For a module other than quandel.gau: the count alone.
+constexpr Minimum kNoMinimum{0, ""};
+
 struct Counter {
   std::string path;
   std::vector<RoutineCount> rows;
+  bool withMinimums = true;
+  std::string symbols;  // empty: MODULE.sym beside the module, if there
 
-  Result<std::unique_ptr<GaugeHost>> freshHost() const { return GaugeHost::load(path, {}); }
+  Result<std::unique_ptr<GaugeHost>> freshHost() const {
+    GaugeHost::Options options;
+    options.symbols = symbols;
+    return GaugeHost::load(path, options);
+  }
 
   void add(std::string routine, std::string situation, uint64_t counted, Minimum minimum) {
+    if (!withMinimums) minimum = kNoMinimum;
     rows.push_back({std::move(routine), std::move(situation), counted, minimum.count, minimum.reasoning});
   }
 
@@ -223,7 +233,66 @@ Status countCallback(Counter& c) {
   return Ok{};
 }
 
+// Any module: each mouse handler, once, on a freshly installed module.
+Status countAnyHandlers(Counter& c) {
+  Result<std::unique_ptr<GaugeHost>> probe = c.freshHost();
+  if (!probe) return probe.error();
+  if (Status s = (*probe)->gaugeInstall(0); !s) return s;
+  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas((*probe)->machine(), (*probe)->mouseList());
+  if (!areas) return areas.error();
+  for (size_t i = 0; i < areas->size(); ++i) {
+    const panel::MouseAreaInfo& area = (*areas)[i];
+    if (area.kind != layout::kChild || !area.handler) continue;
+    Result<std::unique_ptr<GaugeHost>> loaded = c.freshHost();
+    if (!loaded) return loaded.error();
+    GaugeHost& h = **loaded;
+    if (Status s = h.gaugeInstall(0); !s) return s;
+    const std::string name = h.machine().describeAddress(area.handler);
+    Status s = c.measure(h, name, "mouse area " + std::to_string(i), kNoMinimum, [&]() -> Status {
+      Result<uint32_t> r = h.callHandler(name, area.handler, 0, 0);
+      if (!r) return r.error();
+      return Ok{};
+    });
+    if (!s) return s;
+  }
+  return Ok{};
+}
+
+// Any module: each value callback of the element chain, once, with the
+// value its variable holds after install.
+Status countAnyCallbacks(Counter& c) {
+  Result<std::unique_ptr<GaugeHost>> loaded = c.freshHost();
+  if (!loaded) return loaded.error();
+  GaugeHost& h = **loaded;
+  if (Status s = h.gaugeInstall(0); !s) return s;
+  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(h.machine(), h.entryPoints().gaugeHeader);
+  if (!header) return header.error();
+  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(h.machine(), header->head);
+  if (!chain) return chain.error();
+  for (size_t i = 0; i < chain->size(); ++i)
+    for (const std::optional<panel::AxisInfo>* axis : {&(*chain)[i].xAxis, &(*chain)[i].yAxis}) {
+      if (!*axis || !(*axis)->callback) continue;
+      const std::string name = h.machine().describeAddress((*axis)->callback);
+      Status s = c.measure(h, name, "element " + std::to_string(i) + " value callback", kNoMinimum, [&]() -> Status {
+        Result<double> r = h.callValueCallback((*axis)->callback, (*axis)->address);
+        if (!r) return r.error();
+        return Ok{};
+      });
+      if (!s) return s;
+    }
+  return Ok{};
+}
+
 }  // namespace
+
+Result<std::vector<RoutineCount>> countInstructionsWithoutMinimums(const std::string& modulePath,
+                                                                   const std::string& symbols) {
+  Counter counter{modulePath, {}, false, symbols};
+  if (Status s = countGaugeRoutines(counter); !s) return s.error();
+  if (Status s = countAnyHandlers(counter); !s) return s.error();
+  if (Status s = countAnyCallbacks(counter); !s) return s.error();
+  return std::move(counter.rows);
+}
 
 Result<std::vector<RoutineCount>> countInstructions(const std::string& modulePath) {
   Counter counter{modulePath, {}};

@@ -24,6 +24,12 @@ struct RoutineCount {
 // The goal: every routine within this factor of its minimum.
 inline constexpr double kInstructionGoal = 1.25;
 
+// quandel.gau's routines, each case against its hand-counted minimum.
 Result<std::vector<RoutineCount>> countInstructions(const std::string& modulePath);
+// Any module: the entry, the hooks, the seven gauge routines, each mouse
+// handler and each value callback once, with no minimum (0). Handlers and
+// callbacks are named from `symbols` (empty: MODULE.sym beside the module).
+Result<std::vector<RoutineCount>> countInstructionsWithoutMinimums(const std::string& modulePath,
+                                                                   const std::string& symbols = "");
 
 }  // namespace gb::stats

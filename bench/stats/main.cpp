@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "pe/pe_file.h"
 #include "stats/file_size.h"
 #include "stats/instruction_counts.h"
+#include "stats/module_identity.h"
 #include "stats/timings.h"
 #include "support/program_location.h"
 #include "support/version.h"
@@ -33,14 +35,21 @@ namespace {
 using namespace gb::stats;
 
 constexpr const char* kHelp =
-    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--cold-runs=N] [--engine=unicorn|native]\n"
-    "                        [Google Benchmark flags]\n"
+    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--symbols=FILE] [--cold-runs=N]\n"
+    "                        [--engine=unicorn|native] [Google Benchmark flags]\n"
     "\n"
-    "Prints the performance figures of a gauge module and of gaugebench in one run: the\n"
-    "instructions each module routine executes per call (counted by the emulator inside the\n"
-    "module's image) beside the hand-counted minimum, the module's size part by part, and the\n"
-    "bench's speed, timed with Google Benchmark, with the cold start of `gaugebench render`\n"
-    "measured by running it as a new process.\n"
+    "Prints two kinds of figures in one run, each under its own heading:\n"
+    "\n"
+    "  About your module: the instructions each of its routines executes per call (counted\n"
+    "  by the emulator inside the module's image, host services left out) and its size part\n"
+    "  by part. For quandel.gau, recognised by its records and not its file name, each count\n"
+    "  stands beside a hand-counted minimum and the size beside a goal; these are\n"
+    "  quandel.gau's own goals. Any other module gets its counts and size without minimums\n"
+    "  or goals.\n"
+    "\n"
+    "  The bench's own speed: how fast gaugebench runs your module (a frame, a click, one\n"
+    "  module call, a cold `gaugebench render`), timed with Google Benchmark and by running\n"
+    "  new processes. The goals there are gaugebench's, not your module's.\n"
     "\n"
     "Options:\n"
     "  --module=FILE      the module to measure (default: the quandel.gau installed with this\n"
@@ -48,6 +57,9 @@ constexpr const char* kHelp =
     "                     build folder)\n"
     "  --gaugebench=FILE  the gaugebench whose cold start is timed (default: the one beside\n"
     "                     this program)\n"
+    "  --symbols=FILE     name the routines of a module other than quandel.gau from FILE, an\n"
+    "                     unstripped image of the same link (default: MODULE.sym beside the\n"
+    "                     module when there is one; else module+offset)\n"
     "  --cold-runs=N      how many new processes time the cold start; the median is shown\n"
     "                     (default 21)\n"
     "  --engine=ENGINE    what runs the module for the timings: unicorn (the emulator, the\n"
@@ -58,8 +70,11 @@ constexpr const char* kHelp =
     "  --version          print the program's name and version\n"
     "\n"
     "Google Benchmark's own flags pass through, e.g. --benchmark_filter=REGEX (which timings\n"
-    "run), --benchmark_min_time=SECONDS, --benchmark_repetitions=N,\n"
-    "--benchmark_format=console|json|csv.\n"
+    "run), --benchmark_min_time=SECONDS, --benchmark_repetitions=N. Its table is coloured only\n"
+    "when standard output is a terminal (and NO_COLOR is not set). The Google Benchmark that\n"
+    "Debian ships is built without NDEBUG and would warn \"Library was built as DEBUG\": that\n"
+    "concerns the library's own bookkeeping around the timed loop, not the code it times,\n"
+    "which this program builds optimised; the warning is left out of the machine summary.\n"
     "\n"
     "Exit status:\n"
     "  0 when every figure was measured (a missed goal is reported, not failed), 1 when the\n"
@@ -68,6 +83,7 @@ constexpr const char* kHelp =
 struct Settings {
   std::string module;      // empty: the module installed with this program
   std::string gaugebench;  // empty: the gaugebench beside this program
+  std::string symbols;     // empty: MODULE.sym beside the module, if there
   int coldRuns = 21;
   gb::machine::EngineKind engine = gb::machine::EngineKind::Unicorn;
   bool help = false;
@@ -86,6 +102,7 @@ bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::s
   auto needsFile = [](const std::string& value) { return value.empty() ? std::string("needs a FILE") : std::string(); };
   app.add_option("--module", settings.module)->check(needsFile);
   app.add_option("--gaugebench", settings.gaugebench)->check(needsFile);
+  app.add_option("--symbols", settings.symbols)->check(needsFile);
   app.add_option("--cold-runs", settings.coldRuns)->check(CLI::Range(1, 1'000'000));
   std::string engine = gb::machine::engineName(settings.engine);
   app.add_option("--engine", engine)->check(CLI::IsMember({"unicorn", "native"}));
@@ -134,42 +151,74 @@ std::string cpuModel() {
 
 std::string verdict(bool met) { return met ? "met" : "MISSED"; }
 
-// Keeps each benchmark's time per iteration beside the console output.
+// Keeps each benchmark's time per iteration beside the console output. Its
+// table is coloured only on a terminal, and its machine summary leaves out
+// the library's "built as DEBUG" warning (see kHelp).
 class Recorder : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> nanoseconds;
+  Recorder() : ConsoleReporter(colourWanted() ? OO_ColorTabular : OO_Tabular) {}
+
+  bool ReportContext(const Context& context) override {
+    name_field_width_ = context.name_field_width;
+    printed_header_ = false;
+    prev_counters_.clear();
+    const benchmark::CPUInfo& cpu = context.cpu_info;
+    std::fprintf(stderr, "Timed on %d CPUs at %.0f MHz%s\n", cpu.num_cpus, cpu.cycles_per_second / 1e6,
+                 cpu.scaling == benchmark::CPUInfo::ENABLED ? "; CPU frequency scaling is on, so timings vary" : "");
+    return true;
+  }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.iterations > 0 && !run.error_occurred)
         nanoseconds[run.benchmark_name()] = run.real_accumulated_time * 1e9 / double(run.iterations);
     ConsoleReporter::ReportRuns(runs);
   }
+
+ private:
+  static bool colourWanted() {
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return isatty(STDOUT_FILENO) && !(noColour && *noColour) && !(term && std::strcmp(term, "dumb") == 0);
+  }
 };
 
-bool printInstructions(const std::string& module) {
-  gb::Result<std::vector<RoutineCount>> rows = countInstructions(module);
+bool printInstructions(const std::string& module, const std::string& symbols, bool isQuandel) {
+  gb::Result<std::vector<RoutineCount>> rows =
+      isQuandel ? countInstructions(module) : countInstructionsWithoutMinimums(module, symbols);
   if (!rows) {
     std::cerr << "gaugebench_stats: " << rows.error().message << "\n";
     return false;
   }
-  std::printf("Instructions per call, module code only (emulator count), against the hand-counted minimum\n");
-  std::printf("%-23s %-28s %5s %4s %6s  %s\n", "routine", "case", "count", "min", "ratio", "minimum made of");
+  std::printf("Instructions per call: the x86 instructions the emulator executed inside the module's\n"
+              "image during one call of each routine (the host's services not counted).\n");
+  if (!isQuandel) {
+    std::printf("No minimums: those were counted by hand for quandel.gau alone.\n");
+    std::printf("  %-38s %-28s %5s\n", "routine", "case", "count");
+    for (const RoutineCount& r : *rows)
+      std::printf("  %-38s %-28s %5llu\n", r.routine.c_str(), r.situation.c_str(), (unsigned long long)r.counted);
+    std::printf("\n");
+    return true;
+  }
+  std::printf("min: the fewest instructions that can do what the routine must, counted by hand for\n"
+              "quandel.gau; ratio: count / min.\n");
+  std::printf("  %-23s %-28s %5s %4s %6s  %s\n", "routine", "case", "count", "min", "ratio", "minimum made of");
   int misses = 0;
   double worst = 0.0;
   for (const RoutineCount& r : *rows) {
     const bool met = r.ratio() <= kInstructionGoal + 1e-9;
     misses += !met;
     worst = std::max(worst, r.ratio());
-    std::printf("%-23s %-28s %5llu %4llu %6.2f%s %s\n", r.routine.c_str(), r.situation.c_str(),
+    std::printf("  %-23s %-28s %5llu %4llu %6.2f%s %s\n", r.routine.c_str(), r.situation.c_str(),
                 (unsigned long long)r.counted, (unsigned long long)r.minimum, r.ratio(), met ? " " : "!",
                 r.reasoning.c_str());
   }
-  std::printf("goal: every routine within %.2f x its minimum: %s (worst %.2f, %d over)\n\n", kInstructionGoal,
-              verdict(misses == 0).c_str(), worst, misses);
+  std::printf("quandel.gau's goal: every routine within %.2f x its minimum: %s (worst %.2f, %d over)\n\n",
+              kInstructionGoal, verdict(misses == 0).c_str(), worst, misses);
   return true;
 }
 
-bool printFileSize(const std::string& module) {
+bool printFileSize(const std::string& module, bool isQuandel) {
   gb::Result<gb::pe::PeFile> file = gb::pe::loadPeFile(module);
   if (!file) {
     std::cerr << "gaugebench_stats: " << file.error().message << "\n";
@@ -182,13 +231,18 @@ bool printFileSize(const std::string& module) {
   }
   std::string sections;
   for (const std::string& name : size->sectionNames) sections += (sections.empty() ? "" : " ") + name;
-  std::printf("Size of %s: %llu bytes, file alignment %u, sections %s\n", module.c_str(),
+  std::printf("Size: where the module file's bytes go, part by part.\n");
+  std::printf("  %s: %llu bytes, file alignment %u, sections %s\n", module.c_str(),
               (unsigned long long)size->total, size->fileAlignment, sections.c_str());
   for (const SizePart& part : size->parts)
-    std::printf("  %-52s %7llu%s\n", part.what.c_str(), (unsigned long long)part.bytes,
+    std::printf("    %-52s %7llu%s\n", part.what.c_str(), (unsigned long long)part.bytes,
                 part.padding ? "  (alignment)" : "");
-  std::printf("  %-52s %7llu\n", "alignment waste in all", (unsigned long long)size->padding());
-  std::printf("goal: at most %llu bytes (bitmaps %llu of them): %s (%+lld bytes against the goal)\n\n",
+  std::printf("    %-52s %7llu\n", "alignment waste in all", (unsigned long long)size->padding());
+  if (!isQuandel) {
+    std::printf("\n");
+    return true;
+  }
+  std::printf("quandel.gau's goal: at most %llu bytes (bitmaps %llu of them): %s (%+lld bytes against the goal)\n\n",
               (unsigned long long)kFileSizeGoal, (unsigned long long)size->bitmaps(),
               verdict(size->total <= kFileSizeGoal).c_str(),
               (long long)size->total - (long long)kFileSizeGoal);
@@ -217,16 +271,24 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-  std::printf("Machine: %s, %ld CPUs online\nModule: %s\n\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-              settings.module.c_str());
-  if (!printInstructions(settings.module)) return 1;
-  if (!printFileSize(settings.module)) return 1;
-
-  gb::Result<double> call = measureModuleCall(settings.module, settings.engine);
-  if (!call) {
-    std::cerr << "gaugebench_stats: " << call.error().message << "\n";
+  gb::Result<bool> isQuandel = isQuandelModule(settings.module);
+  if (!isQuandel) {
+    std::cerr << "gaugebench_stats: " << isQuandel.error().message << "\n";
     return 1;
   }
+  std::printf("Machine: %s, %ld CPUs online\nModule: %s\n\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+              settings.module.c_str());
+  std::printf("== About your module ==\n");
+  std::printf("%s\n\n", *isQuandel ? "Recognised by its records as quandel.gau: its own minimums and goals are shown."
+                                    : "Not quandel.gau: its figures are shown without minimums or goals.");
+  if (!printInstructions(settings.module, settings.symbols, *isQuandel)) return 1;
+  if (!printFileSize(settings.module, *isQuandel)) return 1;
+
+  std::printf("== The bench's own speed: gaugebench running this module on the %s engine ==\n"
+              "The goals below are gaugebench's, not your module's.\n\n",
+              gb::machine::engineName(settings.engine));
+  // A module without a value callback has no call to time; the other figures stand.
+  gb::Result<double> call = measureModuleCall(settings.module, settings.engine);
   if (gb::Status s = registerFrameBenchmarks(settings.module, settings.engine); !s) {
     std::cerr << "gaugebench_stats: " << s.error().message << "\n";
     return 1;
@@ -244,25 +306,38 @@ int main(int argc, char** argv) {
   }
 
   const bool onNative = settings.engine == gb::machine::EngineKind::Native;
-  std::printf("\nThe bench, on the %s engine\n", gb::machine::engineName(settings.engine));
+  std::printf("\nWhat each figure measures:\n");
   const double frame = recorder.nanoseconds[kFrameBenchmark], composition = recorder.nanoseconds[kComposeBenchmark];
   const double click = recorder.nanoseconds[kClickBenchmark];
-  std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
-  if (onNative) std::printf("   goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
-  std::printf("\n");
+  if (!call) {
+    std::printf("  one module call (value callback): not measured: %s\n", call.error().message.c_str());
+  } else {
+    std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
+    if (onNative)
+      std::printf("   bench goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
+    std::printf("\n    (one call into the module and back, the engine's cost of a call)\n");
+  }
   if (frame > 0 && composition > 0) {
     const double goal = onNative ? kNativeFrameGoal : kFrameGoal;
-    std::printf("  full frame at scale 1:            %9.1f us\n", frame / 1e3);
-    std::printf("  composition of that frame alone:  %9.1f us\n", composition / 1e3);
-    std::printf("  ratio frame / composition:        %9.2f   goal at most %.2f: %s\n", frame / composition, goal,
+    std::printf("  full frame at scale 1:            %9.1f us\n"
+                "    (the module's update, callbacks, generate and draw, then the picture composed)\n",
+                frame / 1e3);
+    std::printf("  composition of that frame alone:  %9.1f us\n"
+                "    (the same picture composed from a frame already evaluated: no module calls)\n",
+                composition / 1e3);
+    std::printf("  ratio frame / composition:        %9.2f   bench goal at most %.2f: %s\n", frame / composition, goal,
                 verdict(frame / composition <= goal).c_str());
     if (onNative)
       std::printf("native engine: frame %.1f us, composition %.1f us, ratio %.2f\n", frame / 1e3, composition / 1e3,
                   frame / composition);
   }
-  if (click > 0) std::printf("  click to the next composed frame: %9.1f us\n", click / 1e3);
-  std::printf("  cold `gaugebench render`, %d runs: median %.1f ms (min %.1f, max %.1f), CPU median %.1f ms\n"
-              "    goal under %.0f ms: %s\n",
+  if (click > 0)
+    std::printf("  click to the next composed frame: %9.1f us\n"
+                "    (a click in the module's mouse areas, its handler, then the next frame composed)\n",
+                click / 1e3);
+  std::printf("  cold `gaugebench render`, a new process each time (start, load, one frame, PNG written)\n");
+  std::printf("  %d runs: median %.1f ms (min %.1f, max %.1f), CPU median %.1f ms\n"
+              "    bench goal under %.0f ms: %s\n",
               settings.coldRuns, cold->median(), cold->min(), cold->max(), cold->medianCpu(), kColdStartGoalMs,
               verdict(cold->median() < kColdStartGoalMs).c_str());
   return 0;

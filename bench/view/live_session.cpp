@@ -189,6 +189,7 @@ void LiveSession::load(bool keepVariables) {
 
   panel::PanelSession::Options sessionOptions;
   sessionOptions.host.engine = options_.engine;
+  sessionOptions.host.symbols = options_.symbols;
   Result<std::unique_ptr<panel::PanelSession>> opened = panel::PanelSession::open(options_.path, sessionOptions);
   if (!opened) {
     error_ = opened.error().message;

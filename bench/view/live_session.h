@@ -73,6 +73,7 @@ class LiveSession {
     machine::EngineKind engine = machine::EngineKind::Unicorn;
     bool running = true;
     std::chrono::milliseconds watchInterval{300};
+    std::string symbols;  // empty: MODULE.sym beside the module, if there
   };
 
   explicit LiveSession(Options options);

@@ -57,7 +57,7 @@ struct ViewServer::Parts {
   std::atomic<bool> stopRequested{false};
 
   explicit Parts(ViewServerOptions o)
-      : options(std::move(o)), session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running}) {}
+      : options(std::move(o)), session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running, .symbols = options.symbols}) {}
 };
 
 ViewServer::ViewServer(ViewServerOptions options) : parts_(std::make_unique<Parts>(std::move(options))) {}

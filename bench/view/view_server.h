@@ -17,6 +17,7 @@ struct ViewServerOptions {
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   int port = 0;             // 0: any free port (gaugebench view has its own default)
   bool running = true;   // start with time running
+  std::string symbols;   // empty: MODULE.sym beside the module, if there
 };
 
 class ViewServer {

@@ -96,7 +96,7 @@ test('hovering an area shows its tooltip and its cursor', async () => {
   const tooltip = page.locator('#tooltip');
   await eventually(() => tooltip.isVisible(), 'showing the tooltip');
   const text = await tooltip.innerText();
-  for (const part of ['Area 1', '0,0 38×85', 'hand', 'quandel.gau+0x'])
+  for (const part of ['Area 1', '0,0 38×85', 'hand', 'quandel::ArmToggle'])
     check(text.includes(part), `tooltip lacks "${part}": ${text}`);
   check((await canvas.evaluate((c) => c.style.cursor)) === 'pointer', 'cursor code 5 shows a hand');
   const lower = await areaCentre(2);

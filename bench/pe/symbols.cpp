@@ -1,0 +1,163 @@
+#include "pe/symbols.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "support/byte_reader.h"
+#include "support/number_text.h"
+
+namespace gb::pe {
+namespace {
+
+// IMAGE_SYMBOL: an 18-byte record, packed.
+constexpr uint32_t kSymbolSize = 18;
+constexpr uint32_t kNameOffset = 0;       // 8 bytes: short name, or 0 then a string table offset
+constexpr uint32_t kValueOffset = 8;      // offset in the section
+constexpr uint32_t kSectionOffset = 12;   // 1-based section number; 0, -1, -2 special
+constexpr uint32_t kTypeOffset = 14;      // 0x20: a function
+constexpr uint32_t kClassOffset = 16;     // storage class
+constexpr uint32_t kAuxCountOffset = 17;  // auxiliary records that follow
+static_assert(kAuxCountOffset + 1 == kSymbolSize);
+
+constexpr uint8_t kClassExternal = 2;
+constexpr uint8_t kClassStatic = 3;
+constexpr size_t kMaxNameBytes = 4096;
+
+// "__ZN7quandel11LeverStepUpEjj@8" -> "quandel::LeverStepUp", "_Linkage" -> "Linkage".
+std::string readableName(std::string raw) {
+  if (!raw.empty() && raw[0] == '_') raw.erase(0, 1);
+  if (size_t at = raw.rfind('@'); at != std::string::npos && at > 0 && at + 1 < raw.size() &&
+                                  raw.find_first_not_of("0123456789", at + 1) == std::string::npos)
+    raw.erase(at);
+  if (raw.rfind("_Z", 0) != 0) return raw;
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw.c_str(), nullptr, nullptr, &status),
+                                                   std::free);
+  if (status != 0 || !demangled) return raw;
+  std::string name = demangled.get();
+  // The parameter list adds nothing to a routine's name in an address.
+  if (!name.empty() && name.back() == ')') {
+    int depth = 0;
+    for (size_t i = name.size(); i-- > 0;) {
+      depth += name[i] == ')' ? 1 : name[i] == '(' ? -1 : 0;
+      if (depth == 0) {
+        name.erase(i);
+        break;
+      }
+    }
+  }
+  return name;
+}
+
+// A section's own bytes, without the file alignment's padding.
+uint32_t extent(const Section& section) { return section.virtualSize ? section.virtualSize : section.rawSize; }
+
+}  // namespace
+
+SymbolTable::SymbolTable(std::vector<Symbol> symbols, std::vector<Section> sections)
+    : symbols_(std::move(symbols)), sections_(std::move(sections)) {
+  std::stable_sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) { return a.rva < b.rva; });
+}
+
+std::optional<std::string> SymbolTable::describe(uint32_t rva) const {
+  auto after = std::upper_bound(symbols_.begin(), symbols_.end(), rva,
+                                [](uint32_t value, const Symbol& s) { return value < s.rva; });
+  if (after == symbols_.begin()) return std::nullopt;
+  const Symbol& s = *std::prev(after);
+  const Section& section = sections_[s.section];
+  if (rva - section.virtualAddress >= extent(section)) return std::nullopt;
+  return rva == s.rva ? s.name : s.name + "+" + hex(rva - s.rva);
+}
+
+std::optional<uint32_t> SymbolTable::find(const std::string& name) const {
+  for (const Symbol& s : symbols_)
+    if (s.name == name) return s.rva;
+  return std::nullopt;
+}
+
+Result<SymbolTable> readSymbols(const PeFile& file) {
+  if (file.symbolTableOffset == 0 || file.symbolCount == 0) return SymbolTable({}, file.sections);
+  if (file.symbolCount > kMaxSymbols)
+    return Error{"symbol table: " + std::to_string(file.symbolCount) + " symbols, more than the " +
+                 std::to_string(kMaxSymbols) + " a module may have"};
+  ByteReader whole(file.bytes, "symbol table");
+  const uint64_t tableBytes = uint64_t(file.symbolCount) * kSymbolSize;
+  Result<std::span<const uint8_t>> table = whole.span(file.symbolTableOffset, tableBytes, "symbol records");
+  if (!table) return table.error();
+  // The string table follows the records; its first 4 bytes give its size, themselves included.
+  const uint64_t stringsAt = file.symbolTableOffset + tableBytes;
+  std::span<const uint8_t> strings;
+  if (whole.contains(stringsAt, 4)) {
+    Result<uint32_t> size = whole.u32(stringsAt, "string table size");
+    if (!size) return size.error();
+    if (*size < 4) return Error{"symbol table: string table size " + std::to_string(*size) + " at offset " +
+                                hex(stringsAt) + " is less than its own 4 bytes"};
+    Result<std::span<const uint8_t>> s = whole.span(stringsAt, *size, "string table");
+    if (!s) return s.error();
+    strings = *s;
+  }
+  ByteReader names(strings, "symbol string table");
+
+  std::vector<Symbol> symbols;
+  for (uint32_t i = 0; i < file.symbolCount; ++i) {
+    const uint8_t* record = table->data() + uint64_t(i) * kSymbolSize;
+    const uint8_t aux = record[kAuxCountOffset];
+    const uint8_t storage = record[kClassOffset];
+    const int16_t sectionNumber = int16_t(loadU16(record + kSectionOffset));
+    const uint32_t value = loadU32(record + kValueOffset);
+    const bool function = (loadU16(record + kTypeOffset) & 0x30) == 0x20;
+    const uint32_t index = i;
+    i += aux;  // auxiliary records carry no names of their own
+    if ((storage != kClassExternal && storage != kClassStatic) || sectionNumber < 1) continue;
+    if (storage == kClassStatic && aux > 0 && !function) continue;  // a section's own symbol
+    std::string raw;
+    if (loadU32(record + kNameOffset) == 0) {
+      Result<std::string> name = names.cString(loadU32(record + 4), "name", kMaxNameBytes);
+      if (!name) return withContext("symbol " + std::to_string(index), name.error());
+      raw = std::move(*name);
+    } else {
+      const char* shortName = reinterpret_cast<const char*>(record + kNameOffset);
+      raw.assign(shortName, strnlen(shortName, 8));
+    }
+    if (raw.empty() || raw[0] == '.') continue;
+    if (size_t(sectionNumber) > file.sections.size())
+      return Error{"symbol table: symbol " + std::to_string(index) + " (" + raw + ") names section " +
+                   std::to_string(sectionNumber) + " of " + std::to_string(file.sections.size())};
+    const Section& section = file.sections[sectionNumber - 1];
+    if (value >= extent(section)) continue;  // an end marker past the section's bytes
+    symbols.push_back({readableName(std::move(raw)), section.virtualAddress + value, uint32_t(sectionNumber - 1)});
+  }
+  return SymbolTable(std::move(symbols), file.sections);
+}
+
+Result<SymbolTable> loadSymbolsFor(const PeFile& module, const std::string& symbolsPath) {
+  Result<PeFile> image = loadPeFile(symbolsPath);
+  if (!image) return image.error();
+  auto differs = [&](const std::string& what) {
+    return Error{symbolsPath + ": not the same link as the module: " + what};
+  };
+  if (image->imageBase != module.imageBase) return differs("image base " + hex(image->imageBase) + ", not " + hex(module.imageBase));
+  if (image->sections.size() != module.sections.size())
+    return differs(std::to_string(image->sections.size()) + " sections, not " + std::to_string(module.sections.size()));
+  for (size_t i = 0; i < module.sections.size(); ++i) {
+    const Section& a = image->sections[i];
+    const Section& b = module.sections[i];
+    if (a.name != b.name || a.virtualAddress != b.virtualAddress || a.virtualSize != b.virtualSize ||
+        a.rawSize != b.rawSize)
+      return differs("section " + b.name + " lies elsewhere");
+    // Both ranges were checked against their files by the section table's reader.
+    if (!std::equal(image->bytes.begin() + a.rawOffset, image->bytes.begin() + a.rawOffset + a.rawSize,
+                    module.bytes.begin() + b.rawOffset))
+      return differs("section " + b.name + " holds other bytes");
+  }
+  Result<SymbolTable> symbols = readSymbols(*image);
+  if (!symbols) return withContext(symbolsPath, symbols.error());
+  if (symbols->empty()) return Error{symbolsPath + ": holds no symbol table (a stripped image)"};
+  return symbols;
+}
+
+}  // namespace gb::pe

@@ -1,0 +1,56 @@
+// The routine and record names of a module: the COFF symbol table that an
+// unstripped image carries after its sections (the linker writes it; the
+// shipped module is the same link with the table stripped). Each symbol is
+// kept with its RVA, and an address is named as the nearest symbol at or
+// below it in the same section: "LeverStepUp", "GaugeHeader+0x8".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pe/pe_file.h"
+#include "support/result.h"
+
+namespace gb::pe {
+
+struct Symbol {
+  std::string name;  // as people write it: C++ names demangled, the i386 '_' and stdcall '@N' removed
+  uint32_t rva = 0;
+  uint32_t section = 0;  // index into PeFile::sections
+};
+
+// A table past this many symbols is refused unread: a gauge has dozens.
+inline constexpr uint32_t kMaxSymbols = 1u << 20;
+
+class SymbolTable {
+ public:
+  SymbolTable() = default;
+  explicit SymbolTable(std::vector<Symbol> symbols, std::vector<Section> sections);
+
+  bool empty() const { return symbols_.empty(); }
+  const std::vector<Symbol>& symbols() const { return symbols_; }  // by RVA
+  // "Name" at a symbol's start, "Name+0x1c" inside; nothing outside every
+  // section or before the section's first symbol.
+  std::optional<std::string> describe(uint32_t rva) const;
+  // The symbol's RVA by its (demangled, undecorated) name.
+  std::optional<uint32_t> find(const std::string& name) const;
+
+ private:
+  std::vector<Symbol> symbols_;
+  std::vector<Section> sections_;
+};
+
+// The named routines and records of `file` (functions and data, external and
+// file-local; section, file and absolute symbols left out). A file without
+// a symbol table gives an empty table; a malformed table is an error naming
+// the symbol and the offset.
+Result<SymbolTable> readSymbols(const PeFile& file);
+
+// Reads `symbolsPath`, an unstripped image of the module `module`, and checks
+// that it is the same link: the same sections at the same addresses with the
+// same bytes. Errors name the file and the first difference.
+Result<SymbolTable> loadSymbolsFor(const PeFile& module, const std::string& symbolsPath);
+
+}  // namespace gb::pe

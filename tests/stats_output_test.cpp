@@ -1,0 +1,54 @@
+// gaugebench_stats as a user reads it through a pipe: no colour codes, no
+// warning from the benchmark library, and quandel.gau's minimums and goals
+// only for a module that is quandel.gau by its records, whatever its name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "program_run.h"
+
+namespace {
+
+// A copy of the built module at `path` with the first "Marvik" of its gauge
+// name changed to `name`.
+void writeModuleCopy(const std::filesystem::path& path, const std::string& name) {
+  std::ifstream in(QUANDEL_GAU_PATH, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = bytes.find("Marvik");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, name.size(), name);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(StatsOutput, MinimumsOnlyForTheModuleItsRecordsNameAndNoColourInAPipe) {
+  const std::filesystem::path dir = test::makeTempDir("gaugebench-stats");
+  writeModuleCopy(dir / "renamed.gau", "Marvik");      // quandel.gau under another name
+  writeModuleCopy(dir / "quandel.gau", "Other ");      // another gauge under quandel.gau's name
+  struct Case {
+    std::filesystem::path module;
+    bool recognised;
+  } cases[] = {{dir / "renamed.gau", true}, {dir / "quandel.gau", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module.string());
+    test::Outcome run = test::runProgram(
+        GAUGEBENCH_STATS_PATH, {"--module=" + c.module.string(), "--gaugebench=" GAUGEBENCH_PATH, "--cold-runs=1",
+                                "--benchmark_filter=compose/alone", "--benchmark_min_time=0.001"},
+        {"TERM=xterm-256color"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("DEBUG"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Module: " + c.module.string() + "\n\n== About your module =="), std::string::npos);
+    EXPECT_NE(run.out.find("== The bench's own speed"), std::string::npos);
+    EXPECT_NE(run.out.find("GaugeInstall"), std::string::npos) << "counts are printed for every module";
+    EXPECT_EQ(run.out.find("quandel.gau's goal: every routine within") != std::string::npos, c.recognised);
+    EXPECT_EQ(run.out.find("quandel.gau's goal: at most") != std::string::npos, c.recognised);
+    EXPECT_EQ(run.out.find("minimum made of") != std::string::npos, c.recognised);
+    EXPECT_EQ(run.out.find("Not quandel.gau: its figures are shown without minimums") != std::string::npos,
+              !c.recognised);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
