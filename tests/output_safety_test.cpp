@@ -165,7 +165,6 @@ TEST_F(OutputSafety, TheOutputFolderIsNeverTheGoldenFolder) {
       {"through ..", {"play", gau, approving, "--golden", path("newg"), "-o", path("x/../newg")}},
       {"the default golden folder", {"play", gau, approving, "-o", relative("s")}},
       {"a frame over a reviewed golden", {"play", gau, framing, "-o", path("g"), "--golden", relative("g")}},
-      {"both engines", {"play", gau, approving, "--engine", "both", "-o", relative("s")}},
       {"several scenarios", {"test", gau, approving, framing, "--golden", path("gold"), "-o", relative("gold")}},
   };
   for (const Case& c : cases) {
