@@ -42,19 +42,23 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "")
 #   OUTPUT_DIR dir               NAME.gau is written there
 #   [RESOURCE_DIRS dirs...]      folders the resource script takes files from
 #   [RESOURCE_FILES files...]    those files, so that a change relinks
-#   [DEFINITIONS defs...])       preprocessor definitions of the C++ sources
+#   [DEFINITIONS defs...]        preprocessor definitions of the C++ sources
+#   [LINKER_SCRIPT file])        instead of cmake/quandel-gau.ld
 #
 # A 32-bit Windows DLL with no run-time library and no imports: the module's
 # own entry point (DllEntry), its records in writable data, and the sections
 # cmake/quandel-gau.ld keeps. It includes the module's headers (gauge/ and
 # gauge/layout/), and every C++ source starts with module/hidden_visibility.h.
 function(add_gauge_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;OUTPUT_DIR"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;OUTPUT_DIR;LINKER_SCRIPT"
     "SOURCES;RESOURCE_DIRS;RESOURCE_FILES;DEFINITIONS")
   if(NOT arg_SOURCES OR NOT arg_EXPORTS OR NOT arg_OUTPUT_DIR)
     message(FATAL_ERROR "add_gauge_module(${name}): SOURCES, EXPORTS and OUTPUT_DIR are required")
   endif()
   cmake_path(ABSOLUTE_PATH arg_EXPORTS NORMALIZE)
+  if(NOT arg_LINKER_SCRIPT)
+    set(arg_LINKER_SCRIPT ${QUANDEL_LINKER_SCRIPT})
+  endif()
 
   add_library(${name} SHARED ${arg_SOURCES})
   target_include_directories(${name} PRIVATE
@@ -83,7 +87,7 @@ function(add_gauge_module name)
     -Wl,--no-insert-timestamp
     -Wl,--image-base,0x69000000
     -Wl,--enable-reloc-section
-    -Wl,-T,${QUANDEL_LINKER_SCRIPT}
+    -Wl,-T,${arg_LINKER_SCRIPT}
     ${arg_EXPORTS})
 
   # The symbols come from the same link as the module, so their addresses
@@ -109,5 +113,5 @@ function(add_gauge_module name)
     PREFIX "" SUFFIX ".gau"
     RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR}
-    LINK_DEPENDS "${arg_EXPORTS};${QUANDEL_LINKER_SCRIPT}")
+    LINK_DEPENDS "${arg_EXPORTS};${arg_LINKER_SCRIPT}")
 endfunction()

@@ -135,3 +135,41 @@ TEST(EngineOption, WriteWatchingIsTheEmulatorsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lockstep machinery on two emulators, so that it is exercised on every
+// machine: two sessions agree; a variable set on one side only, or a byte
+// changed in one side's image, is a divergence.
+TEST(LockstepOnTwoEmulators, AgreesAndFindsAnInjectedDifference) {
+  auto open = [] {
+    auto session = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
+    EXPECT_TRUE(session.ok());
+    EXPECT_TRUE((*session)->start().ok());
+    return std::move(*session);
+  };
+  auto a = open(), b = open();
+  gb::panel::Lockstep lockstep(*a, *b);
+  for (auto* s : {a.get(), b.get()}) ASSERT_TRUE(s->frame().ok());
+  EXPECT_EQ(lockstep.check("frame").value_or("agree"), "agree");
+  EXPECT_GT(lockstep.compared(), 0u);
+
+  ASSERT_TRUE(b->host().machine().writeU32(b->host().machine().writableRanges().at(0).first, 0xA5A5A5A5).ok());
+  const std::string image = lockstep.check("poke").value_or("agree");
+  EXPECT_EQ(image.rfind("divergence after call ", 0), 0u) << image;
+  EXPECT_NE(image.find("(poke): byte at "), std::string::npos) << image;
+  EXPECT_NE(image.find(", 0xa5 on unicorn mirror"), std::string::npos) << image;
+}
+
+TEST(LockstepOnTwoEmulators, AVariableSetOnOneSideOnlyIsADivergence) {
+  auto a = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
+  auto b = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
+  ASSERT_TRUE(a.ok() && b.ok());
+  gb::panel::Lockstep lockstep(**a, **b);
+  ASSERT_TRUE((*b)->setVariable(318, 5.0).ok());
+  const std::string found = lockstep.check("set").value_or("agree");
+  EXPECT_NE(found.find("(set): variable 318 "), std::string::npos) << found;
+  EXPECT_NE(found.find(" on unicorn, 5 on unicorn mirror"), std::string::npos) << found;
+}
+
+}  // namespace

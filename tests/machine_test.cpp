@@ -3,6 +3,8 @@
 // after which the machine still works.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <chrono>
 #include <cstring>
 
 #include "fault_report.h"
@@ -43,8 +45,8 @@ gb::pe::PeFile fixtureModule(std::vector<uint8_t> code, std::vector<uint16_t> fi
 }
 
 std::unique_ptr<Engine> machineWith(std::vector<uint8_t> code, uint32_t base = kBase,
-                                     std::vector<uint16_t> fixups = {}) {
-  auto machine = gb::machine::createEngine(EngineKind::Unicorn);
+                                     std::vector<uint16_t> fixups = {}, EngineKind engine = EngineKind::Unicorn) {
+  auto machine = gb::machine::createEngine(engine);
   if (!machine) {
     ADD_FAILURE() << machine.error().message;
     return nullptr;
@@ -155,7 +157,7 @@ TEST(Machine, FaultReports) {
       {"invalid instruction", {0x90, 0x0F, 0x0B}, {}, Returns::Int32,
        "Routine: invalid instruction at fixture.dll+0x1001 (ud2)" + test::registersLine({{"eip", at + 1}})},
       {"endless loop", {0xEB, 0xFE}, {}, Returns::Int32,
-       "Routine: instruction budget of 1000 exhausted at fixture.dll+0x1000 (jmp 0x10001000)" +
+       "Routine: unicorn instruction budget of 1000 exhausted at fixture.dll+0x1000 (jmp 0x10001000)" +
            test::registersLine({{"eip", at}})},
       {"arguments left", {0xC3}, {7}, Returns::Int32,
        "Routine: stack imbalance: removed 0 bytes of arguments, expected 4, at fixture.dll+0x1000 (ret)" +
@@ -211,7 +213,7 @@ TEST(Machine, MapRefusals) {
   };
   const Case cases[] = {
       {0x10000800, "machine: base 0x10000800 is not 4 KiB aligned"},
-      {0xFFFFF000, "machine: image of 0x3000 bytes does not fit at 0xfffff000"},
+      {0xFFFFF000, "machine: image of 0x3000 bytes does not fit at 0xfffff000 below 0x100000000"},
       {HostArea::base, "machine: image at 0x100000 overlaps the host area 0x100000-0x310000"},
   };
   for (const Case& c : cases) {
@@ -238,5 +240,122 @@ TEST(Machine, HostHeapReusesReleasedBlocks) {
     ASSERT_TRUE(m.release(block).ok());
   }
 }
+
+}  // namespace
+
+namespace {
+
+// What the module leaves in the processor stays with the module: after every
+// way back (return, service, fault, time-out) the bench has its own flags,
+// FS and GS, x87 and SSE control; and a double result is rounded the same
+// way on both engines whatever rounding the module chose.
+uint64_t hostFlags() {
+  uint64_t flags;
+  asm volatile("pushfq\n\tpop %0" : "=r"(flags));
+  return flags;
+}
+uint16_t hostFpuControl() {
+  uint16_t control;
+  asm volatile("fnstcw %0" : "=m"(control));
+  return control;
+}
+uint32_t hostMxcsr() {
+  uint32_t mxcsr;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  return mxcsr;
+}
+
+constexpr uint64_t kLeakableFlags = 0x40500;  // AC, DF, TF
+thread_local uint32_t tMarker = 0x5eed;
+
+class HostState : public testing::TestWithParam<EngineKind> {};
+
+TEST_P(HostState, NothingTheModuleLeavesReachesTheBench) {
+  SKIP_WITHOUT_ENGINE(GetParam());
+  const bool native = GetParam() == EngineKind::Native;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    bool returns;      // false: the call faults or runs out of its budget
+    bool nativeOnly;   // segment loads the emulator has no descriptors for
+  };
+  const Case cases[] = {
+      {"flags and a service", {0xFD, 0x9C, 0x81, 0x0C, 0x24, 0x00, 0x00, 0x04, 0x00, 0x9D,  // std; set AC
+                               0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3},           // call [0x100090]; ret
+       true, false},
+      {"x87 and SSE control", {0x68, 0x7F, 0x0F, 0x00, 0x00, 0xD9, 0x2C, 0x24,  // fldcw 0x0f7f
+                               0xC7, 0x04, 0x24, 0xC0, 0xFF, 0x00, 0x00,        // mov dword [esp], 0xffc0
+                               0x0F, 0xAE, 0x14, 0x24, 0x58, 0xD9, 0xE8, 0xC3},  // ldmxcsr [esp]; pop; fld1; ret
+       true, false},
+      {"x87 exceptions unmasked, one pending", {0x68, 0x40, 0x02, 0x00, 0x00, 0xD9, 0x2C, 0x24, 0x58,  // fldcw 0x0240
+                                                 0xD9, 0xE8, 0xD9, 0xEE, 0xDE, 0xF9, 0xC3},  // fld1; fldz; fdivp; ret
+       true, false},
+      {"direction flag, then a fault", {0xFD, 0x0F, 0x0B}, false, false},  // std; ud2
+      {"direction flag, then the budget", {0xFD, 0xEB, 0xFE}, false, false},  // std; jmp $
+      {"FS and GS, a service and a return", {0x66, 0xB8, 0x2B, 0x00, 0x8E, 0xE0, 0x8E, 0xE8,  // fs = gs = 0x2b
+                                             0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3},
+       true, true},
+      {"null FS and GS, then a fault", {0x31, 0xC0, 0x8E, 0xE0, 0x8E, 0xE8, 0x0F, 0x0B}, false, true},
+      {"FS and GS, then the budget", {0x66, 0xB8, 0x2B, 0x00, 0x8E, 0xE0, 0x8E, 0xE8, 0xEB, 0xFE}, false, true},
+  };
+  for (const Case& c : cases) {
+    if (c.nativeOnly && !native) continue;
+    SCOPED_TRACE(c.name);
+    auto m = machineWith(c.code, kBase, {}, GetParam());
+    ASSERT_TRUE(m);
+    m->setInstructionBudget(1000);
+    m->setTimeBudget(std::chrono::milliseconds(20));
+    uint32_t markerInService = 0;
+    m->defineService(0x90, "Probe", 0, [&](Engine&, std::span<const uint32_t>) {
+      markerInService = tMarker;  // thread-local: through FS
+      EXPECT_EQ(hostFlags() & kLeakableFlags, 0u) << "flags inside the service";
+      return gb::Status(gb::Ok{});
+    });
+    const uint16_t control = hostFpuControl();
+    const uint32_t mxcsr = hostMxcsr();
+    auto result = m->call("Routine", kBase + kCodeRva, {});
+    EXPECT_EQ(result.ok(), c.returns) << (result ? "returned" : result.error().message);
+    EXPECT_EQ(hostFlags() & kLeakableFlags, 0u);
+    EXPECT_EQ(hostFpuControl(), control);
+    EXPECT_EQ(hostMxcsr(), mxcsr);
+    EXPECT_EQ(tMarker, 0x5eedu);
+    if (markerInService) EXPECT_EQ(markerInService, 0x5eedu);
+    // An unaligned load, which the alignment-check flag would fault.
+    alignas(8) uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t loaded = 0;
+    asm volatile("movl (%1), %0" : "=r"(loaded) : "r"(bytes + 1) : "memory");
+    EXPECT_EQ(loaded, 0x05040302u);
+  }
+}
+
+TEST_P(HostState, ValuesOnTheX87StackSurviveAService) {
+  SKIP_WITHOUT_ENGINE(GetParam());
+  // fld1; fldpi; call [0x100090]; faddp; ret: against the convention, but kept.
+  auto m = machineWith({0xD9, 0xE8, 0xD9, 0xEB, 0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xDE, 0xC1, 0xC3}, kBase, {},
+                       GetParam());
+  ASSERT_TRUE(m);
+  m->defineService(0x90, "Probe", 0, [](Engine&, std::span<const uint32_t>) { return gb::Status(gb::Ok{}); });
+  for (int i = 0; i < 2; ++i) {
+    auto result = m->call("OnePlusPi", kBase + kCodeRva, {}, Returns::Double);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result->st0, 1.0 + 3.141592653589793);
+  }
+  EXPECT_EQ(hostFpuControl() & 0x3f, 0x3f) << "the bench's exceptions stay masked";
+}
+
+TEST_P(HostState, ADoubleResultIsRoundedToNearestWhateverTheModulesRounding) {
+  SKIP_WITHOUT_ENGINE(GetParam());
+  // fldcw 0x0f7f (extended precision, round toward zero); fld1; fldpi;
+  // fdivp: 1/pi in 80 bits, whose nearest double is above it.
+  auto m = machineWith({0x68, 0x7F, 0x0F, 0x00, 0x00, 0xD9, 0x2C, 0x24, 0x58, 0xD9, 0xE8, 0xD9, 0xEB, 0xDE, 0xF9, 0xC3},
+                       kBase, {}, GetParam());
+  ASSERT_TRUE(m);
+  auto result = m->call("InversePi", kBase + kCodeRva, {}, Returns::Double);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(std::bit_cast<uint64_t>(result->st0), 0x3FD45F306DC9C883u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostState, testing::Values(EngineKind::Unicorn, EngineKind::Native),
+                         [](const auto& info) { return std::string(gb::machine::engineName(info.param)); });
 
 }  // namespace

@@ -6,13 +6,19 @@
 // with the next command.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "cli/app.h"
+#include "cli_runner.h"
 #include "fault_report.h"
 #include "gauge_fixture.h"
 #include "machine/host_area.h"
+#include "support/number_text.h"
 
 namespace {
 
@@ -46,7 +52,7 @@ const Fixture kFixtures[] = {
      }},
     {"endless_loop",  // the 1000001st instruction is the 500001st inc
      [](const gb::panel::GaugeHost& h) {
-       return "GaugeInstall: instruction budget of 1000000 exhausted at " + at(h, 0) + " (inc eax)" +
+       return "GaugeInstall: unicorn instruction budget of 1000000 exhausted at " + at(h, 0) + " (inc eax)" +
               test::registersLine(
                   {{"eax", 500000}, {"esp", kEspWithOneArgument}, {"eip", install(h)}, {"eflags", 0x212}});
      }},
@@ -81,6 +87,29 @@ const Fixture kFixtures[] = {
               test::registersLine({{"eax", HostArea::serviceTable},
                                    {"esp", kEspWithOneArgument - 4},
                                    {"eip", HostArea::stubs + 0x78 / 4 * HostArea::stubSize}});
+     }},
+    {"breakpoint",  // the processor stops after the int3; the report names it
+     [](const gb::panel::GaugeHost& h) {
+       return "GaugeInstall: trap (breakpoint or single step) at " + at(h, 2) + " (int3)" +
+              test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h) + 3}, {"eflags", 0x246}});
+     }},
+    {"trap_flag",  // the first instruction under the trap flag runs, then the trap
+     [](const gb::panel::GaugeHost& h) {
+       return "GaugeInstall: trap (breakpoint or single step) at " + at(h, 10) + " (inc eax)" +
+              test::registersLine(
+                  {{"eax", 1}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 10}, {"eflags", 0x302}});
+     }},
+    {"no_access_section",  // .noacc is the image's third page
+     [](const gb::panel::GaugeHost& h) {
+       const uint32_t word = h.machine().moduleBase() + 0x3000;
+       return "GaugeInstall: read of protected memory at " + h.machine().describeAddress(word) + " at " +
+              at(h, 0) + " (mov eax, dword ptr [" + gb::hex(word) + "])" +
+              test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h)}});
+     }},
+    {"clobbered_ebx",
+     [](const gb::panel::GaugeHost&) {
+       return std::string("GaugeInstall: callee-saved register not preserved: ebx 0x0 at entry, 0x1234 at the return") +
+              test::registersLine({{"eax", 1}, {"ebx", 0x1234}, {"esp", HostArea::stackTop - 16}, {"eip", HostArea::sentinel}});
      }},
 };
 
@@ -186,5 +215,90 @@ TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MisbehavingNative, testing::ValuesIn(kFixtures),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+}  // namespace
+
+namespace {
+
+// Flags a routine may not leave set but that fault nowhere: the call
+// returns on both engines, and the bench's own flags are as before it, so
+// its string copies run forwards and its unaligned loads do not trap.
+uint64_t hostFlags() {
+  uint64_t flags;
+  asm volatile("pushfq\n\tpop %0" : "=r"(flags));
+  return flags;
+}
+
+constexpr uint64_t kTrapFlag = 0x100, kDirectionFlag = 0x400, kAlignmentCheck = 0x40000;
+
+class FlagsLeftSet : public testing::TestWithParam<std::tuple<const char*, gb::machine::EngineKind>> {};
+
+TEST_P(FlagsLeftSet, DoNotReachTheBench) {
+  const auto [kind, engine] = GetParam();
+  SKIP_WITHOUT_ENGINE(engine);
+  gb::panel::GaugeHost::Options options;
+  options.engine = engine;
+  auto loaded = gb::panel::GaugeHost::load(fixturePath(kind), options);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  gb::panel::GaugeHost& host = **loaded;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    gb::Status installed = host.gaugeInstall(0);
+    ASSERT_TRUE(installed.ok()) << installed.error().message;
+    EXPECT_EQ(hostFlags() & (kTrapFlag | kDirectionFlag | kAlignmentCheck), 0u);
+    // An overlapping copy large enough for the string instructions.
+    std::vector<uint8_t> bytes(8192);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+    std::memmove(bytes.data() + 1, bytes.data(), bytes.size() - 1);
+    for (size_t i = 1; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], uint8_t((i - 1) * 7)) << "at " << i;
+    // An unaligned load (in assembly: C++ has none), which faults where the
+    // alignment check is on.
+    uint32_t loaded = 0;
+    asm volatile("movl (%1), %0" : "=r"(loaded) : "r"(bytes.data() + 1) : "memory");
+    EXPECT_EQ(loaded, uint32_t(bytes[1]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]) << 16 | uint32_t(bytes[4]) << 24);
+    EXPECT_TRUE(host.gaugeUpdate().ok());
+    EXPECT_TRUE(host.gaugeKill().ok());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FlagsLeftSet,
+                         testing::Combine(testing::Values("direction_flag", "alignment_check"),
+                                          testing::Values(gb::machine::EngineKind::Unicorn,
+                                                          gb::machine::EngineKind::Native)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" +
+                                  gb::machine::engineName(std::get<1>(info.param));
+                         });
+
+}  // namespace
+
+namespace {
+
+// Every call checks that EBX, ESI, EDI and EBP come back as they went in:
+// quandel.gau's whole lever tour keeps the convention on each engine, and a
+// module that breaks it is stopped with the register named.
+class Convention : public testing::TestWithParam<gb::machine::EngineKind> {};
+
+TEST_P(Convention, QuandelKeepsThePreservedRegistersAndABreachIsNamed) {
+  SKIP_WITHOUT_ENGINE(GetParam());
+  const std::string engine = gb::machine::engineName(GetParam());
+  const std::filesystem::path dir = test::makeTempDir("convention-test");
+  test::Outcome tour = test::gaugebench({"play", QUANDEL_GAU_PATH, SCENARIOS_DIR "/lever-tour.txt", "-o",
+                                         (dir / "tour").string(), "--instant", "--engine", engine});
+  EXPECT_EQ(tour.status, 0) << tour.err;
+  EXPECT_EQ(tour.err.find("not preserved"), std::string::npos) << tour.err;
+
+  const std::string script = (dir / "s.txt").string();
+  std::ofstream(script) << "advance 0.1\n";
+  test::Outcome breach = test::gaugebench({"play", fixturePath("clobbered_ebx"), script, "--engine", engine});
+  EXPECT_EQ(breach.status, 1);
+  EXPECT_NE(breach.err.find("GaugeInstall: callee-saved register not preserved: ebx 0x0 at entry, 0x1234 at the return"),
+            std::string::npos)
+      << breach.err;
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Convention,
+                         testing::Values(gb::machine::EngineKind::Unicorn, gb::machine::EngineKind::Native),
+                         [](const auto& info) { return std::string(gb::machine::engineName(info.param)); });
 
 }  // namespace

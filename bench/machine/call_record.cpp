@@ -1,7 +1,11 @@
 #include "machine/call_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
+
+#include "machine/engine.h"
 
 #include "support/number_text.h"
 #include "support/result.h"
@@ -53,16 +57,31 @@ std::optional<std::string> firstDifference(const CallRecord& a, const CallRecord
   if (a.fault) return std::nullopt;  // registers and addresses in fault reports may differ
   if (a.eax != b.eax) return differ("eax", hex(a.eax), hex(b.eax));
   if (a.returnsDouble && a.st0Bits != b.st0Bits) return differ("st(0)", doubleText(a.st0Bits), doubleText(b.st0Bits));
-  if (a.writable.size() != b.writable.size()) return differ("writable ranges", std::to_string(a.writable.size()),
-                                                            std::to_string(b.writable.size()));
-  for (size_t r = 0; r < a.writable.size(); ++r) {
-    const auto& x = a.writable[r];
-    const auto& y = b.writable[r];
-    if (x.address != y.address || x.bytes.size() != y.bytes.size())
-      return differ("writable range", hex(x.address), hex(y.address));
-    for (size_t i = 0; i < x.bytes.size(); ++i)
-      if (x.bytes[i] != y.bytes[i])
-        return differ("byte at " + hex(x.address + i), hex(x.bytes[i]), hex(y.bytes[i]));
+  return std::nullopt;
+}
+
+std::optional<std::string> firstImageDifference(const Engine& a, const Engine& b, const std::string& first,
+                                                const std::string& second) {
+  auto differ = [&](const std::string& what, const std::string& x, const std::string& y) {
+    return what + " " + x + " on " + first + ", " + y + " on " + second;
+  };
+  if (a.writableRanges() != b.writableRanges())
+    return differ("writable ranges", std::to_string(a.writableRanges().size()),
+                  std::to_string(b.writableRanges().size()));
+  constexpr uint32_t kChunk = 4096;
+  uint8_t x[kChunk], y[kChunk];
+  for (const auto& [start, end] : a.writableRanges()) {
+    for (uint32_t at = start; at < end; at += kChunk) {
+      const uint32_t size = std::min(kChunk, end - at);
+      const bool readA = bool(a.read(at, std::span<uint8_t>(x, size)));
+      const bool readB = bool(b.read(at, std::span<uint8_t>(y, size)));
+      if (!readA || !readB)
+        return differ("image at " + a.describeAddress(at), readA ? "readable" : "unreadable",
+                      readB ? "readable" : "unreadable");
+      if (std::memcmp(x, y, size) == 0) continue;
+      for (uint32_t i = 0; i < size; ++i)
+        if (x[i] != y[i]) return differ("byte at " + a.describeAddress(at + i) + ":", hex(x[i]), hex(y[i]));
+    }
   }
   return std::nullopt;
 }

@@ -1,8 +1,10 @@
 // What one call into the module did, as the host saw it from outside: the
 // routine and its arguments, the result (EAX, ST(0) bit for bit, or the
-// fault), the services the module called with their arguments, and the
-// module's writable bytes afterwards. Two engines running the same module
-// from the same state must produce equal records, call after call.
+// fault), and the services the module called with their arguments. Two
+// engines running the same module from the same state must produce equal
+// records, call after call. A record holds no copy of the image: the two
+// live images are compared directly (firstImageDifference), so a record's
+// size does not grow with the module's.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +32,6 @@ struct CallRecord {
   std::optional<Fault::Kind> fault;
   std::string error;  // the report, when the call did not return
   std::vector<RecordedService> services;
-  struct Bytes {
-    uint32_t address = 0;
-    std::vector<uint8_t> bytes;
-  };
-  std::vector<Bytes> writable;
 };
 
 // The first difference between two records of the same call, as
@@ -42,5 +39,13 @@ struct CallRecord {
 // `first` and `second` name the two sides.
 std::optional<std::string> firstDifference(const CallRecord& a, const CallRecord& b, const std::string& first,
                                            const std::string& second);
+
+class Engine;
+
+// The first difference between the writable parts of two engines' images
+// of the same module, as "byte at quandel.gau+0x3004: 0x1 on unicorn, 0x2
+// on native", or nullopt when they agree. Reads in bounded chunks.
+std::optional<std::string> firstImageDifference(const Engine& a, const Engine& b, const std::string& first,
+                                                const std::string& second);
 
 }  // namespace gb::machine

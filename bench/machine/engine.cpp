@@ -40,6 +40,8 @@ const char* faultText(Fault::Kind kind) {
     case Fault::StackFault: return "stack overflow";
     case Fault::StackImbalance: return "stack imbalance";
     case Fault::X87StackDepth: return "x87 stack depth";
+    case Fault::RegisterNotPreserved: return "callee-saved register not preserved";
+    case Fault::Trap: return "trap (breakpoint or single step)";
     case Fault::NoReturn: return "stopped without returning";
   }
   return "fault";
@@ -79,10 +81,6 @@ Result<CallOutcome> Engine::call(const std::string& routine, uint32_t address, s
   }
   record.services = std::move(servicesSeen_);
   servicesSeen_.clear();
-  for (const auto& [start, end] : writableRanges_) {
-    Result<std::vector<uint8_t>> bytes = readBytes(start, end - start);
-    if (bytes) record.writable.push_back({start, std::move(*bytes)});
-  }
   recorder_(std::move(record));
   return outcome;
 }
@@ -213,9 +211,14 @@ void Engine::clearImageWrites() {
 }
 
 std::string Engine::budgetText() const {
+  // Each engine's own budget in its own unit, named by the engine: in
+  // lockstep the two sides' reports stand side by side.
+  const std::string engine = engineName(kind());
   if (offers(Capability::InstructionCounts))
-    return "instruction budget of " + std::to_string(instructionBudget_);
-  return "time budget of " + std::to_string(timeBudget_.count() / 1000) + " ms";
+    return engine + " instruction budget of " + std::to_string(instructionBudget_);
+  const auto micros = timeBudget_.count();
+  return engine + " time budget of " +
+         (micros % 1000 == 0 ? std::to_string(micros / 1000) + " ms" : std::to_string(micros) + " us");
 }
 
 Error Engine::describeFault(const std::string& routine, uint32_t at, const Registers& registers) const {
@@ -237,6 +240,7 @@ Error Engine::describeFault(const std::string& routine, uint32_t at, const Regis
     case Fault::PrivilegedInstruction:
     case Fault::DivisionError:
     case Fault::StackFault:
+    case Fault::Trap:
       return withRegisters(routine + ": " + faultText(fault.kind) + where, registers);
     default:
       return withRegisters(routine + ": " + faultText(fault.kind) + " " + describeAddress(fault.address) + where,

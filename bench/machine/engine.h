@@ -72,6 +72,20 @@ struct Registers {
            eflags = 0;
 };
 
+// Every call starts with this in each general register but ESP; EBX, ESI,
+// EDI and EBP must hold it again when the routine returns (stdcall).
+constexpr uint32_t kEntryRegisterValue = 0;
+
+// A routine's state at its return to the sentinel, as an engine read it.
+struct ReturnState {
+  Registers registers;
+  unsigned x87Top = 0;   // TOP of the x87 status word: 7 with one value
+  uint8_t st0[10] = {};  // ST(0) in the 80-bit format
+};
+
+// An 80-bit x87 value as a double, rounded to nearest.
+double extendedToDouble(const uint8_t (&bytes)[10]);
+
 class Engine {
  public:
   virtual ~Engine();
@@ -87,6 +101,8 @@ class Engine {
   uint32_t moduleBase() const { return moduleBase_; }
   uint32_t moduleSize() const { return moduleSize_; }
   const std::string& moduleName() const { return moduleName_; }
+  // The image's writable sections, [start, end) each, ascending.
+  const std::vector<std::pair<uint32_t, uint32_t>>& writableRanges() const { return writableRanges_; }
 
   // Installs a service in the slot at byte offset `slotOffset` of the table.
   // Its stub removes `argCount` arguments. Slots left empty fault when called.
@@ -170,6 +186,12 @@ class Engine {
   // " (mov eax, dword ptr [ecx])": the instruction at `address`, or "".
   std::string disassembleAt(uint32_t address) const;
   std::string budgetText() const;
+  // The outcome of a routine that came back to the sentinel, or the report
+  // of the convention it broke: the stack, a preserved register, or the x87
+  // stack of a double result. A stack imbalance names `returnedFrom`, the
+  // module's `ret`, where the engine knows it.
+  Result<CallOutcome> checkReturn(const std::string& routine, const ReturnState& state, uint32_t stackAtEntry,
+                                  size_t argCount, Returns returns, std::optional<uint32_t> returnedFrom);
 
   std::optional<Fault> fault_;
   uint64_t instructionBudget_ = 1'000'000;

@@ -19,6 +19,8 @@ struct Fault {
     StackFault,          // the module's stack overflowed its bounds
     StackImbalance,      // the routine returned removing other than its arguments
     X87StackDepth,       // the routine left other than its result on the x87 stack
+    RegisterNotPreserved,  // the routine returned with EBX, ESI, EDI or EBP changed (detail: which)
+    Trap,                // a breakpoint (int3) or a single-step trap (the trap flag)
     NoReturn,            // the call stopped somewhere other than its return
   };
   Kind kind;

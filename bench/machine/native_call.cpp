@@ -15,7 +15,7 @@ int gb_native_enter(uint32_t entry, uint32_t esp);
 void gb_native_reset_state();
 extern uint32_t gb_native_regs[10];
 extern uint32_t gb_native_x87_top;
-extern double gb_native_st0;
+extern uint8_t gb_native_st0[16];
 int gb_native_service(uint32_t frame);
 }
 
@@ -97,26 +97,11 @@ Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t a
     return describeFault(routine, where, serviceRegisters_);
   }
   const uint32_t* r = gb_native_regs;
-  const Registers registers{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
-  if (registers.esp != esp) {
-    fault_ = Fault{Fault::StackImbalance, HostArea::sentinel, 0, ""};
-    int64_t removed = int64_t(registers.esp) - int64_t(stackAtEntry) - 4;
-    return withRegisters(routine + ": stack imbalance: removed " + std::to_string(removed) +
-                             " bytes of arguments, expected " + std::to_string(4 * args.size()),
-                         registers);
-  }
-  CallOutcome outcome;
-  outcome.eax = registers.eax;
-  if (returns == Returns::Double) {
-    const unsigned top = gb_native_x87_top;
-    if (top != 7) {
-      fault_ = Fault{Fault::X87StackDepth, 0, 0, ""};
-      return Error{routine + ": returned with " + std::to_string((8 - top) % 8) +
-                   " values on the x87 stack, expected 1"};
-    }
-    outcome.st0 = gb_native_st0;
-  }
-  return outcome;
+  ReturnState state;
+  state.registers = Registers{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
+  state.x87Top = gb_native_x87_top;
+  if (state.x87Top == 7) std::memcpy(state.st0, gb_native_st0, sizeof state.st0);
+  return checkReturn(routine, state, stackAtEntry, args.size(), returns, std::nullopt);
 }
 
 Error NativeEngine::faultFromSignal(const std::string& routine) {
@@ -129,6 +114,8 @@ Error NativeEngine::faultFromSignal(const std::string& routine) {
     kind = s.code == ILL_PRVOPC ? Fault::PrivilegedInstruction : Fault::InvalidInstruction;
   } else if (s.signal == SIGFPE) {
     kind = Fault::DivisionError;
+  } else if (s.signal == SIGTRAP) {
+    kind = Fault::Trap;
   } else if (s.signal == SIGSEGV && s.trapNumber == 14) {
     // The page fault's error code: bit 1 a write, bit 4 an instruction fetch.
     const bool write = s.errorCode & 2, fetch = s.errorCode & 16;
@@ -142,7 +129,9 @@ Error NativeEngine::faultFromSignal(const std::string& routine) {
     kind = Fault::PrivilegedInstruction;  // a general-protection fault
   }
   fault_ = Fault{kind, address, 0, ""};
-  return describeFault(routine, s.registers.eip, s.registers);
+  // A breakpoint stops after its one-byte int3; the report names the int3.
+  const uint32_t at = kind == Fault::Trap && s.trapNumber == 3 ? s.registers.eip - 1 : s.registers.eip;
+  return describeFault(routine, at, s.registers);
 }
 
 uint32_t NativeEngine::callBefore(uint32_t caller) const {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "machine/host_area.h"
+#include "machine/module_layout.h"
 #include "machine/native_guard.h"
 #include "support/number_text.h"
 
@@ -28,23 +29,21 @@ constexpr uint64_t kMappingLimit = 0x7fff8000;  // AddressSanitizer's shadow sta
 
 std::atomic<bool> gEngineExists{false};
 
-uint64_t pageUp(uint64_t value) { return (value + kPage - 1) & ~uint64_t(kPage - 1); }
 
 void* at(uint32_t address) { return reinterpret_cast<void*>(uintptr_t(address)); }
 
-int protectionOf(const pe::Section& section) {
-  int prot = 0;
-  if (section.readable()) prot |= PROT_READ;
-  if (section.writable()) prot |= PROT_READ | PROT_WRITE;
-  if (section.executable()) prot |= PROT_EXEC | PROT_READ;
-  return prot;
+int nativeProtection(uint8_t access) {
+  return (access & kRead ? PROT_READ : 0) | (access & kWrite ? PROT_WRITE : 0) | (access & kExecute ? PROT_EXEC : 0);
 }
 
-// A far jump to a 64-bit address: jmp [rip+0]; .quad target.
+// A jump to a 64-bit address: jmp [rip+2]; two bytes of padding; .quad
+// target. The target is 8-byte aligned (the pad is 16-byte aligned): the jump
+// may run with the module's alignment-check flag still set.
 void writeLandingPad(uint32_t address, void (*target)()) {
-  uint8_t pad[14] = {0xFF, 0x25, 0, 0, 0, 0};
+  assert(address % 16 == 0);
+  uint8_t pad[16] = {0xFF, 0x25, 2, 0, 0, 0, 0xCC, 0xCC};
   const uint64_t to = reinterpret_cast<uint64_t>(target);
-  std::memcpy(pad + 6, &to, 8);
+  std::memcpy(pad + 8, &to, 8);
   std::memcpy(at(address), pad, sizeof pad);
 }
 
@@ -119,46 +118,24 @@ Status NativeEngine::setupHostArea() {
 
 Status NativeEngine::mapModule(const pe::PeFile& file, uint32_t base, std::string name) {
   if (moduleSize() != 0) return Error{"machine: a module is already mapped"};
-  if (base % kPage != 0) return Error{"machine: base " + hex(base) + " is not 4 KiB aligned"};
-  uint64_t size = pageUp(file.sizeOfImage);
-  if (size == 0 || uint64_t(base) + size > kMappingLimit)
-    return Error{"machine: image of " + hex(file.sizeOfImage) + " bytes does not fit at " + hex(base) +
-                 " below " + hex(kMappingLimit)};
-  if (HostArea::contains(base, size))
-    return Error{"machine: image at " + hex(base) + " overlaps the host area " + hex(HostArea::base) + "-" +
-                 hex(HostArea::end)};
-  std::vector<uint8_t> image = file.buildImage();
-  if (Status s = pe::applyRelocations(image, file, base); !s) return s.error();
-
-  // Headers read-only, each section with its own protections; gaps unmapped.
-  std::map<uint64_t, int> pages;
-  auto cover = [&](uint64_t start, uint64_t end, int prot) {
-    for (uint64_t page = start; page < end && page < size; page += kPage) pages[page] |= prot;
-  };
-  cover(0, pageUp(file.sizeOfHeaders ? file.sizeOfHeaders : 1), PROT_READ);
-  for (const pe::Section& section : file.sections) {
-    uint64_t start = section.virtualAddress & ~uint64_t(kPage - 1);
-    uint64_t end = std::min<uint64_t>(pageUp(uint64_t(section.virtualAddress) + section.mappedSize()), size);
-    if (start < end) cover(start, end, protectionOf(section));
-  }
+  Result<ModuleLayout> layout = layOutModule(file, base, kMappingLimit);
+  if (!layout) return layout.error();
   std::vector<std::pair<uint32_t, uint32_t>> mapped;
-  for (auto it = pages.begin(); it != pages.end();) {
-    const uint64_t start = it->first;
-    const int prot = it->second;
-    uint64_t end = start + kPage;
-    for (++it; it != pages.end() && it->first == end && it->second == prot; ++it) end += kPage;
-    if (Status s = mapRegion(uint32_t(base + start), uint32_t(base + end), prot, name); !s) {
+  for (const ImageRegion& region : layout->regions) {
+    const int prot = nativeProtection(region.access);
+    if (Status s = mapRegion(region.start, region.end, prot, name); !s) {
       for (const auto& [from, to] : mapped) {
         munmap(at(from), to - from);
         regions_.erase(from);
       }
       return s;
     }
-    std::memcpy(at(uint32_t(base + start)), image.data() + start, end - start);
-    if (mprotect(at(uint32_t(base + start)), end - start, prot) != 0)
-      return Error{"native engine: cannot protect " + name + " at " + hex(base + start)};
-    mapped.emplace_back(uint32_t(base + start), uint32_t(base + end));
+    std::memcpy(at(region.start), layout->image.data() + (region.start - base), region.end - region.start);
+    if (mprotect(at(region.start), region.end - region.start, prot) != 0)
+      return Error{"native engine: cannot protect " + name + " at " + hex(region.start)};
+    mapped.emplace_back(region.start, region.end);
   }
+  const uint32_t size = uint32_t(layout->image.size());
   recordModule(base, uint32_t(size), std::move(name), file);
   return Ok{};
 }
@@ -182,9 +159,22 @@ Result<std::vector<std::map<uint32_t, NativeEngine::Region>::const_iterator>> Na
 
 Status NativeEngine::read(uint32_t address, std::span<uint8_t> out) const {
   if (out.empty()) return Ok{};
+  // The common case, without a list: inside one readable region.
+  if (auto it = regions_.upper_bound(address); it != regions_.begin()) {
+    const auto& [start, region] = *std::prev(it);
+    if (uint64_t(address) + out.size() <= region.end && (region.prot & PROT_READ)) {
+      std::memcpy(out.data(), at(address), out.size());
+      return Ok{};
+    }
+  }
   auto regions = regionsOf(address, uint32_t(out.size()), "read");
   if (!regions) return regions.error();
+  // The host reads where the module may not: open those regions briefly.
+  for (auto it : *regions)
+    if (!(it->second.prot & PROT_READ)) mprotect(at(it->first), it->second.end - it->first, PROT_READ);
   std::memcpy(out.data(), at(address), out.size());
+  for (auto it : *regions)
+    if (!(it->second.prot & PROT_READ)) mprotect(at(it->first), it->second.end - it->first, it->second.prot);
   return Ok{};
 }
 
@@ -194,7 +184,8 @@ Status NativeEngine::write(uint32_t address, std::span<const uint8_t> bytes) {
   if (!regions) return regions.error();
   // The host writes where the module may not: open those regions briefly.
   for (auto it : *regions)
-    if (!(it->second.prot & PROT_WRITE)) mprotect(at(it->first), it->second.end - it->first, it->second.prot | PROT_WRITE);
+    if (!(it->second.prot & PROT_WRITE))
+      mprotect(at(it->first), it->second.end - it->first, it->second.prot | PROT_READ | PROT_WRITE);
   std::memcpy(at(address), bytes.data(), bytes.size());
   for (auto it : *regions)
     if (!(it->second.prot & PROT_WRITE)) mprotect(at(it->first), it->second.end - it->first, it->second.prot);

@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/ucontext.h>
+
+#include <cstddef>
 
 #include <atomic>
 #include <cstdlib>
@@ -12,7 +15,11 @@ namespace gb::machine::native {
 namespace {
 
 constexpr uint16_t kUser32CodeSelector = 0x23;
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr unsigned long kHwcap2FsGsBase = 2;  // HWCAP2_FSGSBASE: rdfsbase and friends are allowed
+
+// native_switch.S's signal entry finds the interrupted code selector here.
+static_assert(offsetof(ucontext_t, uc_mcontext.gregs) + REG_CSGSFS * sizeof(greg_t) == 184);
 constexpr size_t kAltStackSize = 64 * 1024;
 // Set by the processor in a fault's saved flags; the module never sees it.
 constexpr uint32_t kResumeFlag = 0x10000;
@@ -27,7 +34,7 @@ bool gInstalled = false;
 std::atomic<uint64_t> gSequence{0};
 std::atomic<bool> gInCall{false};
 std::atomic<int64_t> gBudgetMicros{0};
-pthread_t gCallThread;
+std::atomic<pthread_t> gCallThread;
 thread_local bool tInCall = false;
 // The thread's alternate signal stack, held here so that leak checkers see it
 // in use: the kernel may use it until the thread ends.
@@ -54,6 +61,20 @@ void passOn(int signal, siginfo_t* info, void* context) {
   }
   previous.sa_handler(signal);
 }
+
+}  // namespace
+}  // namespace gb::machine::native
+
+extern "C" {
+// The handler as installed (native_switch.S): it gives interrupted 32-bit
+// code's thread the bench's flags and FS/GS bases back, then runs this.
+void gb_native_signal_entry(int signal, siginfo_t* info, void* context);
+void gb_native_on_signal(int signal, siginfo_t* info, void* context);
+extern uint8_t gb_native_fsgsbase;
+}
+
+namespace gb::machine::native {
+namespace {
 
 void onSignal(int signal, siginfo_t* info, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
@@ -94,9 +115,10 @@ void watchdogLoop() {
     const auto budget = std::chrono::microseconds(gBudgetMicros.load());
     std::this_thread::sleep_for(std::min<std::chrono::microseconds>(std::chrono::milliseconds(10),
                                                                    std::max(budget / 4, std::chrono::microseconds(500))));
-    const uint64_t sequence = gSequence.load();
+    const bool inCall = gInCall.load(std::memory_order_acquire);
+    const uint64_t sequence = gSequence.load(std::memory_order_relaxed);
     const auto now = std::chrono::steady_clock::now();
-    if (!gInCall.load() || sequence != seen) {
+    if (!inCall || sequence != seen) {
       seen = sequence;
       since = now;
       continue;
@@ -104,7 +126,7 @@ void watchdogLoop() {
     if (now - since >= budget) {
       sigval value;
       value.sival_ptr = reinterpret_cast<void*>(sequence);
-      pthread_sigqueue(gCallThread, watchdogSignal(), value);
+      pthread_sigqueue(gCallThread.load(std::memory_order_relaxed), watchdogSignal(), value);
     }
   }
 }
@@ -114,7 +136,8 @@ void watchdogLoop() {
 Status startGuards() {
   if (!gInstalled) {
     struct sigaction action {};
-    action.sa_sigaction = onSignal;
+    gb_native_fsgsbase = (getauxval(AT_HWCAP2) & kHwcap2FsGsBase) ? 1 : 0;
+    action.sa_sigaction = gb_native_signal_entry;
     // SA_NODEFER: a handler that jumps out leaves the signal mask as it was,
     // so calls need not save and restore it.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
@@ -149,9 +172,11 @@ void prepareThread() {
 }
 
 void beginCall(std::chrono::microseconds budget) {
+  // Only the calling thread writes these; the watchdog reads them once it
+  // sees gInCall, whose release store publishes them.
   gBudgetMicros.store(budget.count(), std::memory_order_relaxed);
-  gCallThread = pthread_self();
-  gSequence.fetch_add(1, std::memory_order_relaxed);
+  gCallThread.store(pthread_self(), std::memory_order_relaxed);
+  gSequence.store(gSequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   tInCall = true;
   gInCall.store(true, std::memory_order_release);
 }
@@ -165,3 +190,7 @@ sigjmp_buf& jumpBuffer() { return gJump; }
 const SignalReport& lastSignal() { return gReport; }
 
 }  // namespace gb::machine::native
+
+extern "C" void gb_native_on_signal(int signal, siginfo_t* info, void* context) {
+  gb::machine::native::onSignal(signal, info, context);
+}

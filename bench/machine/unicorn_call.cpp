@@ -14,14 +14,6 @@ namespace {
 constexpr uint16_t kWindowsFpuControl = 0x027F;
 constexpr uint32_t kWindowsMxcsr = 0x1F80;
 
-double extendedToDouble(const uint8_t (&bytes)[10]) {
-  long double value;
-  static_assert(sizeof(long double) >= 10, "x86-64 long double is the 80-bit format");
-  std::memset(&value, 0, sizeof value);
-  std::memcpy(&value, bytes, 10);
-  return static_cast<double>(value);
-}
-
 }  // namespace
 
 Status UnicornEngine::installHooks() {
@@ -50,11 +42,15 @@ Status UnicornEngine::installHooks() {
       reinterpret_cast<void*>(+[](uc_engine* uc, uint32_t number, void* self) {
         auto* engine = static_cast<UnicornEngine*>(self);
         if (!engine->fault_) {
-          const Fault::Kind kind = number == 0   ? Fault::DivisionError
-                                   : number == 6 ? Fault::InvalidInstruction
-                                   : number == 12 ? Fault::StackFault
-                                                  : Fault::PrivilegedInstruction;
+          const Fault::Kind kind = number == 0                  ? Fault::DivisionError
+                                   : number == 1 || number == 3 ? Fault::Trap
+                                   : number == 6                ? Fault::InvalidInstruction
+                                   : number == 12               ? Fault::StackFault
+                                                                : Fault::PrivilegedInstruction;
           engine->fault_ = Fault{kind, engine->lastModuleInstruction_, 0, ""};
+          // A single-step trap comes after its instruction: the report names
+          // the next one, as the processor's does.
+          if (number == 1) uc_reg_read(uc, UC_X86_REG_EIP, &engine->lastModuleInstruction_);
         }
         engine->exceptionRaised_ = true;
         uc_emu_stop(uc);
@@ -111,12 +107,12 @@ void UnicornEngine::onInvalidMemory(int type, uint64_t address, int) {
 }
 
 Status UnicornEngine::resetCpuState(uint32_t esp) {
-  uint32_t zero = 0;
+  uint32_t entry = kEntryRegisterValue;
   uint16_t control = kWindowsFpuControl, tags = 0xFFFF, status = 0;
   uint32_t mxcsr = kWindowsMxcsr;
   int regs[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                 UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP};
-  for (int reg : regs) uc_reg_write(uc_, reg, &zero);
+  for (int reg : regs) uc_reg_write(uc_, reg, &entry);
   uint32_t flags = 0x202;  // IF set, as in user mode
   if (uc_reg_write(uc_, UC_X86_REG_ESP, &esp) || uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags) ||
       uc_reg_write(uc_, UC_X86_REG_FPCW, &control) || uc_reg_write(uc_, UC_X86_REG_FPTAG, &tags) ||
@@ -153,10 +149,8 @@ Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t 
   uc_err err = uc_emu_start(uc_, address, HostArea::serviceTable, 0, 0);
   inCall_ = false;
 
-  uint32_t eip = 0, espAfter = 0, eax = 0;
+  uint32_t eip = 0;
   uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
-  uc_reg_read(uc_, UC_X86_REG_ESP, &espAfter);
-  uc_reg_read(uc_, UC_X86_REG_EAX, &eax);
   if (!fault_ && err != UC_ERR_OK) {
     if (err != UC_ERR_INSN_INVALID)
       return withRegisters(routine + ": " + uc_strerror(err) + " at " + describeAddress(lastModuleInstruction_) +
@@ -169,43 +163,26 @@ Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t 
     fault_ = Fault{Fault::NoReturn, eip, 0, ""};
     return withRegisters(routine + ": stopped at " + describeAddress(eip) + " without returning", registers());
   }
-  if (espAfter != esp) {
-    // The last module instruction is the `ret` that came back.
-    fault_ = Fault{Fault::StackImbalance, lastModuleInstruction_, 0, ""};
-    int64_t removed = int64_t(espAfter) - int64_t(stackAtEntry) - 4;
-    return withRegisters(routine + ": stack imbalance: removed " + std::to_string(removed) +
-                         " bytes of arguments, expected " + std::to_string(4 * args.size()) +
-                         ", at " + describeAddress(lastModuleInstruction_) +
-                         disassembleAt(lastModuleInstruction_),
-                         registers());
-  }
-
-  CallOutcome outcome;
-  outcome.eax = eax;
-  outcome.instructions = instructions_;
-  if (returns == Returns::Double) {
-    uint16_t status = 0;
-    uc_reg_read(uc_, UC_X86_REG_FPSW, &status);
-    unsigned top = (status >> 11) & 7;
-    if (top != 7) {
-      fault_ = Fault{Fault::X87StackDepth, 0, 0, ""};
-      return Error{routine + ": returned with " + std::to_string((8 - top) % 8) +
-                   " values on the x87 stack, expected 1"};
-    }
-    uint8_t st0[10] = {};
-    uc_reg_read(uc_, UC_X86_REG_ST0, st0);
-    outcome.st0 = extendedToDouble(st0);
-  }
+  ReturnState state;
+  state.registers = registers();
+  uint16_t status = 0;
+  uc_reg_read(uc_, UC_X86_REG_FPSW, &status);
+  state.x87Top = (status >> 11) & 7;
+  if (returns == Returns::Double && state.x87Top == 7) uc_reg_read(uc_, UC_X86_REG_ST0, state.st0);
+  // The last module instruction is the `ret` that came back.
+  Result<CallOutcome> outcome =
+      checkReturn(routine, state, stackAtEntry, args.size(), returns, lastModuleInstruction_);
+  if (outcome) outcome->instructions = instructions_;
   return outcome;
 }
 
 Registers UnicornEngine::registers() const {
   Registers r;
-  const std::pair<int, uint32_t*> ids[] = {
-      {UC_X86_REG_EAX, &r.eax}, {UC_X86_REG_EBX, &r.ebx}, {UC_X86_REG_ECX, &r.ecx}, {UC_X86_REG_EDX, &r.edx},
-      {UC_X86_REG_ESI, &r.esi}, {UC_X86_REG_EDI, &r.edi}, {UC_X86_REG_EBP, &r.ebp}, {UC_X86_REG_ESP, &r.esp},
-      {UC_X86_REG_EIP, &r.eip}, {UC_X86_REG_EFLAGS, &r.eflags}};
-  for (const auto& [id, value] : ids) uc_reg_read(uc_, id, value);
+  // One batch: every call's return reads them all.
+  int ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+               UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
+  void* values[] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi, &r.edi, &r.ebp, &r.esp, &r.eip, &r.eflags};
+  uc_reg_read_batch(uc_, ids, values, 10);
   return r;
 }
 

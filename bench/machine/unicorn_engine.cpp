@@ -7,25 +7,19 @@
 #include <cstring>
 
 #include "machine/host_area.h"
+#include "machine/module_layout.h"
 #include "support/number_text.h"
 
 namespace gb::machine {
 namespace {
 
-constexpr uint32_t kPage = 0x1000;
-
-uint64_t pageUp(uint64_t value) { return (value + kPage - 1) & ~uint64_t(kPage - 1); }
-
 Error unicornError(const std::string& what, uc_err err) {
   return Error{what + ": " + uc_strerror(err)};
 }
 
-uint32_t protectionOf(const pe::Section& section) {
-  uint32_t prot = 0;
-  if (section.readable()) prot |= UC_PROT_READ;
-  if (section.writable()) prot |= UC_PROT_WRITE;
-  if (section.executable()) prot |= UC_PROT_EXEC | UC_PROT_READ;
-  return prot;
+uint32_t unicornProtection(uint8_t access) {
+  return (access & kRead ? UC_PROT_READ : 0) | (access & kWrite ? UC_PROT_WRITE : 0) |
+         (access & kExecute ? UC_PROT_EXEC : 0);
 }
 
 }  // namespace
@@ -81,48 +75,15 @@ Status UnicornEngine::mapHostArea() {
 
 Status UnicornEngine::mapModule(const pe::PeFile& file, uint32_t base, std::string name) {
   if (moduleSize() != 0) return Error{"machine: a module is already mapped"};
-  if (base % kPage != 0) return Error{"machine: base " + hex(base) + " is not 4 KiB aligned"};
-  uint64_t size = pageUp(file.sizeOfImage);
-  if (size == 0 || uint64_t(base) + size > 0x100000000ull)
-    return Error{"machine: image of " + hex(file.sizeOfImage) + " bytes does not fit at " + hex(base)};
-  if (HostArea::contains(base, size))
-    return Error{"machine: image at " + hex(base) + " overlaps the host area " +
-                 hex(HostArea::base) + "-" + hex(HostArea::end)};
-
-  std::vector<uint8_t> image = file.buildImage();
-  if (Status s = pe::applyRelocations(image, file, base); !s) return s.error();
-
-  // Headers read-only, each section with its own protections; gaps unmapped.
-  struct Region {
-    uint64_t start, end;
-    uint32_t prot;
-  };
-  std::vector<Region> regions;
-  regions.push_back({0, pageUp(file.sizeOfHeaders ? file.sizeOfHeaders : 1), UC_PROT_READ});
-  for (const pe::Section& section : file.sections) {
-    uint64_t start = section.virtualAddress & ~uint64_t(kPage - 1);
-    uint64_t end = pageUp(uint64_t(section.virtualAddress) + section.mappedSize());
-    if (end > size) end = size;
-    if (start >= end) continue;
-    regions.push_back({start, end, protectionOf(section)});
-  }
-  // Pages shared by two regions (possible when sections are not page
-  // aligned) get the union of their protections: map page by page.
-  std::map<uint64_t, uint32_t> pages;
-  for (const Region& region : regions)
-    for (uint64_t page = region.start; page < region.end && page < size; page += kPage)
-      pages[page] |= region.prot;
-  for (auto it = pages.begin(); it != pages.end();) {
-    uint64_t start = it->first;
-    uint32_t prot = it->second;
-    uint64_t end = start + kPage;
-    for (++it; it != pages.end() && it->first == end && it->second == prot; ++it) end += kPage;
-    uc_err err = uc_mem_map(uc_, base + start, end - start, prot);
-    if (err != UC_ERR_OK)
-      return unicornError("machine: cannot map " + name + " at " + hex(base + start), err);
-    err = uc_mem_write(uc_, base + start, image.data() + start, end - start);
+  Result<ModuleLayout> layout = layOutModule(file, base, 0x100000000ull);
+  if (!layout) return layout.error();
+  for (const ImageRegion& region : layout->regions) {
+    uc_err err = uc_mem_map(uc_, region.start, region.end - region.start, unicornProtection(region.access));
+    if (err != UC_ERR_OK) return unicornError("machine: cannot map " + name + " at " + hex(region.start), err);
+    err = uc_mem_write(uc_, region.start, layout->image.data() + (region.start - base), region.end - region.start);
     if (err != UC_ERR_OK) return unicornError("machine: cannot load " + name, err);
   }
+  const uint64_t size = layout->image.size();
   recordModule(base, uint32_t(size), std::move(name), file);
   // Hooks over the image are added before the first call, so that they take.
   uc_hook hook;

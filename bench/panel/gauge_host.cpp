@@ -135,9 +135,9 @@ double GaugeHost::variable(uint32_t token) const {
 void GaugeHost::setVariable(uint32_t token, double value) { variables_[token] = value; }
 
 Status GaugeHost::callRoutine(const std::string& routine, uint32_t address,
-                              std::vector<uint32_t> args) {
+                              std::initializer_list<uint32_t> args) {
   if (address == 0) return Error{routine + ": the module gives no address for it"};
-  Result<machine::CallOutcome> outcome = machine_->call(routine, address, args);
+  Result<machine::CallOutcome> outcome = machine_->call(routine, address, std::span(args.begin(), args.size()));
   if (!outcome) return outcome.error();
   return Ok{};
 }

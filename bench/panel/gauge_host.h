@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -153,7 +154,7 @@ class GaugeHost {
   GaugeHost() = default;
   Status findEntryPoints();
   void defineServices();
-  Status callRoutine(const std::string& routine, uint32_t address, std::vector<uint32_t> args);
+  Status callRoutine(const std::string& routine, uint32_t address, std::initializer_list<uint32_t> args);
   Result<std::shared_ptr<const Picture>> loadPicture(uint32_t resourceId);
 
   // Services.

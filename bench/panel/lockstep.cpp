@@ -1,6 +1,7 @@
 #include "panel/lockstep.h"
 
 #include <bit>
+#include <map>
 
 #include "support/number_text.h"
 
@@ -47,15 +48,27 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
   compared_ += recordsA_.size();
   recordsA_.clear();
   recordsB_.clear();
+  if (auto difference = machine::firstImageDifference(a_.host().machine(), b_.host().machine(), nameA_, nameB_))
+    return "divergence after call " + std::to_string(compared_) + " (" + when + "): " + *difference;
   if (a_.keyEventsSent() != b_.keyEventsSent())
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): key events " +
            eventsText(a_.keyEventsSent(), 0) + " on " + nameA_ + ", " + eventsText(b_.keyEventsSent(), 0) + " on " + nameB_;
-  for (const auto& [token, value] : a_.host().variables()) {
-    const double other = b_.host().variable(token);
-    if (std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(other))
+  // Over both sides' variables: one the other side never set is a difference too.
+  const std::map<uint32_t, double>& va = a_.host().variables();
+  const std::map<uint32_t, double>& vb = b_.host().variables();
+  auto text = [](const std::map<uint32_t, double>& vars, uint32_t token) {
+    auto it = vars.find(token);
+    return it == vars.end() ? std::string("unset") : formatNumber(it->second);
+  };
+  for (const auto* vars : {&va, &vb}) {
+    for (const auto& [token, value] : *vars) {
+      auto x = va.find(token), y = vb.find(token);
+      if (x != va.end() && y != vb.end() && std::bit_cast<uint64_t>(x->second) == std::bit_cast<uint64_t>(y->second))
+        continue;
       return "divergence after call " + std::to_string(compared_) + " (" + when + "): variable " +
-             std::to_string(token) + " " + formatNumber(value) + " on " + nameA_ + ", " +
-             formatNumber(other) + " on " + nameB_;
+             std::to_string(token) + " " + text(va, token) + " on " + nameA_ + ", " + text(vb, token) + " on " +
+             nameB_;
+    }
   }
   return std::nullopt;
 }

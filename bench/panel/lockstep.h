@@ -1,7 +1,8 @@
 // Two sessions of the same module on two engines, compared call by call:
 // each engine hands a record of every module call (machine/call_record.h),
 // and after each step of the caller's the records are compared pairwise,
-// then the key events sent and the host variables.
+// then the writable parts of the two live images, the key events sent and
+// the host variables.
 #pragma once
 
 #include <deque>

@@ -1,6 +1,9 @@
 #include "panel/module_records.h"
 
+#include <array>
 #include <bit>
+#include <cassert>
+#include <span>
 
 #include "panel/element_chain.h"
 #include "record_layout.h"
@@ -16,24 +19,36 @@ namespace {
 // little-endian reads at the declared offsets.
 class RecordBytes {
  public:
+  // Large enough for the largest record read whole: the records are read
+  // afresh every frame, so they are copied without a heap allocation.
+  static constexpr uint32_t kCapacity = 256;
+
   static Result<RecordBytes> read(const machine::Engine& m, uint32_t address, uint32_t size,
                                   const std::string& what) {
-    Result<std::vector<uint8_t>> bytes = m.readBytes(address, size);
-    if (!bytes)
+    assert(size <= kCapacity);
+    RecordBytes r;
+    r.size_ = size;
+    if (!m.read(address, std::span<uint8_t>(r.bytes_.data(), size)))
       return Error{what + " at " + m.describeAddress(address) + ": " + std::to_string(size) +
                    " bytes are not mapped"};
-    return RecordBytes(std::move(*bytes));
+    return r;
   }
   uint32_t u32(uint32_t offset) const { return loadU32(bytes_.data() + offset); }
   int32_t i32(uint32_t offset) const { return int32_t(u32(offset)); }
   double f64(uint32_t offset) const { return std::bit_cast<double>(u64(offset)); }
   uint64_t u64(uint32_t offset) const { return uint64_t(u32(offset)) | uint64_t(u32(offset + 4)) << 32; }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  std::span<const uint8_t> bytes() const { return {bytes_.data(), size_}; }
 
  private:
-  explicit RecordBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  std::vector<uint8_t> bytes_;
+  RecordBytes() = default;
+  std::array<uint8_t, kCapacity> bytes_;
+  uint32_t size_ = 0;
 };
+
+static_assert(layout::MovingImageElement::size <= RecordBytes::kCapacity &&
+              layout::SliderElement::size <= RecordBytes::kCapacity &&
+              layout::StaticImageElement::size <= RecordBytes::kCapacity &&
+              layout::GaugeHeader::size <= RecordBytes::kCapacity && layout::Linkage::size <= RecordBytes::kCapacity);
 
 Result<std::string> readCString(const machine::Engine& m, uint32_t address, const std::string& what) {
   std::string text;
@@ -199,7 +214,7 @@ Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t addre
   info.failureList = r->u32(E::failureList);
   info.imageFlags = r->u32(E::imageFlags);
   info.image = r->u32(layout::ElementBody::image);
-  info.bytes = r->bytes();
+  info.bytes.assign(r->bytes().begin(), r->bytes().end());
   if (*kind == layout::kSlider) {
     info.xAxis = axisAt(*r, layout::SliderElement::xAxis, address, false);
     info.yAxis = axisAt(*r, layout::SliderElement::yAxis, address, false);

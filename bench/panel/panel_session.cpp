@@ -87,6 +87,7 @@ Result<Frame> PanelSession::frame() {
   host_->clearLog();
   if (Status s = host_->gaugeUpdate(); !s) return s.error();
   Frame frame;
+  frame.elements.reserve(host_->installedElements().size());
   for (const InstalledElement& element : host_->installedElements()) {
     Result<ElementPlacement> placement = place(element);
     if (!placement) return placement.error();

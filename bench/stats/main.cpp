@@ -64,7 +64,8 @@ constexpr const char* kHelp =
     "                     (default 21)\n"
     "  --engine=ENGINE    what runs the module for the timings: unicorn (the emulator, the\n"
     "                     default) or native (the processor itself; for modules you trust).\n"
-    "                     Both print the median cost of one module call; native also prints\n"
+    "                     Both print the median cost of one module call and the host's own\n"
+    "                     work per frame (a frame minus its composition); native also prints\n"
     "                     `native engine: frame F us, composition C us, ratio R`\n"
     "  --help             print this help\n"
     "  --version          print the program's name and version\n"
@@ -289,6 +290,7 @@ int main(int argc, char** argv) {
               gb::machine::engineName(settings.engine));
   // A module without a value callback has no call to time; the other figures stand.
   gb::Result<double> call = measureModuleCall(settings.module, settings.engine);
+  gb::Result<double> hostWork = measureHostWorkPerFrame(settings.module, settings.engine);
   if (gb::Status s = registerFrameBenchmarks(settings.module, settings.engine); !s) {
     std::cerr << "gaugebench_stats: " << s.error().message << "\n";
     return 1;
@@ -316,6 +318,15 @@ int main(int argc, char** argv) {
     if (onNative)
       std::printf("   bench goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
     std::printf("\n    (one call into the module and back, the engine's cost of a call)\n");
+  }
+  if (!hostWork) {
+    std::printf("  host work per frame: not measured: %s\n", hostWork.error().message.c_str());
+  } else {
+    std::printf("  host work per frame (a frame minus its composition): median %.2f us of CPU", *hostWork / 1e3);
+    if (onNative)
+      std::printf("   bench goal at most %.1f us: %s", kNativeHostWorkGoalUs,
+                  verdict(*hostWork / 1e3 <= kNativeHostWorkGoalUs).c_str());
+    std::printf("\n    (update, callbacks, generate and draw, the elements placed: the bench's own work)\n");
   }
   if (frame > 0 && composition > 0) {
     const double goal = onNative ? kNativeFrameGoal : kFrameGoal;

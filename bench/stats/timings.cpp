@@ -103,6 +103,38 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
   return Ok{};
 }
 
+namespace {
+
+// The median over batches of the thread's processor time per run of `work`:
+// on a shared machine, wall time mostly measures the other processes.
+template <typename Work>
+Result<double> medianCpuNanoseconds(int batches, int runs, Work&& work) {
+  std::vector<double> perRun;
+  for (int batch = 0; batch < batches; ++batch) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (int i = 0; i < runs; ++i)
+      if (Status s = work(); !s) return s.error();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    perRun.push_back((double(end.tv_sec - start.tv_sec) * 1e9 + double(end.tv_nsec - start.tv_nsec)) / runs);
+  }
+  return median(perRun);
+}
+
+}  // namespace
+
+Result<double> measureHostWorkPerFrame(const std::string& modulePath, machine::EngineKind engine) {
+  Result<std::unique_ptr<panel::PanelSession>> session = openSession(modulePath, engine);
+  if (!session) return session.error();
+  panel::PanelSession& s = **session;
+  return medianCpuNanoseconds(21, 5000, [&]() -> Status {
+    Result<panel::Frame> frame = s.frame();
+    if (!frame) return frame.error();
+    benchmark::DoNotOptimize(frame->elements.data());
+    return Ok{};
+  });
+}
+
 Result<double> measureModuleCall(const std::string& modulePath, machine::EngineKind engine) {
   Result<std::unique_ptr<panel::PanelSession>> session = openSession(modulePath, engine);
   if (!session) return session.error();
@@ -118,24 +150,14 @@ Result<double> measureModuleCall(const std::string& modulePath, machine::EngineK
       variable = element.yAxis->address;
     }
   if (!callback) return Error{"no element of the chain names a value callback"};
-  constexpr int kBatches = 21, kCalls = 20000;
   const uint32_t args[] = {variable};
   const std::string routine = "value callback";
-  std::vector<double> perCall;
-  for (int batch = 0; batch < kBatches; ++batch) {
-    // The thread's processor time: on a shared machine, wall time mostly
-    // measures the other processes.
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    for (int i = 0; i < kCalls; ++i) {
-      Result<machine::CallOutcome> value = host.machine().call(routine, callback, args, machine::Returns::Double);
-      if (!value) return value.error();
-      benchmark::DoNotOptimize(value->st0);
-    }
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    perCall.push_back((double(end.tv_sec - start.tv_sec) * 1e9 + double(end.tv_nsec - start.tv_nsec)) / kCalls);
-  }
-  return median(perCall);
+  return medianCpuNanoseconds(21, 20000, [&]() -> Status {
+    Result<machine::CallOutcome> value = host.machine().call(routine, callback, args, machine::Returns::Double);
+    if (!value) return value.error();
+    benchmark::DoNotOptimize(value->st0);
+    return Ok{};
+  });
 }
 
 double median(std::vector<double> sorted) {

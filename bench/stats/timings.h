@@ -24,6 +24,11 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
 // in nanoseconds, over batches of calls on `engine`.
 Result<double> measureModuleCall(const std::string& modulePath, machine::EngineKind engine);
 
+// The median processor time of the host's own work in one frame (update,
+// value callbacks, generate and draw, the elements placed: a frame minus its
+// composition), in nanoseconds, over batches of frames on `engine`.
+Result<double> measureHostWorkPerFrame(const std::string& modulePath, machine::EngineKind engine);
+
 double median(std::vector<double> values);
 
 struct ColdStart {
@@ -42,6 +47,7 @@ Result<ColdStart> measureColdStart(const std::string& gaugebench, const std::str
 inline constexpr double kFrameGoal = 2.0;         // frame / composition, emulated
 inline constexpr double kNativeFrameGoal = 1.15;  // frame / composition, native
 inline constexpr double kNativeCallGoalUs = 0.5;
+inline constexpr double kNativeHostWorkGoalUs = 3.0;  // per frame, native
 inline constexpr double kColdStartGoalMs = 50.0;
 
 }  // namespace gb::stats

@@ -1,0 +1,84 @@
+// Lockstep's machine-level comparison on two emulators at the same base, so
+// that it runs on every machine: call records compared call by call name the
+// first differing item with both values, and the two live images are
+// compared directly, byte by byte; a difference injected into one side (a
+// byte of its image, a service that answers otherwise) is reported.
+#include <gtest/gtest.h>
+
+#include "machine/call_record.h"
+#include "machine/engine.h"
+#include "pe_builder.h"
+
+using gb::machine::CallRecord;
+using gb::machine::Engine;
+using gb::machine::EngineKind;
+
+namespace {
+
+constexpr uint32_t kBase = 0x10000000;
+constexpr uint32_t kData = kBase + 0x2000;
+
+// Passes the data word to the service at slot 0x90, which stores its answer
+// at data+8; then stores 7 at data+4.
+std::vector<uint8_t> routine() {
+  return {0xA1, 0x00, 0x20, 0x00, 0x10,                                // mov eax, [data]
+          0x50,                                                        // push eax
+          0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10,                    // call [0x100090]
+          0xC7, 0x05, 0x04, 0x20, 0x00, 0x10, 0x07, 0x00, 0x00, 0x00,  // mov dword [data+4], 7
+          0xC3};
+}
+
+struct Side {
+  std::unique_ptr<Engine> engine;
+  std::vector<CallRecord> records;
+};
+
+Side side(uint32_t answer) {
+  pe_test::PeBuilder builder;
+  builder.imageBase = kBase;
+  builder.sections.push_back({".text", 0x1000, uint32_t(routine().size()), routine(), pe_test::kCode});
+  builder.sections.push_back({".data", 0x2000, 0x10, std::vector<uint8_t>(0x10, 0), 0xC0000040});
+  auto file = gb::pe::parsePe(builder.build());
+  EXPECT_TRUE(file.ok());
+  auto engine = gb::machine::createEngine(EngineKind::Unicorn);
+  EXPECT_TRUE(engine.ok());
+  Side s{std::move(*engine), {}};
+  EXPECT_TRUE(s.engine->mapModule(*file, kBase, "fixture.dll").ok());
+  s.engine->defineService(0x90, "Probe", 1, [answer](Engine& m, std::span<const uint32_t>) {
+    return m.writeU32(kData + 8, answer);
+  });
+  s.engine->setCallRecorder([records = &s.records](CallRecord r) { records->push_back(std::move(r)); });
+  return s;
+}
+
+TEST(LockstepComparison, NamesTheFirstDifferingItemOfTheCallAndOfTheImages) {
+  struct Case {
+    const char* name;
+    uint32_t dataWordB;  // what side B's image holds at data before the call
+    uint32_t answerB;    // what side B's service stores
+    std::string recordDifference;
+    std::string imageDifference;
+  };
+  const Case cases[] = {
+      {"the same", 0, 1, "", ""},
+      {"a byte changed in one image", 0x5, 1, "service call 1 Probe(0x0) on first, Probe(0x5) on second",
+       "byte at fixture.dll+0x2000: 0x0 on first, 0x5 on second"},
+      {"a service that answers otherwise", 0, 2, "", "byte at fixture.dll+0x2008: 0x1 on first, 0x2 on second"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Side a = side(1), b = side(c.answerB);
+    ASSERT_TRUE(b.engine->writeU32(kData, c.dataWordB).ok());
+    for (Side* s : {&a, &b}) {
+      auto result = s->engine->call("Routine", kBase + 0x1000, {});
+      ASSERT_TRUE(result.ok()) << result.error().message;
+      ASSERT_EQ(s->records.size(), 1u);
+    }
+    EXPECT_EQ(gb::machine::firstDifference(a.records[0], b.records[0], "first", "second").value_or(""),
+              c.recordDifference);
+    EXPECT_EQ(gb::machine::firstImageDifference(*a.engine, *b.engine, "first", "second").value_or(""),
+              c.imageDifference);
+  }
+}
+
+}  // namespace
