@@ -123,6 +123,33 @@ TEST(Scenario, RefusesMalformedLines) {
   }
 }
 
+// The line limit counts characters, not bytes, and not a CRLF's CR.
+TEST(ScenarioParser, LineLimitCountsCharacters) {
+  auto repeat = [](const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const struct {
+    std::string comment;  // after "# "
+    const char* ending;
+    bool fits;
+  } cases[] = {
+      {repeat("a", 1022), "\n", true},                 // 1024 characters
+      {repeat("a", 1023), "\n", false},
+      {repeat("a", 1022), "\r\n", true},              // the CR is not counted
+      {repeat("\xc3\xa9", 1022), "\n", true},         // 1024 characters, 2046 bytes
+      {repeat("\xc3\xa9", 1023), "\n", false},
+      {repeat("\xf0\x9f\x9b\xa9", 1022), "\n", true},  // four bytes a character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.comment.size() << " bytes, ending " << (c.ending[0] == '\r' ? "CRLF" : "LF"));
+    auto scenario = parseScenario("# " + c.comment + c.ending + "click 1 1\n", "s.txt");
+    EXPECT_EQ(scenario.ok(), c.fits) << (scenario.ok() ? "" : scenario.error().message);
+    if (!c.fits && !scenario.ok()) EXPECT_EQ(scenario.error().message, "s.txt:1: line longer than 1024 characters");
+  }
+}
+
 // A frame the runner handed over, as the test's sink saw it.
 struct SeenFrame {
   std::string name;

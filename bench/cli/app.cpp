@@ -168,13 +168,21 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   addEngineOption(viewCommand, viewEngine, engineHelp, false);
 
   // Bad usage: the message, and the help of the command that was given.
-  auto usage = [&](const std::string& message) {
+  auto helpLine = [&] {
     std::string command = "gaugebench";
     for (const CLI::App* sub : app.get_subcommands())
       if (sub->parsed()) command += " " + sub->get_name();
-    err << "gaugebench: " << message << "\n"
-        << "Run '" << command << " --help' for usage.\n";
+    return "Run '" + command + " --help' for usage.\n";
+  };
+  auto usage = [&](const std::string& message) {
+    err << "gaugebench: " << message << "\n" << helpLine();
     return 2;
+  };
+  // Bad usage a command finds itself (a malformed --set, an output that is
+  // the input) is one line from the command; the help line follows it here.
+  auto pointToHelpOnBadUsage = [&](int status) {
+    if (status == 2) err << helpLine();
+    return status;
   };
 
   // Where the module's routine and record names come from, for every command that loads it.
@@ -185,6 +193,17 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                                   {playCommand, &play.symbols}, {testCommand, &test.play.symbols},
                                   {viewCommand, &view.symbols}})
     command->add_option("--symbols", *symbols, symbolsHelp)->type_name("FILE");
+
+  // A first word that names no command is said so, with the commands there are.
+  if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
+    std::string commands;
+    bool known = false;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+      commands += (commands.empty() ? "" : ", ") + sub->get_name();
+      known |= sub->get_name() == args.front();
+    }
+    if (!known) return usage("'" + args.front() + "' is not a command (" + commands + ")");
+  }
 
   std::vector<std::string> argv = args;
   std::reverse(argv.begin(), argv.end());  // CLI11 takes the arguments in reverse
@@ -241,16 +260,16 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return 1;
     }
 
-  if (inspectCommand->parsed()) return runInspect(inspect, out, err);
-  if (renderCommand->parsed()) return runRender(render, out, err);
-  if (playCommand->parsed()) return runPlay(play, out, err);
-  if (testCommand->parsed()) return runTest(test, out, err);
+  if (inspectCommand->parsed()) return pointToHelpOnBadUsage(runInspect(inspect, out, err));
+  if (renderCommand->parsed()) return pointToHelpOnBadUsage(runRender(render, out, err));
+  if (playCommand->parsed()) return pointToHelpOnBadUsage(runPlay(play, out, err));
+  if (testCommand->parsed()) return pointToHelpOnBadUsage(runTest(test, out, err));
   if (viewCommand->parsed()) {
     if (!viewRunner) {
       err << "gaugebench: the viewer is not part of this program\n";
       return 1;
     }
-    return viewRunner(view, out, err);
+    return pointToHelpOnBadUsage(viewRunner(view, out, err));
   }
   return 2;
 }

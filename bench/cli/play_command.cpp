@@ -36,7 +36,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   }
   if (!report.status) {
     err << "gaugebench: " << report.status.error().message << "\n";
-    return 1;
+    return report.badUsage ? 2 : 1;
   }
   log << "all " << report.steps << " steps passed";
   if (options.mirror) log << "; " << report.callsCompared << " module calls agreed on both engines";

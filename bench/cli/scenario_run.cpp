@@ -88,6 +88,16 @@ Result<std::unique_ptr<panel::PanelSession>> openSession(const ScenarioRunOption
 
 }  // namespace
 
+bool scenarioWritesFrames(const std::string& path) {
+  Result<std::string> text = readScenarioScript(path);
+  if (!text) return false;
+  Result<panel::Scenario> scenario = panel::parseScenario(*text, path);
+  if (!scenario) return false;
+  return std::any_of(scenario->steps.begin(), scenario->steps.end(), [](const panel::ScenarioStep& step) {
+    return step.kind == panel::ScenarioStep::Frame || step.kind == panel::ScenarioStep::ExpectFrame;
+  });
+}
+
 ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out) {
   ScenarioRunReport report;
   auto fail = [&](Error error) {
@@ -98,7 +108,10 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   if (Result<std::string> name = scenarioName(options.script); !name) return fail(name.error());
   if (!options.animation.empty()) {
     if (Status s = checkOutputFile(options.animation); !s) return fail(s.error());
-    if (Status s = refuseInputAsOutput(options.animation, {options.module, options.script}); !s) return fail(s.error());
+    if (Status s = refuseInputAsOutput(options.animation, {options.module, options.script}); !s) {
+      report.badUsage = true;
+      return fail(s.error());
+    }
   }
   Result<std::string> text = readScenarioScript(options.script);
   if (!text) return fail(text.error());

@@ -39,6 +39,7 @@ struct ScenarioRunOptions {
 
 struct ScenarioRunReport {
   Status status = Ok{};
+  bool badUsage = false;  // refused before running: an output named on the command line is an input
   std::size_t steps = 0;
   std::size_t callsCompared = 0;      // lockstep: module calls that agreed
   std::optional<std::string> divergence;  // lockstep: where the engines parted
@@ -47,6 +48,10 @@ struct ScenarioRunReport {
 };
 
 Result<std::string> readScenarioScript(const std::string& path);
+// Whether the script writes into its output folder: a `frame` step, or an
+// `expect frame` step (whose failure leaves pictures there). A script that
+// cannot be read or parsed writes nothing: its run fails first.
+bool scenarioWritesFrames(const std::string& path);
 
 // Prints the event log of the run to `out` (each step, then what it did);
 // the rest is in the report.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
-#include <set>
+#include <map>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -113,13 +113,23 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   // place a scenario writes is checked before the first one runs.
   const bool several = scripts->paths.size() > 1;
   const PlayOptions& play = options.play;
-  std::set<std::string> names;
+  std::map<std::string, std::string> names;  // scenario name -> the first script of that name
   std::vector<ScenarioRunOptions> runs;
   for (const std::string& script : scripts->paths) {
     Result<std::string> name = scenarioName(script);
     if (!name) return fail(name.error().message);
-    if (several && !names.insert(*name).second)
-      return fail(script + ": another scenario is also named '" + *name + "'; their golden folders would clash");
+    // Same-named scenarios share DIR/<name>/ for --golden DIR, and for -o DIR
+    // when both write frames there; their own golden folders (beside each
+    // script) differ.
+    if (several) {
+      auto [other, fresh] = names.emplace(*name, script);
+      if (!fresh && !play.goldenDir.empty())
+        return fail(script + ": " + other->second + " is also named '" + *name + "'; their golden folders (" +
+                    (fs::path(play.goldenDir) / *name).string() + ") would clash");
+      if (!fresh && scenarioWritesFrames(script) && scenarioWritesFrames(other->second))
+        return fail(script + ": " + other->second + " is also named '" + *name + "', and both write frames into " +
+                    (fs::path(play.frameDir) / *name).string() + "; give one of them another name");
+    }
     ScenarioRunOptions run = scenarioRunOptions(
         play, script, several ? (fs::path(play.frameDir) / *name).string() : play.frameDir,
         play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / *name).string() : play.goldenDir);
@@ -132,7 +142,10 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
     std::vector<std::string> inputs = scripts->paths;
     inputs.push_back(play.path);
     if (Status s = checkOutputFile(options.junit); !s) return fail("--junit: " + s.error().message);
-    if (Status s = refuseInputAsOutput(options.junit, inputs); !s) return fail(s.error().message);
+    if (Status s = refuseInputAsOutput(options.junit, inputs); !s) {
+      err << "gaugebench: " << s.error().message << "\n";
+      return 2;  // bad usage, as for any output named on the command line that is an input
+    }
   }
   // The report on standard output leaves the progress lines to the error stream.
   std::ostream& progress = options.junit == kStandardOutput ? err : out;

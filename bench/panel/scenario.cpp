@@ -197,7 +197,11 @@ Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     auto where = [&] { return name + ":" + std::to_string(lineNumber) + ": "; };
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxScenarioLine)
+    // Characters, not bytes: UTF-8 continuation bytes do not count (and no
+    // line of the limit's characters takes more than four bytes each).
+    const size_t characters =
+        size_t(std::count_if(line.begin(), line.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+    if (characters > kMaxScenarioLine || line.size() > 4 * kMaxScenarioLine)
       return Error{where() + "line longer than " + std::to_string(kMaxScenarioLine) + " characters"};
     if (line.find('\0') != std::string_view::npos) return Error{where() + "the line holds a NUL byte"};
     std::vector<std::string> w = words(line);
