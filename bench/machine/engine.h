@@ -209,6 +209,7 @@ class Engine {
   std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
   std::function<void(CallRecord)> recorder_;
   std::vector<RecordedService> servicesSeen_;
+  std::optional<ReturnedState> returned_;  // of the call being recorded, once it came back
   std::map<uint32_t, uint32_t> allocations_;  // address -> size
   std::map<uint32_t, uint32_t> freeBlocks_;   // address -> size
   uint32_t heapNext_ = 0;
