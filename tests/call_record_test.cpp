@@ -81,9 +81,9 @@ TEST(LockstepComparison, NamesTheFirstDifferingItemOfTheCallAndOfTheImages) {
   }
 }
 
-// The state a routine leaves at its return is part of its record: the same
-// routine that leaves the direction flag set, or a value on the x87 stack,
-// on one side only is named by that item.
+// The state a routine leaves at its return is part of its record: a routine
+// that leaves the direction flag set, a value on the x87 stack, another x87
+// control word or MXCSR, on one side only, is named by that item.
 TEST(LockstepComparison, NamesTheStateARoutineLeftAtItsReturn) {
   struct Case {
     const char* name;
@@ -95,6 +95,11 @@ TEST(LockstepComparison, NamesTheStateARoutineLeftAtItsReturn) {
       {"the same", plain, ""},
       {"the direction flag left set", {0xFD, 0xC3}, "direction flag after the return clear on first, set on second"},
       {"a value left on the x87 stack", {0xD9, 0xE8, 0xC3}, "x87 stack depth after the return 0 on first, 1 on second"},
+      {"the x87 control word reset", {0xDB, 0xE3, 0xC3},  // fninit
+       "x87 control word after the return 0x27f on first, 0x37f on second"},
+      {"flush to zero set in MXCSR",  // push 0x9f80; ldmxcsr [esp]; add esp, 4
+       {0x68, 0x80, 0x9F, 0x00, 0x00, 0x0F, 0xAE, 0x14, 0x24, 0x83, 0xC4, 0x04, 0xC3},
+       "MXCSR after the return 0x1f80 on first, 0x9f80 on second"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

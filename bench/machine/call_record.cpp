@@ -67,7 +67,11 @@ std::optional<std::string> firstDifference(const CallRecord& a, const CallRecord
       return differ("bytes of arguments removed", std::to_string(x.stackRemoved), std::to_string(y.stackRemoved));
     if (x.directionFlag != y.directionFlag)
       return differ("direction flag after the return", x.directionFlag ? "set" : "clear", y.directionFlag ? "set" : "clear");
-    return differ("x87 stack depth after the return", std::to_string(x.x87Depth), std::to_string(y.x87Depth));
+    if (x.x87Depth != y.x87Depth)
+      return differ("x87 stack depth after the return", std::to_string(x.x87Depth), std::to_string(y.x87Depth));
+    if (x.x87Control != y.x87Control)
+      return differ("x87 control word after the return", hex(x.x87Control), hex(y.x87Control));
+    return differ("MXCSR after the return", hex(x.mxcsrControl), hex(y.mxcsrControl));
   }
   if (a.fault) return std::nullopt;  // registers and addresses in fault reports may differ
   if (a.eax != b.eax) return differ("eax", hex(a.eax), hex(b.eax));

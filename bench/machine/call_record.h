@@ -25,12 +25,16 @@ struct RecordedService {
 // The state a routine left behind at its return to the sentinel, as both
 // engines can read it: the registers stdcall says it must preserve, the
 // stack pointer (as bytes removed above the return address), the direction
-// flag and the x87 stack depth.
+// flag, the x87 stack depth and control word, and MXCSR's control bits (its
+// exception flags are left out: the emulator does not keep them as the
+// processor does).
 struct ReturnedState {
   uint32_t ebx = 0, esi = 0, edi = 0, ebp = 0;
   int64_t stackRemoved = 0;  // ESP after the return minus ESP at entry, less the return address
   bool directionFlag = false;
   unsigned x87Depth = 0;
+  uint16_t x87Control = 0;
+  uint32_t mxcsrControl = 0;  // MXCSR less its exception flags (bits 0-5)
   bool operator==(const ReturnedState&) const = default;
 };
 

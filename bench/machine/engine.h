@@ -80,6 +80,8 @@ constexpr uint32_t kEntryRegisterValue = 0;
 struct ReturnState {
   Registers registers;
   unsigned x87Top = 0;   // TOP of the x87 status word: 7 with one value
+  uint16_t x87Control = 0;
+  uint32_t mxcsr = 0;
   uint8_t st0[10] = {};  // ST(0) in the 80-bit format
 };
 
