@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (preset "fuzz") and runs each for a bounded time
 # on a starting corpus copied into a temporary folder: the built module, its corrupted
-# copies, its resources, the scenarios and raw requests to the viewer. Fails on any crash, leak,
+# copies, its resources, the scenarios and raw requests to the viewer (the composition
+# target starts from nothing: any bytes are geometry). Fails on any crash, leak,
 # timeout or memory blow-up, printing the input that caused it.
 # Needs the built module (scripts/build.sh or scripts/test.sh first).
 set -euo pipefail
@@ -16,7 +17,7 @@ cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/pe" "$work/resources" "$work/scenario" "$work/view"
+mkdir -p "$work/pe" "$work/resources" "$work/scenario" "$work/view" "$work/composition"
 build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources"
 cp "$module" "$work/pe/"
 cp scenarios/*.txt "$work/scenario/"
@@ -58,4 +59,5 @@ run pe_reader_fuzz "$work/pe"
 run resource_decoders_fuzz "$work/resources"
 run scenario_parser_fuzz "$work/scenario"
 run view_request_fuzz "$work/view"
+run composition_fuzz "$work/composition"
 exit $status

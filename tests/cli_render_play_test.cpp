@@ -106,7 +106,11 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
       {{"render", gau, "--set", "326=-1", "-o", out}, 2,
        "gaugebench: --set 326=-1: variable 326 takes values from 0 to 16382, not -1\n"},
       {{"render", gau, "-o", path("no/such/dir/f.png")}, 1,
-       "gaugebench: " + path("no/such/dir/f.png") + ": cannot open: No such file or directory\n"},
+       "gaugebench: " + path("no/such/dir/f.png") + ": no such folder " + path("no/such/dir") + "\n"},
+      {{"render", gau, "-o", dir.string()}, 1, "gaugebench: " + dir.string() + ": is a folder, not a file\n"},
+      {{"render", gau, "-o", ""}, 2,
+       "gaugebench: --output: an empty path names nothing to write\nRun 'gaugebench render --help' for usage.\n"},
+      {{"render", gau, "-o", "-", "--watch-writes"}, 2, ""},
       {{"render", gau, "--scale", "0", "-o", out}, 2, ""},
       {{"render", gau, "--scale", "17", "-o", out}, 2, ""},
       {{"render", gau}, 2, ""},
@@ -220,7 +224,7 @@ TEST_F(CliCommands, PlayNamesAFrameThatCannotBeWritten) {
   std::filesystem::create_directories(dir / "frames" / "x.png");
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, script("frame x\n"), "-o", path("frames")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": cannot replace: Is a directory\n");
+  EXPECT_EQ(run.err, "gaugebench: " + path("s.txt") + ":1: " + path("frames/x.png") + ": is a folder, not a file\n");
   // The picture went to a temporary name first; nothing of it is left.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "frames"), {}), 1);
 }

@@ -26,14 +26,21 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   app.set_version_flag("--version", versionLine("gaugebench"), "Print the program's name and version");
   app.footer(helpNotes());
 
+  // Options that name a file or folder to write: an empty one is a usage
+  // error, never a silent "write nothing".
+  std::vector<std::pair<CLI::Option*, const std::string*>> outputPaths;
+
   InspectOptions inspect;
   CLI::App* inspectCommand =
       app.add_subcommand("inspect", "Print a module's exports and records as the host finds them");
   inspectCommand->add_option("FILE", inspect.path, "The gauge module, e.g. build/quandel.gau")->required();
   inspectCommand->add_flag("--json", inspect.json, "Print the same as JSON");
-  inspectCommand->add_option("--bitmaps", inspect.bitmapDir,
-                             "Also write each bitmap as DIR/bitmap-0xID.png (pure black transparent)")
-      ->type_name("DIR");
+  outputPaths.emplace_back(
+      inspectCommand
+          ->add_option("--bitmaps", inspect.bitmapDir,
+                       "Also write each bitmap as DIR/bitmap-0xID.png (pure black transparent)")
+          ->type_name("DIR"),
+      &inspect.bitmapDir);
 
   RenderOptions render;
   CLI::App* renderCommand = app.add_subcommand(
@@ -50,24 +57,32 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                           "Show every picture in full, with the gauge's extent outlined in magenta");
   renderCommand->add_option("--frames", render.frames, "Frames to run before the picture (at 18 per second)")
       ->type_name("N")->check(CLI::Range(1, 100000))->default_val(1);
-  renderCommand->add_option("-o,--output", render.output, "The PNG to write")->type_name("OUT.png")->required();
+  outputPaths.emplace_back(renderCommand
+                               ->add_option("-o,--output", render.output,
+                                            "The PNG to write ('-': standard output; a device or FIFO is written "
+                                            "into, a regular file replaced whole)")
+                               ->type_name("OUT.png")
+                               ->required(),
+                           &render.output);
   renderCommand->add_flag("--watch-writes", render.watchWrites,
                           "Record the stores the module's code makes into its own image and list them");
 
   // What `play` and `test` share: how each scenario runs.
-  auto addScenarioOptions = [](CLI::App* command, PlayOptions& options, bool several) {
-    command->add_option("-o,--output", options.frameDir,
+  auto addScenarioOptions = [&outputPaths](CLI::App* command, PlayOptions& options, bool several) {
+    CLI::Option* output = command->add_option("-o,--output", options.frameDir,
                         several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.actual.png "
                                   "and NAME.diff.png (DIR/<script name>/ with several scenarios)"
                                 : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
-                                  "NAME.actual.png and NAME.diff.png")
+                                  "NAME.actual.png and NAME.diff.png (never the golden folder)")
         ->type_name("DIR")->default_val(".");
-    command->add_option("--golden", options.goldenDir,
+    outputPaths.emplace_back(output, &options.frameDir);
+    CLI::Option* golden = command->add_option("--golden", options.goldenDir,
                         several ? "The golden pictures' folder (DIR/<script name>/ with several scenarios; "
                                   "default: beside each script, named after it without its extension)"
                                 : "The golden pictures' folder (default: beside the script, named after it "
                                   "without its extension: lever-tour.txt uses lever-tour/)")
         ->type_name("DIR");
+    outputPaths.emplace_back(golden, &options.goldenDir);
     command->add_flag("--update-golden", options.updateGolden,
                       "Store the frames of `expect frame` steps as the new golden pictures (at scale 1) and say "
                       "which changed");
@@ -89,10 +104,14 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   playCommand->add_option("FILE", play.path, "The gauge module")->required();
   playCommand->add_option("SCRIPT", play.script, "The scenario, one step a line: " + steps)->required();
   addScenarioOptions(playCommand, play, false);
-  playCommand->add_option("--animation", play.animation,
-                          "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` step) as "
-                          "one lossless animated WebP, at 18 frames a second and the run's scale")
-      ->type_name("FILE.webp");
+  outputPaths.emplace_back(
+      playCommand
+          ->add_option("--animation", play.animation,
+                       "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` "
+                       "step) as one lossless animated WebP, at 18 frames a second and the run's scale ('-': "
+                       "standard output, with the event log on standard error)")
+          ->type_name("FILE.webp"),
+      &play.animation);
 
   TestOptions test;
   CLI::App* testCommand = app.add_subcommand(
@@ -103,8 +122,19 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                           "Scenario scripts, and folders whose *.txt scenarios run in name order")
       ->required();
   addScenarioOptions(testCommand, test.play, true);
-  testCommand->add_option("--junit", test.junit, "Also write a JUnit XML report, one test case per scenario")
-      ->type_name("FILE");
+  outputPaths.emplace_back(testCommand
+                               ->add_option("--junit", test.junit,
+                                            "Also write a JUnit XML report, one test case per scenario, also when "
+                                            "interrupted by SIGINT or SIGTERM ('-': standard output, with the "
+                                            "progress lines on standard error)")
+                               ->type_name("FILE"),
+                           &test.junit);
+  testCommand
+      ->add_option("--timeout", test.timeout,
+                   "Stop a scenario that runs longer than this many seconds and count it failed (0: no limit)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->default_val(kDefaultScenarioTimeout);
 
   ViewOptions view;
   CLI::App* viewCommand = app.add_subcommand(
@@ -180,6 +210,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     engine = machine::parseEngineKind(name).value_or(machine::EngineKind::Unicorn);
     if (mirror && name == "both") *mirror = machine::EngineKind::Native;
   };
+  for (const auto& [option, value] : outputPaths)
+    if (option->count() > 0 && value->empty()) return usage(option->get_name() + ": an empty path names nothing to write");
+  if (renderCommand->parsed() && render.output == "-" && render.watchWrites)
+    return usage("-o - writes the picture to standard output; --watch-writes would mix its list into it");
   chooseEngine(renderEngine, render.engine, nullptr);
   chooseEngine(playEngine, play.engine, &play.mirror);
   chooseEngine(testEngine, test.play.engine, &test.play.mirror);

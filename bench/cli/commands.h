@@ -48,11 +48,16 @@ struct PlayOptions {
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 
+// How long one scenario of `test` may run, in seconds of wall-clock time,
+// unless told otherwise: far beyond what the longest legal script needs.
+inline constexpr double kDefaultScenarioTimeout = 600.0;
+
 // `play`'s options apply to every scenario; `script` and `animation` are unused.
 struct TestOptions {
   PlayOptions play;
   std::vector<std::string> scripts;  // files and folders of *.txt scenarios
-  std::string junit;                 // when set, a JUnit XML report there
+  std::string junit;                 // when set, a JUnit XML report there ("-": standard output)
+  double timeout = kDefaultScenarioTimeout;  // per scenario; 0: none
 };
 
 // The port `gaugebench view` serves on unless told otherwise.

@@ -16,7 +16,7 @@ namespace {
 Status writePicture(const render::RgbaImage& image, const std::string& path) {
   Result<std::string> png = render::encodePng(image);
   if (!png) return Error{path + ": " + png.error().message};
-  return writeFileAtomically(path, *png);
+  return writeOutputFile(path, *png);
 }
 
 std::string sizeText(const render::RgbaImage& image) {
@@ -57,8 +57,18 @@ Result<std::string> GoldenFrames::writeEvidence(const render::RgbaImage& frame, 
   return "wrote " + actual + " and " + diff;
 }
 
-Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& name) {
+Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& name, std::size_t line) {
   const std::string path = goldenPath(name);
+  if (auto earlier = stored_.find(name); earlier != stored_.end()) {
+    const render::PictureDifference difference = render::comparePictures(earlier->second.picture, frame);
+    if (difference.sameSize && difference.pixels == 0) return Ok{};
+    return Error{"expect frame " + name + " at lines " + std::to_string(earlier->second.line) + " and " +
+                 std::to_string(line) + " names two different frames (" +
+                 (difference.sameSize ? pixelsText(difference.pixels) + " differ"
+                                      : sizeText(earlier->second.picture) + " and " + sizeText(frame)) +
+                 "); one golden picture cannot hold both: give one of them another name"};
+  }
+  stored_[name] = Stored{line, frame};
   std::error_code ec;
   const bool existed = fs::exists(path, ec);
   std::string change = "created " + path;
@@ -80,8 +90,8 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
   return Ok{};
 }
 
-Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& name) {
-  if (options_.update) return update(frame, name);
+Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& name, std::size_t line) {
+  if (options_.update) return update(frame, name, line);
   const std::string path = goldenPath(name);
   std::error_code ec;
   if (!fs::exists(path, ec)) {
@@ -93,10 +103,11 @@ Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& na
   if (!golden) return Error{"golden picture " + golden.error().message};
   const render::PictureDifference difference = render::comparePictures(*golden, frame);
   if (!difference.sameSize) {
+    // Both sizes first: an empty frame has no picture to write as evidence.
+    std::string message = "golden picture " + path + " is " + sizeText(*golden) + ", the frame " + sizeText(frame);
+    if (frame.width <= 0 || frame.height <= 0) return Error{message + " (an empty frame; nothing written)"};
     Result<std::string> wrote = writeEvidence(frame, nullptr, name);
-    if (!wrote) return wrote.error();
-    return Error{"golden picture " + path + " is " + sizeText(*golden) + ", the frame " + sizeText(frame) + "; " +
-                 *wrote};
+    return Error{message + "; " + (wrote ? *wrote : wrote.error().message)};
   }
   if (difference.pixels <= options_.tolerance) return Ok{};
   Result<std::string> wrote = writeEvidence(frame, &*golden, name);

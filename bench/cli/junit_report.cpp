@@ -78,14 +78,15 @@ std::string seconds(double value) {
 }  // namespace
 
 std::string junitReport(const std::string& suite, const std::vector<ScenarioResult>& results) {
-  size_t failures = 0;
+  size_t failures = 0, errors = 0;
   double total = 0.0;
   for (const ScenarioResult& r : results) {
-    failures += r.passed ? 0 : 1;
+    (r.interrupted ? errors : failures) += r.passed ? 0 : 1;
     total += r.seconds;
   }
   const std::string counts = " tests=\"" + std::to_string(results.size()) + "\" failures=\"" +
-                             std::to_string(failures) + "\" errors=\"0\" time=\"" + seconds(total) + "\"";
+                             std::to_string(failures) + "\" errors=\"" + std::to_string(errors) + "\" time=\"" +
+                             seconds(total) + "\"";
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   xml += "<testsuites name=\"" + escaped(suite) + "\"" + counts + ">\n";
   xml += "  <testsuite name=\"" + escaped(suite) + "\"" + counts + ">\n";
@@ -96,8 +97,10 @@ std::string junitReport(const std::string& suite, const std::vector<ScenarioResu
       xml += "/>\n";
       continue;
     }
-    xml += ">\n      <failure message=\"" + escaped(r.failure) + "\" type=\"ScenarioFailure\">" +
-           escaped(r.failure) + "</failure>\n    </testcase>\n";
+    const std::string element = r.interrupted ? "error" : "failure";
+    xml += ">\n      <" + element + " message=\"" + escaped(r.failure) + "\" type=\"" +
+           (r.interrupted ? "Interrupted" : "ScenarioFailure") + "\">" + escaped(r.failure) + "</" + element +
+           ">\n    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";
   return xml;

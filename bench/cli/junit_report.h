@@ -1,5 +1,6 @@
 // The JUnit XML report CI systems read: one test suite, one test case per
-// scenario, a failure element with the message where one failed.
+// scenario, a failure element with the message where one failed, an error
+// element where one was interrupted before it could finish.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@ struct ScenarioResult {
   double seconds = 0.0;
   bool passed = false;
   std::string failure;  // one line, naming the script line
+  bool interrupted = false;  // stopped from outside (a signal): an error, not a failure
 };
 
 // The whole document. Text that is not valid UTF-8, or holds characters XML

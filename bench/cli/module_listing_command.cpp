@@ -4,10 +4,16 @@
 #include "cli/commands.h"
 #include "cli/module_report.h"
 #include "cli/resource_listing.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
+  if (!options.bitmapDir.empty())
+    if (Status s = checkOutputFolder(options.bitmapDir); !s) {
+      err << "gaugebench: --bitmaps: " << s.error().message << "\n";
+      return 1;
+    }
   Result<ModuleReport> report = buildModuleReport(options.path, options.symbols);
   if (!report) {
     err << "gaugebench: " << report.error().message << "\n";

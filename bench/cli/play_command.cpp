@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/scenario_run.h"
+#include "support/output_file.h"
 
 namespace gb::cli {
 
@@ -23,10 +24,12 @@ ScenarioRunOptions scenarioRunOptions(const PlayOptions& play, const std::string
 }
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  // The animation on standard output leaves the event log to the error stream.
+  std::ostream& log = options.animation == kStandardOutput ? err : out;
   ScenarioRunReport report =
-      runScenarioScript(scenarioRunOptions(options, options.script, options.frameDir, options.goldenDir), out);
-  out << report.writeReport;
-  for (const std::string& note : report.goldenNotes) out << note << "\n";
+      runScenarioScript(scenarioRunOptions(options, options.script, options.frameDir, options.goldenDir), log);
+  log << report.writeReport;
+  for (const std::string& note : report.goldenNotes) log << note << "\n";
   if (report.divergence) {
     err << *report.divergence << "\n";
     return 1;
@@ -35,9 +38,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     err << "gaugebench: " << report.status.error().message << "\n";
     return 1;
   }
-  out << "all " << report.steps << " steps passed";
-  if (options.mirror) out << "; " << report.callsCompared << " module calls agreed on both engines";
-  out << "\n";
+  log << "all " << report.steps << " steps passed";
+  if (options.mirror) log << "; " << report.callsCompared << " module calls agreed on both engines";
+  log << "\n";
   return 0;
 }
 

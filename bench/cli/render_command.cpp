@@ -25,6 +25,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     }
     settings.push_back(*setting);
   }
+  if (Status s = checkOutputFile(options.output); !s) return fail(s.error().message);
   // Refused before any work: writing the picture over the module would lose it.
   if (Status refused = refuseInputAsOutput(options.output, {options.path}); !refused) {
     err << "gaugebench: " << refused.error().message << "\n";

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "cli/golden_frames.h"
+#include "cli/output_paths.h"
 #include "machine/write_report.h"
 #include "panel/event_log.h"
 #include "panel/panel_session.h"
@@ -23,20 +24,6 @@
 namespace gb::cli {
 
 namespace fs = std::filesystem;
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  // Paths that do not exist yet are the same when they would name one place.
-  auto place = [&](const std::string& path) {
-    fs::path p = fs::weakly_canonical(path, ec);
-    return p.has_filename() ? p : p.parent_path();  // "out/" is "out"
-  };
-  const fs::path x = place(a);
-  if (ec) return false;
-  const fs::path y = place(b);
-  return !ec && x == y;
-}
 
 Result<std::string> readScenarioScript(const std::string& path) {
   std::error_code ec;
@@ -107,6 +94,12 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     report.status = std::move(error);
     return report;
   };
+  // Every place the run writes is checked before anything runs.
+  if (Result<std::string> name = scenarioName(options.script); !name) return fail(name.error());
+  if (!options.animation.empty()) {
+    if (Status s = checkOutputFile(options.animation); !s) return fail(s.error());
+    if (Status s = refuseInputAsOutput(options.animation, {options.module, options.script}); !s) return fail(s.error());
+  }
   Result<std::string> text = readScenarioScript(options.script);
   if (!text) return fail(text.error());
   Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
@@ -122,22 +115,14 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
                        .outputDir = options.frameDir,
                        .update = options.updateGolden,
                        .tolerance = options.tolerance});
-  if (judgesFrames) {
+  if (writesFrames || judgesFrames)
+    if (Status s = checkScenarioFolders(options.frameDir, goldenDir); !s) return fail(s.error());
+  if (judgesFrames)
     if (Status s = golden.prepare(); !s) return fail(s.error());
-    // Named frames must never land on the golden pictures.
-    if (writesFrames && sameFile(options.frameDir, goldenDir))
-      return fail(Error{options.frameDir + ": the output folder is the golden folder; choose another with -o"});
-  }
   if (writesFrames) {
     std::error_code ec;
     fs::create_directories(options.frameDir, ec);
     if (ec) return fail(Error{options.frameDir + ": cannot create the frame folder: " + ec.message()});
-  }
-
-  if (!options.animation.empty()) {
-    if (Status s = refuseInputAsOutput(options.animation, {options.module, options.script}); !s) return fail(s.error());
-    std::error_code ec;
-    if (fs::is_directory(options.animation, ec)) return fail(Error{options.animation + ": is a folder"});
   }
 
   Result<std::unique_ptr<panel::PanelSession>> session = openSession(options, options.engine);
@@ -158,6 +143,8 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   // are judged against their golden pictures (at scale 1, whatever the run's
   // scale), and all of them go into the animation.
   auto frames = [&](const panel::ScenarioFrame& frame) -> Status {
+    if (options.keepGoing)
+      if (Status s = options.keepGoing(); !s) return s;
     if (!animation && frame.name.empty()) return Ok{};  // time passing, with nothing to keep of it
     Result<render::Composition> composed = render::compose(frame.frame, {});
     if (!composed) return composed.error();
@@ -167,7 +154,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
       if (!larger) return larger.error();
       if (animation)
         if (Status s = animation->add(*larger); !s) return s;
-      if (frame.expected) return golden.check(picture, frame.name);
+      if (frame.expected) return golden.check(picture, frame.name, frame.line);
       if (frame.name.empty()) return Ok{};
       const std::string path = (fs::path(options.frameDir) / (frame.name + ".png")).string();
       // Never over the module or the script.
@@ -175,7 +162,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
       out << "      wrote " << path << "\n";
       return Ok{};
     }
-    return golden.check(picture, frame.name);
+    return golden.check(picture, frame.name, frame.line);
   };
   out << "playing " << options.script << " on " << options.module;
   if (options.mirror)
@@ -194,7 +181,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   report.divergence = outcome.divergence;
   if (animation && !animation->overflowed()) {
     Result<std::string> webp = animation->encode();
-    Status written = webp ? writeFileAtomically(options.animation, *webp) : Status(webp.error());
+    Status written = webp ? writeOutputFile(options.animation, *webp) : Status(webp.error());
     if (!written && report.status) report.status = written;
     if (written) out << "wrote " << options.animation << "\n";
   }

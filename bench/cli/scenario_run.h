@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct ScenarioRunOptions {
   // Lockstep: a second session on this engine runs every step too.
   std::optional<machine::EngineKind> mirror;
   std::string symbols;  // empty: MODULE.sym beside the module, if there
+  // When set, asked at every frame whether the run may go on; an error (a
+  // time limit, an interruption) stops it with that error.
+  std::function<Status()> keepGoing;
 };
 
 struct ScenarioRunReport {
@@ -51,8 +55,5 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
 // How `play` (and `test`, for each script) runs a script with play's options.
 ScenarioRunOptions scenarioRunOptions(const PlayOptions& play, const std::string& script, const std::string& frameDir,
                                       const std::string& goldenDir);
-
-// Whether two paths name the same file or folder, existing or not.
-bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace gb::cli

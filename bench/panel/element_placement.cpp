@@ -55,7 +55,9 @@ ElementPlacement placeElement(const ElementInfo& element, std::shared_ptr<const 
 
 Box elementBounds(const ElementPlacement& e) {
   if (e.kind == layout::kMovingImage && e.window) return {e.x, e.y, e.window->width, e.window->height};
-  if (e.picture) return {e.x + e.dx, e.y + e.dy, e.picture->width, e.picture->height};
+  if (e.picture)
+    return {saturatedCoordinate(int64_t(e.x) + e.dx), saturatedCoordinate(int64_t(e.y) + e.dy), e.picture->width,
+            e.picture->height};
   return {};
 }
 

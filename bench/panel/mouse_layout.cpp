@@ -9,9 +9,11 @@ namespace gb::panel {
 namespace layout = quandel::layout;
 
 Box intersect(const Box& a, const Box& b) {
-  int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
-  int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
-  return Box{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+  const int64_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  const int64_t right = std::min(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+  const int64_t bottom = std::min(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+  return Box{int(left), int(top), saturatedCoordinate(std::max<int64_t>(0, right - left)),
+             saturatedCoordinate(std::max<int64_t>(0, bottom - top))};
 }
 
 Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t list,
@@ -24,12 +26,15 @@ Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t li
     return Error{"mouse list: the picture reference " + machine.describeAddress(pictureReference) +
                  " holds no extent"};
   const Box extent{0, 0, int(std::min<uint32_t>(*width, 1 << 20)), int(std::min<uint32_t>(*height, 1 << 20))};
+  return layoutMouseRecords(*records, list, extent);
+}
 
+Result<MouseLayout> layoutMouseRecords(const std::vector<MouseAreaInfo>& records, uint32_t list, const Box& extent) {
   MouseLayout out;
   out.list = list;
   bool inGroup = false;
-  for (size_t i = 0; i < records->size(); ++i) {
-    const MouseAreaInfo& r = (*records)[i];
+  for (size_t i = 0; i < records.size(); ++i) {
+    const MouseAreaInfo& r = records[i];
     switch (r.kind) {
       case layout::kParent: {
         if (inGroup) return Error{"mouse list: parent record " + std::to_string(i) + " opens a group inside a group"};
@@ -42,7 +47,8 @@ Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t li
       }
       case layout::kChild: {
         if (!inGroup) return Error{"mouse list: child record " + std::to_string(i) + " stands outside a parent group"};
-        Box box{out.parent.x + r.x, out.parent.y + r.y, r.width, r.height};
+        Box box{saturatedCoordinate(int64_t(out.parent.x) + r.x), saturatedCoordinate(int64_t(out.parent.y) + r.y),
+                r.width, r.height};
         out.children.push_back({i, r, intersect(box, out.parent)});
         break;
       }

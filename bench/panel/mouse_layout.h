@@ -31,6 +31,10 @@ struct MouseLayout {
 Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t list,
                                      uint32_t pictureReference);
 
+// The same from decoded records; `extent` is the background picture's,
+// which a zero-sized parent takes.
+Result<MouseLayout> layoutMouseRecords(const std::vector<MouseAreaInfo>& records, uint32_t list, const Box& extent);
+
 // The first child, in list order, whose clipped box holds the pixel.
 const ChildArea* hitTest(const MouseLayout& layout, int x, int y);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "panel/panel_session.h"
 #include "panel/speed_brake_model.h"
 #include "panel/variable_ranges.h"
 #include "support/number_text.h"
@@ -188,16 +189,17 @@ Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
   // no part of the first step.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   size_t lineNumber = 0;
+  double simulated = 0.0;  // seconds the advances so far pass
   while (!text.empty()) {
     ++lineNumber;
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     auto where = [&] { return name + ":" + std::to_string(lineNumber) + ": "; };
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxScenarioLine)
       return Error{where() + "line longer than " + std::to_string(kMaxScenarioLine) + " characters"};
     if (line.find('\0') != std::string_view::npos) return Error{where() + "the line holds a NUL byte"};
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::vector<std::string> w = words(line);
     if (w.empty() || w[0][0] == '#') continue;
     ScenarioStep step;
@@ -205,6 +207,11 @@ Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
     for (size_t i = 0; i < w.size(); ++i) step.text += (i ? " " : "") + w[i];
     Result<ScenarioStep> parsed = parseStep(w, step);
     if (!parsed) return Error{where() + parsed.error().message};
+    if (parsed->kind == ScenarioStep::Advance) simulated += parsed->value;
+    if (parsed->kind == ScenarioStep::AdvanceFrames) simulated += parsed->frames / kFrameRate;
+    if (simulated > kMaxScenarioSeconds)
+      return Error{where() + "the script's advances pass more than 24 hours (86400 s) of simulated time, "
+                             "the most one script may run"};
     scenario.steps.push_back(std::move(*parsed));
   }
   return scenario;

@@ -37,6 +37,8 @@ struct Scenario {
 inline constexpr size_t kMaxScenarioBytes = 1 << 20;
 inline constexpr size_t kMaxScenarioLine = 1024;
 inline constexpr double kMaxAdvanceSeconds = 3600.0;
+// All the simulated time one script may pass: a day, so that a run has an end.
+inline constexpr double kMaxScenarioSeconds = 24 * 3600.0;
 inline constexpr uint32_t kMaxAdvanceFrames = 3600 * 18;  // an hour of frames
 
 // One form of a step, as the table of steps declares it.
@@ -53,7 +55,8 @@ struct StepForm {
 // Every step a script may hold, in the order help lists them.
 std::span<const StepForm> scenarioSteps();
 
-// Errors read "NAME:LINE: what is wrong".
+// Errors read "NAME:LINE: what is wrong". A line's length is counted
+// without its line ending (LF or CR LF).
 Result<Scenario> parseScenario(std::string_view text, const std::string& name);
 
 }  // namespace gb::panel

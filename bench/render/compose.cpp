@@ -19,14 +19,14 @@ namespace {
 // gauge pixel (x, y). The picture is clipped to the canvas once, and its
 // ready-to-blend rows are copied a span at a time: whole rows, or where
 // black is transparent only the runs that are not black.
-void drawPicture(Composition& out, const panel::Picture& picture, int x, int y, bool transparentBlack,
+void drawPicture(Composition& out, const panel::Picture& picture, int64_t x, int64_t y, bool transparentBlack,
                  int firstRow = 0, int rows = INT_MAX) {
   assert(picture.rgba.size() == picture.rgb.size() && picture.rowRuns.size() == size_t(picture.height) + 1);
   const int rowBegin = std::max(0, firstRow);
   const int rowEnd = std::min(picture.height, firstRow + std::min(rows, picture.height));
   // Canvas position of the picture's column 0 and of its row 0.
-  const int64_t left = int64_t(x) + out.originX;
-  const int64_t top = int64_t(y) + out.originY - firstRow;
+  const int64_t left = x + out.originX;
+  const int64_t top = y + out.originY - firstRow;
   const int64_t canvasWidth = out.image.width, canvasHeight = out.image.height;
   const int colBegin = int(std::clamp<int64_t>(-left, 0, picture.width));
   const int colEnd = int(std::clamp<int64_t>(canvasWidth - left, 0, picture.width));
@@ -97,7 +97,7 @@ Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& opt
       drawPicture(out, *e.window, e.x, e.y, false);
       drawPicture(out, *e.picture, e.x, e.y, transparent, e.stripRow, e.window->height);
     } else {
-      drawPicture(out, *e.picture, e.x + e.dx, e.y + e.dy, transparent);
+      drawPicture(out, *e.picture, int64_t(e.x) + e.dx, int64_t(e.y) + e.dy, transparent);
     }
   }
   if (options.overflow) {

@@ -1,5 +1,7 @@
 #include "render/overlay.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace gb::render {
@@ -41,8 +43,15 @@ void drawMouseAreas(RgbaImage& image, const panel::MouseLayout& layout, int scal
   for (const panel::ChildArea& child : layout.children) {
     const Rgba colour = kAreaColours[n++ % 4];
     if (child.box.empty()) continue;
-    const int left = (child.box.x + originX) * scale, top = (child.box.y + originY) * scale;
-    const int right = left + child.box.width * scale - 1, bottom = top + child.box.height * scale - 1;
+    // The box comes from the module's records: worked out in 64 bits and
+    // clipped to one pixel beyond the picture, so that an outline far
+    // outside costs nothing and one across it still shows its inside part.
+    auto clip = [](int64_t value, int size) { return int(std::clamp<int64_t>(value, -1, size)); };
+    const int64_t left64 = (int64_t(child.box.x) + originX) * scale, top64 = (int64_t(child.box.y) + originY) * scale;
+    const int left = clip(left64, image.width), top = clip(top64, image.height);
+    const int right = clip(left64 + int64_t(child.box.width) * scale - 1, image.width);
+    const int bottom = clip(top64 + int64_t(child.box.height) * scale - 1, image.height);
+    // A clipped edge lies just off the picture, where put() draws nothing.
     for (int col = left; col <= right; ++col) {
       put(image, top, col, colour);
       put(image, bottom, col, colour);
@@ -52,7 +61,8 @@ void drawMouseAreas(RgbaImage& image, const panel::MouseLayout& layout, int scal
       put(image, row, right, colour);
     }
     const int dot = scale >= 4 ? 2 : 1;
-    drawText(image, top + 2 * dot, left + 2 * dot, std::to_string(child.index), dot, colour);
+    if (left64 == left && top64 == top)
+      drawText(image, top + 2 * dot, left + 2 * dot, std::to_string(child.index), dot, colour);
   }
 }
 

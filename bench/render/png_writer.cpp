@@ -13,7 +13,7 @@ Status writePng(const RgbaImage& image, const std::string& path, const std::vect
   // Files are written once and kept: smaller over faster.
   Result<std::string> png = encodePng(image, PngCompression::Smallest);
   if (!png) return withContext(path, png.error());
-  return writeFileAtomically(path, *png);
+  return writeOutputFile(path, *png);
 }
 
 }  // namespace gb::render

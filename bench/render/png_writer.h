@@ -10,8 +10,8 @@
 
 namespace gb::render {
 
-// Written whole or not at all (through a temporary file beside it), and never
-// over one of `inputs`. Errors name the path: "frame.png: cannot open: No
+// Written whole or not at all (a regular file through a temporary file beside
+// it; a device, FIFO or "-" written into), and never over one of `inputs`. Errors name the path: "frame.png: cannot open: No
 // such file or directory".
 Status writePng(const RgbaImage& image, const std::string& path, const std::vector<std::string>& inputs = {});
 

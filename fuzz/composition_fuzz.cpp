@@ -1,0 +1,100 @@
+// Composition on hostile geometry: element records (kind, place, image
+// flags, axis scale and range), the axis values the variables and callbacks
+// give, the pictures' sizes and the mouse-area records, all from the input,
+// go through placement, the frame's composition (plain and overflow) and the
+// mouse layout with its hit test. Sums of module-controlled coordinates
+// must neither overflow nor draw outside the canvas.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "panel/element_placement.h"
+#include "panel/frame.h"
+#include "panel/mouse_layout.h"
+#include "panel/picture_blend.h"
+#include "record_layout.h"
+#include "render/compose.h"
+#include "render/overlay.h"
+
+namespace {
+
+namespace layout = quandel::layout;
+using namespace gb;
+
+std::shared_ptr<const panel::Picture> makePicture(FuzzedDataProvider& input) {
+  if (!input.ConsumeBool()) return nullptr;
+  auto picture = std::make_shared<panel::Picture>();
+  picture->width = input.ConsumeIntegralInRange(1, 64);
+  picture->height = input.ConsumeIntegralInRange(1, 256);
+  picture->rgb.resize(size_t(picture->width) * size_t(picture->height));
+  for (uint32_t& pixel : picture->rgb) pixel = input.ConsumeBool() ? 0 : input.ConsumeIntegral<uint32_t>() & 0xFFFFFF;
+  if (!panel::readyToBlend(*picture)) return nullptr;
+  return picture;
+}
+
+double axisValue(FuzzedDataProvider& input) {
+  // Ordinary values, and every double bit pattern (infinities, NaN, huge).
+  return input.ConsumeBool() ? input.ConsumeFloatingPoint<double>() : input.ConsumeFloatingPointInRange(-2e4, 2e4);
+}
+
+panel::ElementInfo makeElement(FuzzedDataProvider& input) {
+  panel::ElementInfo element;
+  const uint32_t kinds[] = {layout::kStaticImage, layout::kSlider, layout::kMovingImage};
+  element.kind = input.ConsumeBool() ? input.PickValueInArray(kinds) : input.ConsumeIntegral<uint32_t>();
+  element.x = input.ConsumeIntegral<int32_t>();
+  element.y = input.ConsumeIntegral<int32_t>();
+  element.imageFlags = input.ConsumeIntegral<uint32_t>();
+  for (std::optional<panel::AxisInfo>* axis : {&element.xAxis, &element.yAxis}) {
+    if (!input.ConsumeBool()) continue;
+    panel::AxisInfo info;
+    info.scale = axisValue(input);
+    info.min = axisValue(input);
+    info.max = axisValue(input);
+    *axis = info;
+  }
+  return element;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  panel::Frame frame;
+  frame.width = input.ConsumeIntegralInRange(0, 128);
+  frame.height = input.ConsumeIntegralInRange(0, 256);
+  const int elements = input.ConsumeIntegralInRange(0, 6);
+  for (int i = 0; i < elements; ++i) {
+    const panel::ElementInfo element = makeElement(input);
+    auto picture = makePicture(input);
+    auto window = makePicture(input);
+    const double xValue = axisValue(input), yValue = axisValue(input);
+    panel::ElementPlacement placed = panel::placeElement(element, picture, window, xValue, yValue);
+    (void)panel::elementBounds(placed);
+    frame.elements.push_back(std::move(placed));
+  }
+  const bool overflow = input.ConsumeBool();
+  Result<render::Composition> composed = render::compose(frame, {.overflow = overflow});
+
+  std::vector<panel::MouseAreaInfo> records;
+  const int areas = input.ConsumeIntegralInRange(0, 8);
+  for (int i = 0; i < areas; ++i) {
+    panel::MouseAreaInfo area;
+    const uint32_t kinds[] = {layout::kParent, layout::kChild, layout::kEndOfParent, layout::kEndOfList};
+    area.kind = input.ConsumeBool() ? input.PickValueInArray(kinds) : input.ConsumeIntegral<uint32_t>();
+    area.x = input.ConsumeIntegral<int32_t>();
+    area.y = input.ConsumeIntegral<int32_t>();
+    area.width = input.ConsumeIntegral<int32_t>();
+    area.height = input.ConsumeIntegral<int32_t>();
+    records.push_back(area);
+  }
+  const panel::Box extent{0, 0, input.ConsumeIntegralInRange(0, 1 << 20), input.ConsumeIntegralInRange(0, 1 << 20)};
+  Result<panel::MouseLayout> mouse = panel::layoutMouseRecords(records, 0, extent);
+  if (mouse) {
+    (void)panel::hitTest(*mouse, input.ConsumeIntegral<int>(), input.ConsumeIntegral<int>());
+    if (composed)
+      render::drawMouseAreas(composed->image, *mouse, 1, composed->originX, composed->originY);
+  }
+  return 0;
+}
