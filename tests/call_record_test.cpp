@@ -33,10 +33,10 @@ struct Side {
   std::vector<CallRecord> records;
 };
 
-Side side(uint32_t answer) {
+Side side(uint32_t answer, const std::vector<uint8_t>& code = routine()) {
   pe_test::PeBuilder builder;
   builder.imageBase = kBase;
-  builder.sections.push_back({".text", 0x1000, uint32_t(routine().size()), routine(), pe_test::kCode});
+  builder.sections.push_back({".text", 0x1000, uint32_t(code.size()), code, pe_test::kCode});
   builder.sections.push_back({".data", 0x2000, 0x10, std::vector<uint8_t>(0x10, 0), 0xC0000040});
   auto file = gb::pe::parsePe(builder.build());
   EXPECT_TRUE(file.ok());
@@ -78,6 +78,39 @@ TEST(LockstepComparison, NamesTheFirstDifferingItemOfTheCallAndOfTheImages) {
               c.recordDifference);
     EXPECT_EQ(gb::machine::firstImageDifference(*a.engine, *b.engine, "first", "second").value_or(""),
               c.imageDifference);
+  }
+}
+
+// The state a routine leaves at its return is part of its record: a routine
+// that leaves the direction flag set, a value on the x87 stack, another x87
+// control word or MXCSR, on one side only, is named by that item.
+TEST(LockstepComparison, NamesTheStateARoutineLeftAtItsReturn) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> codeB;
+    std::string recordDifference;
+  };
+  const std::vector<uint8_t> plain = {0x90, 0xC3};  // nop; ret
+  const Case cases[] = {
+      {"the same", plain, ""},
+      {"the direction flag left set", {0xFD, 0xC3}, "direction flag after the return clear on first, set on second"},
+      {"a value left on the x87 stack", {0xD9, 0xE8, 0xC3}, "x87 stack depth after the return 0 on first, 1 on second"},
+      {"the x87 control word reset", {0xDB, 0xE3, 0xC3},  // fninit
+       "x87 control word after the return 0x27f on first, 0x37f on second"},
+      {"flush to zero set in MXCSR",  // push 0x9f80; ldmxcsr [esp]; add esp, 4
+       {0x68, 0x80, 0x9F, 0x00, 0x00, 0x0F, 0xAE, 0x14, 0x24, 0x83, 0xC4, 0x04, 0xC3},
+       "MXCSR after the return 0x1f80 on first, 0x9f80 on second"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Side a = side(1, plain), b = side(1, c.codeB);
+    for (Side* s : {&a, &b}) {
+      (void)s->engine->call("Routine", kBase + 0x1000, {});
+      ASSERT_EQ(s->records.size(), 1u);
+      ASSERT_TRUE(s->records[0].returned.has_value()) << "the routine came back";
+    }
+    EXPECT_EQ(gb::machine::firstDifference(a.records[0], b.records[0], "first", "second").value_or(""),
+              c.recordDifference);
   }
 }
 

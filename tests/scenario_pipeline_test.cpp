@@ -130,7 +130,8 @@ TEST_F(Pipeline, LockstepRunsOnTwoEmulatorsAndFindsAPlantedDifference) {
   gb::panel::ScenarioOutcome parted = gb::panel::runScenario(*script, {.session = *a, .mirror = b.get()});
   ASSERT_TRUE(parted.divergence);
   EXPECT_FALSE(parted.status.ok());
-  EXPECT_TRUE(contains(*parted.divergence, "script line 2): ")) << *parted.divergence;
+  // Named by the first frame of the step where the two levers part.
+  EXPECT_TRUE(contains(*parted.divergence, "script line 2, frame 1): ")) << *parted.divergence;
   EXPECT_TRUE(contains(*parted.divergence, " on unicorn, ")) << *parted.divergence;
   EXPECT_TRUE(contains(*parted.divergence, " on unicorn mirror")) << *parted.divergence;
 }

@@ -54,6 +54,25 @@ std::optional<std::string> firstDifference(const CallRecord& a, const CallRecord
     };
     return differ("service call " + std::to_string(common + 1), nth(a), nth(b));
   }
+  if (a.returned.has_value() != b.returned.has_value())
+    return differ("return", a.returned ? "came back" : "did not come back",
+                  b.returned ? "came back" : "did not come back");
+  if (a.returned && *a.returned != *b.returned) {
+    const ReturnedState &x = *a.returned, &y = *b.returned;
+    const std::pair<const char*, std::pair<uint32_t, uint32_t>> preserved[] = {
+        {"ebx", {x.ebx, y.ebx}}, {"esi", {x.esi, y.esi}}, {"edi", {x.edi, y.edi}}, {"ebp", {x.ebp, y.ebp}}};
+    for (const auto& [name, values] : preserved)
+      if (values.first != values.second) return differ(std::string(name) + " after the return", hex(values.first), hex(values.second));
+    if (x.stackRemoved != y.stackRemoved)
+      return differ("bytes of arguments removed", std::to_string(x.stackRemoved), std::to_string(y.stackRemoved));
+    if (x.directionFlag != y.directionFlag)
+      return differ("direction flag after the return", x.directionFlag ? "set" : "clear", y.directionFlag ? "set" : "clear");
+    if (x.x87Depth != y.x87Depth)
+      return differ("x87 stack depth after the return", std::to_string(x.x87Depth), std::to_string(y.x87Depth));
+    if (x.x87Control != y.x87Control)
+      return differ("x87 control word after the return", hex(x.x87Control), hex(y.x87Control));
+    return differ("MXCSR after the return", hex(x.mxcsrControl), hex(y.mxcsrControl));
+  }
   if (a.fault) return std::nullopt;  // registers and addresses in fault reports may differ
   if (a.eax != b.eax) return differ("eax", hex(a.eax), hex(b.eax));
   if (a.returnsDouble && a.st0Bits != b.st0Bits) return differ("st(0)", doubleText(a.st0Bits), doubleText(b.st0Bits));

@@ -22,6 +22,22 @@ struct RecordedService {
   bool operator==(const RecordedService&) const = default;
 };
 
+// The state a routine left behind at its return to the sentinel, as both
+// engines can read it: the registers stdcall says it must preserve, the
+// stack pointer (as bytes removed above the return address), the direction
+// flag, the x87 stack depth and control word, and MXCSR's control bits (its
+// exception flags are left out: the emulator does not keep them as the
+// processor does).
+struct ReturnedState {
+  uint32_t ebx = 0, esi = 0, edi = 0, ebp = 0;
+  int64_t stackRemoved = 0;  // ESP after the return minus ESP at entry, less the return address
+  bool directionFlag = false;
+  unsigned x87Depth = 0;
+  uint16_t x87Control = 0;
+  uint32_t mxcsrControl = 0;  // MXCSR less its exception flags (bits 0-5)
+  bool operator==(const ReturnedState&) const = default;
+};
+
 struct CallRecord {
   std::string routine;
   uint32_t address = 0;
@@ -32,6 +48,7 @@ struct CallRecord {
   std::optional<Fault::Kind> fault;
   std::string error;  // the report, when the call did not return
   std::vector<RecordedService> services;
+  std::optional<ReturnedState> returned;  // unset when the call never came back
 };
 
 // The first difference between two records of the same call, as

@@ -22,6 +22,12 @@ Result<CallOutcome> Engine::checkReturn(const std::string& routine, const Return
                                         uint32_t stackAtEntry, size_t argCount, Returns returns,
                                         std::optional<uint32_t> returnedFrom) {
   const Registers& r = state.registers;
+  if (recorder_) {
+    constexpr uint32_t kDirectionFlag = 0x400;
+    returned_ = ReturnedState{r.ebx, r.esi, r.edi, r.ebp, int64_t(r.esp) - int64_t(stackAtEntry) - 4,
+                              (r.eflags & kDirectionFlag) != 0, (8 - state.x87Top) % 8, state.x87Control,
+                              state.mxcsr & ~0x3Fu};
+  }
   const uint32_t expectedEsp = stackAtEntry + 4 + 4 * uint32_t(argCount);
   if (r.esp != expectedEsp) {
     fault_ = Fault{Fault::StackImbalance, r.eip, 0, ""};

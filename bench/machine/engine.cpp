@@ -5,6 +5,7 @@
 #include <capstone/capstone.h>
 
 #include <bit>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +67,7 @@ Result<CallOutcome> Engine::call(const std::string& routine, uint32_t address, s
                                  Returns returns) {
   if (!recorder_) return runCall(routine, address, args, returns);
   servicesSeen_.clear();
+  returned_.reset();
   Result<CallOutcome> outcome = runCall(routine, address, args, returns);
   CallRecord record;
   record.routine = routine;
@@ -80,6 +82,7 @@ Result<CallOutcome> Engine::call(const std::string& routine, uint32_t address, s
     record.error = outcome.error().message;
   }
   record.services = std::move(servicesSeen_);
+  record.returned = std::exchange(returned_, std::nullopt);
   servicesSeen_.clear();
   recorder_(std::move(record));
   return outcome;

@@ -80,6 +80,8 @@ constexpr uint32_t kEntryRegisterValue = 0;
 struct ReturnState {
   Registers registers;
   unsigned x87Top = 0;   // TOP of the x87 status word: 7 with one value
+  uint16_t x87Control = 0;
+  uint32_t mxcsr = 0;
   uint8_t st0[10] = {};  // ST(0) in the 80-bit format
 };
 
@@ -209,6 +211,7 @@ class Engine {
   std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
   std::function<void(CallRecord)> recorder_;
   std::vector<RecordedService> servicesSeen_;
+  std::optional<ReturnedState> returned_;  // of the call being recorded, once it came back
   std::map<uint32_t, uint32_t> allocations_;  // address -> size
   std::map<uint32_t, uint32_t> freeBlocks_;   // address -> size
   uint32_t heapNext_ = 0;

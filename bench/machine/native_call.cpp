@@ -15,6 +15,8 @@ int gb_native_enter(uint32_t entry, uint32_t esp);
 void gb_native_reset_state();
 extern uint32_t gb_native_regs[10];
 extern uint32_t gb_native_x87_top;
+extern uint32_t gb_native_x87_control;
+extern uint32_t gb_native_mxcsr;
 extern uint8_t gb_native_st0[16];
 int gb_native_service(uint32_t frame);
 }
@@ -100,6 +102,8 @@ Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t a
   ReturnState state;
   state.registers = Registers{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
   state.x87Top = gb_native_x87_top;
+  state.x87Control = uint16_t(gb_native_x87_control);
+  state.mxcsr = gb_native_mxcsr;
   if (state.x87Top == 7) std::memcpy(state.st0, gb_native_st0, sizeof state.st0);
   return checkReturn(routine, state, stackAtEntry, args.size(), returns, std::nullopt);
 }

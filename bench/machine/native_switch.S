@@ -28,6 +28,10 @@ gb_native_host_rsp:  .quad 0    // the bench's stack while the module runs
 gb_native_regs:      .fill 10, 4, 0  // eax ebx ecx edx esi edi ebp esp eip eflags at the return
         .globl gb_native_x87_top
 gb_native_x87_top:   .long 0    // x87 TOP at the return
+        .globl gb_native_x87_control
+gb_native_x87_control: .long 0  // the x87 control word at the return
+        .globl gb_native_mxcsr
+gb_native_mxcsr:     .long 0    // MXCSR at the return
         .balign 16
         .globl gb_native_st0
 gb_native_st0:       .fill 16, 1, 0  // ST(0) at the return, in the 80-bit format
@@ -135,8 +139,10 @@ gb_native_return64:
         shr $11, %eax
         and $7, %eax
         mov %eax, gb_native_x87_top(%rip)
+        stmxcsr gb_native_mxcsr(%rip)
         fnstcw -2(%rsp)             // the module's control word (the red zone)
         movzwl -2(%rsp), %edx
+        mov %edx, gb_native_x87_control(%rip)
         and $0x3f, %edx
         cmp $0x3f, %edx             // every exception masked: no x87 instruction can fault here
         jne 2f

@@ -168,6 +168,8 @@ Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t 
   uint16_t status = 0;
   uc_reg_read(uc_, UC_X86_REG_FPSW, &status);
   state.x87Top = (status >> 11) & 7;
+  uc_reg_read(uc_, UC_X86_REG_FPCW, &state.x87Control);
+  uc_reg_read(uc_, UC_X86_REG_MXCSR, &state.mxcsr);
   if (returns == Returns::Double && state.x87Top == 7) uc_reg_read(uc_, UC_X86_REG_ST0, state.st0);
   // The last module instruction is the `ret` that came back.
   Result<CallOutcome> outcome =

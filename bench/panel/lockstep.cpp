@@ -15,6 +15,45 @@ std::string eventsText(const std::vector<KeyEvent>& events, size_t from) {
   return text.empty() ? "none" : text;
 }
 
+std::string pictureText(const std::shared_ptr<const Picture>& p) {
+  if (!p) return "none";
+  return "resource " + std::to_string(p->resourceId) + " " + std::to_string(p->width) + "x" + std::to_string(p->height);
+}
+
+// The first difference between two evaluated frames, element by element:
+// what each shows, where, and its axis values bit for bit. The pictures'
+// pixels come from the module's resources, which the image comparison covers.
+std::optional<std::string> firstFrameDifference(const Frame& a, const Frame& b, const std::string& first,
+                                                const std::string& second) {
+  auto differ = [&](const std::string& what, const std::string& x, const std::string& y) {
+    return "frame: " + what + " " + x + " on " + first + ", " + y + " on " + second;
+  };
+  if (a.width != b.width || a.height != b.height)
+    return differ("size", std::to_string(a.width) + "x" + std::to_string(a.height),
+                  std::to_string(b.width) + "x" + std::to_string(b.height));
+  if (a.elements.size() != b.elements.size())
+    return differ("elements", std::to_string(a.elements.size()), std::to_string(b.elements.size()));
+  for (size_t i = 0; i < a.elements.size(); ++i) {
+    const ElementPlacement &x = a.elements[i], &y = b.elements[i];
+    const std::string element = "element " + std::to_string(i + 1) + " ";
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    const std::pair<const char*, std::pair<int64_t, int64_t>> whole[] = {
+        {"address", {x.address, y.address}}, {"kind", {x.kind, y.kind}},
+        {"image flags", {x.imageFlags, y.imageFlags}}, {"x", {x.x, y.x}}, {"y", {x.y, y.y}},
+        {"dx", {x.dx, y.dx}}, {"dy", {x.dy, y.dy}}, {"strip row", {x.stripRow, y.stripRow}}};
+    for (const auto& [name, values] : whole)
+      if (values.first != values.second)
+        return differ(element + name, std::to_string(values.first), std::to_string(values.second));
+    if (bits(x.xValue) != bits(y.xValue)) return differ(element + "x value", formatNumber(x.xValue), formatNumber(y.xValue));
+    if (bits(x.yValue) != bits(y.yValue)) return differ(element + "y value", formatNumber(x.yValue), formatNumber(y.yValue));
+    if (pictureText(x.picture) != pictureText(y.picture))
+      return differ(element + "picture", pictureText(x.picture), pictureText(y.picture));
+    if (pictureText(x.window) != pictureText(y.window))
+      return differ(element + "window", pictureText(x.window), pictureText(y.window));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Lockstep::Lockstep(PanelSession& first, PanelSession& mirror)
@@ -49,6 +88,8 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
   recordsA_.clear();
   recordsB_.clear();
   if (auto difference = machine::firstImageDifference(a_.host().machine(), b_.host().machine(), nameA_, nameB_))
+    return "divergence after call " + std::to_string(compared_) + " (" + when + "): " + *difference;
+  if (auto difference = firstFrameDifference(a_.lastFrame(), b_.lastFrame(), nameA_, nameB_))
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): " + *difference;
   if (a_.keyEventsSent() != b_.keyEventsSent())
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): key events " +

@@ -1,8 +1,10 @@
 // Two sessions of the same module on two engines, compared call by call:
-// each engine hands a record of every module call (machine/call_record.h),
-// and after each step of the caller's the records are compared pairwise,
-// then the writable parts of the two live images, the key events sent and
-// the host variables.
+// each engine hands a record of every module call (machine/call_record.h:
+// arguments, result, services called, the preserved registers, stack, DF,
+// x87 depth and control word and MXCSR at the return), and at each check, which the caller makes
+// after every frame or click, the records since the last check are compared
+// pairwise and dropped, then the writable parts of the two live images, the
+// last evaluated frames, the key events sent and the host variables.
 #pragma once
 
 #include <deque>

@@ -165,8 +165,15 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
 Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
   if (!(seconds >= 0.0) || !std::isfinite(seconds)) return Error{"advance: time must be a finite number of seconds >= 0"};
   if (Status s = requireStarted("advance"); !s) return s;
-  const double step = 1.0 / kFrameRate;
   double left = seconds;
+  while (left > 1e-12)
+    if (Status s = advanceToFrame(left, onFrame); !s) return s;
+  return Ok{};
+}
+
+Status PanelSession::advanceToFrame(double& left, const FrameObserver& onFrame) {
+  if (Status s = requireStarted("advance"); !s) return s;
+  const double step = 1.0 / kFrameRate;
   while (left > 1e-12) {
     const double dt = std::min(step - clock_.sinceFrame, left);
     time_ += dt;
@@ -184,8 +191,8 @@ Status PanelSession::advance(double seconds, const FrameObserver& onFrame) {
     if (frameDue) {
       Result<Frame> f = frame();
       if (!f) return f.error();
-      if (onFrame)
-        if (Status s = onFrame(*f); !s) return s;
+      if (onFrame) return onFrame(*f);
+      return Ok{};
     }
   }
   return Ok{};

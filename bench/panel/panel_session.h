@@ -71,6 +71,10 @@ class PanelSession {
 
   // Simulated time: the model moves and a frame runs every 1/18 s.
   Status advance(double seconds, const FrameObserver& onFrame = {});
+  // The same passing of time one frame at a time: takes time off `left`
+  // up to and including the next frame due, or all of it if none falls due.
+  // advance(s) is advanceToFrame until nothing is left.
+  Status advanceToFrame(double& left, const FrameObserver& onFrame = {});
   // Sets a host variable as the user, at any time; unknown tokens are refused.
   Status setVariable(uint32_t token, double value);
   // Where the lever position travels to, as a set event puts it: with an

@@ -1,5 +1,6 @@
 #include "panel/scenario_runner.h"
 
+#include <cmath>
 #include <optional>
 
 #include "panel/lockstep.h"
@@ -9,13 +10,28 @@ namespace gb::panel {
 
 namespace {
 
-// What a step does to a session; `frames` sees the frames it runs (the
-// mirror's are only drawn). The expectations are checked by the caller, on
-// the first session only.
-Status perform(PanelSession& session, const ScenarioStep& step, const FrameSink& frames) {
+// How far a step has come on one session. A step runs as units: each frame
+// of the time it passes, or the whole of any other step (a click is one).
+struct StepProgress {
+  double left = 0.0;    // advance: simulated time still to pass
+  uint32_t frames = 0;  // advance frames: frames still to run
+  bool done = false;
+};
+
+StepProgress progressOf(const ScenarioStep& step) {
+  if (step.kind == ScenarioStep::Advance) return {.left = step.value};
+  if (step.kind == ScenarioStep::AdvanceFrames) return {.frames = step.frames};
+  return {};
+}
+
+// What the next unit of a step does to a session; `frames` sees the frames
+// it runs (the mirror's are only drawn). The expectations are checked by the
+// caller, on the first session only.
+Status perform(PanelSession& session, const ScenarioStep& step, StepProgress& progress, const FrameSink& frames) {
   static const std::string kUnnamed;
   FrameObserver timeFrames;
   if (frames) timeFrames = [&](const Frame& frame) { return frames({frame, kUnnamed, step.line}); };
+  progress.done = true;
   switch (step.kind) {
     case ScenarioStep::Set:
       return session.setVariable(step.token, step.value);
@@ -24,12 +40,16 @@ Status perform(PanelSession& session, const ScenarioStep& step, const FrameSink&
       return outcome ? Status(Ok{}) : Status(outcome.error());
     }
     case ScenarioStep::Advance:
-      return session.advance(step.value, timeFrames);
+      // No time, or no sensible time: advance itself says what it makes of it.
+      if (!(progress.left > 1e-12) || !std::isfinite(progress.left)) return session.advance(progress.left, timeFrames);
+      if (Status s = session.advanceToFrame(progress.left, timeFrames); !s) return s;
+      progress.done = !(progress.left > 1e-12);
+      return Ok{};
     case ScenarioStep::AdvanceFrames:
       // Frame by frame, exactly as a live viewer runs them.
-      for (uint32_t i = 0; i < step.frames; ++i)
-        if (Status s = session.advance(1.0 / kFrameRate, timeFrames); !s) return s;
-      return Ok{};
+      if (progress.frames == 0) return Ok{};
+      progress.done = --progress.frames == 0;
+      return session.advance(1.0 / kFrameRate, timeFrames);
     case ScenarioStep::Target:
       session.setLeverTarget(step.value);
       return Ok{};
@@ -123,15 +143,26 @@ ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run) {
     // A step this run has no means to perform fails before either session acts.
     if (step.kind == ScenarioStep::ExpectFrame && !run.frames)
       return fail(where + "expect frame: this run has no golden pictures to compare with");
-    Status status = perform(session, step, run.frames);
+    // Unit by unit on both sessions, compared after each: nothing of a
+    // unit is kept once it has been compared and its log handed over.
+    StepProgress progress = progressOf(step), mirrorProgress = progress;
+    Status status = Ok{}, mirrored = Ok{};
+    for (size_t unit = 1; !progress.done; ++unit) {
+      status = perform(session, step, progress, run.frames);
+      if (run.mirror) {
+        mirrored = perform(*run.mirror, step, mirrorProgress, {});
+        run.mirror->clearLog();
+      }
+      const bool timed = step.kind == ScenarioStep::Advance || step.kind == ScenarioStep::AdvanceFrames;
+      if (compare("script line " + std::to_string(step.line) + (timed ? ", frame " + std::to_string(unit) : "")))
+        return outcome;
+      if (!status || !mirrored) break;
+      if (run.log) run.log(step, session.log());
+      session.clearLog();
+    }
     if (status) status = expectation(session, step, checkedEvents);
-    Status mirrored = run.mirror ? perform(*run.mirror, step, {}) : Status(Ok{});
-    if (run.mirror) run.mirror->clearLog();
-    if (compare("script line " + std::to_string(step.line))) return outcome;
     if (!status) return fail(where + status.error().message);
     if (!mirrored) return fail(where + "mirror: " + mirrored.error().message);
-    if (run.log) run.log(step, session.log());
-    session.clearLog();
     ++outcome.stepsRun;
   }
   return outcome;

@@ -1,6 +1,8 @@
 // The one way a parsed scenario runs: against a panel session and, for
-// lockstep, a mirror session that performs every step too and is compared
-// with the first after each. What a step does is written here once. The
+// lockstep, a mirror session that performs every step too. A step runs as
+// units, each frame of the time it passes or the whole of any other step,
+// and the two sessions are compared after each unit, so that nothing of an
+// hour of frames is held at once. What a step does is written here once. The
 // runner prints nothing: it hands every step, log entry and frame to the
 // caller's sinks, and stops at the first step that fails.
 #pragma once
@@ -34,13 +36,14 @@ struct ScenarioFrame {
 using FrameSink = std::function<Status(const ScenarioFrame& frame)>;
 // Each step as it begins.
 using StepSink = std::function<void(const ScenarioStep& step)>;
-// What the session logged during a step that succeeded.
+// What the session logged during a step, handed over after each of its
+// units that succeeded (several times for a step that passes time).
 using LogSink = std::function<void(const ScenarioStep& step, const std::vector<LogEntry>& entries)>;
 
 struct ScenarioRun {
   PanelSession& session;
-  // When set, every step is performed on it too, and the module calls, key
-  // events and variables of both are compared after the start and each step.
+  // When set, every step is performed on it too, unit by unit, and the two
+  // are compared (panel/lockstep.h) after the start and each unit.
   PanelSession* mirror = nullptr;
   FrameSink frames = {};
   StepSink steps = {};
