@@ -89,22 +89,22 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
   const Case cases[] = {
       // A malformed or out-of-range --set is bad usage, like any malformed option.
       {{"render", gau, "--set", "999=1", "-o", out}, 2,
-       "gaugebench: --set 999=1: unknown host variable token 999 (the bench models 318, 324 and 326)\n"},
+       "gaugebench: --set 999=1: unknown host variable token 999 (the bench models 318, 324 and 326)\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318", "-o", out}, 2,
-       "gaugebench: --set 318: expected TOKEN=VALUE, for example 318=-8000\n"},
-      {{"render", gau, "--set", "x=1", "-o", out}, 2, "gaugebench: --set x=1: 'x' is not a variable token\n"},
-      {{"render", gau, "--set", "=5", "-o", out}, 2, "gaugebench: --set =5: '' is not a variable token\n"},
+       "gaugebench: --set 318: expected TOKEN=VALUE, for example 318=-8000\nRun 'gaugebench render --help' for usage.\n"},
+      {{"render", gau, "--set", "x=1", "-o", out}, 2, "gaugebench: --set x=1: 'x' is not a variable token\nRun 'gaugebench render --help' for usage.\n"},
+      {{"render", gau, "--set", "=5", "-o", out}, 2, "gaugebench: --set =5: '' is not a variable token\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318=fast", "-o", out}, 2,
-       "gaugebench: --set 318=fast: 'fast' is not a finite number\n"},
-      {{"render", gau, "--set", "318=", "-o", out}, 2, "gaugebench: --set 318=: '' is not a finite number\n"},
+       "gaugebench: --set 318=fast: 'fast' is not a finite number\nRun 'gaugebench render --help' for usage.\n"},
+      {{"render", gau, "--set", "318=", "-o", out}, 2, "gaugebench: --set 318=: '' is not a finite number\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318=16385", "-o", out}, 2,
-       "gaugebench: --set 318=16385: variable 318 takes values from -16384 to 16384, not 16385\n"},
+       "gaugebench: --set 318=16385: variable 318 takes values from -16384 to 16384, not 16385\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318=-16384.5", "-o", out}, 2,
-       "gaugebench: --set 318=-16384.5: variable 318 takes values from -16384 to 16384, not -16384.5\n"},
+       "gaugebench: --set 318=-16384.5: variable 318 takes values from -16384 to 16384, not -16384.5\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "326=1e9", "--overflow", "--scale", "16", "-o", out}, 2,
-       "gaugebench: --set 326=1e9: variable 326 takes values from 0 to 16382, not 1e+09\n"},
+       "gaugebench: --set 326=1e9: variable 326 takes values from 0 to 16382, not 1e+09\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "326=-1", "-o", out}, 2,
-       "gaugebench: --set 326=-1: variable 326 takes values from 0 to 16382, not -1\n"},
+       "gaugebench: --set 326=-1: variable 326 takes values from 0 to 16382, not -1\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "-o", path("no/such/dir/f.png")}, 1,
        "gaugebench: " + path("no/such/dir/f.png") + ": no such folder " + path("no/such/dir") + "\n"},
       {{"render", gau, "-o", dir.string()}, 1, "gaugebench: " + dir.string() + ": is a folder, not a file\n"},
@@ -153,17 +153,21 @@ TEST_F(CliCommands, NoOutputReplacesAnInput) {
   fs::create_directories(path("bitmaps"));
   fs::create_symlink(module, path("bitmaps/bitmap-0x1000.png"));
   const std::string frameScript = script("frame m\n");
+  // Bad usage: the command's one line, then where its help is.
+  const std::string kRenderHelp = "Run 'gaugebench render --help' for usage.\n";
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err;
   } cases[] = {
       {{"render", module, "-o", module}, 2,
-       "gaugebench: " + module + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+       "gaugebench: " + module + ": is the input " + module + " (the same file); refusing to overwrite it\n" + kRenderHelp},
       {{"render", module, "-o", path("link.png")}, 2,
-       "gaugebench: " + path("link.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+       "gaugebench: " + path("link.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n" +
+           kRenderHelp},
       {{"render", module, "-o", path("hard.png")}, 2,
-       "gaugebench: " + path("hard.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n"},
+       "gaugebench: " + path("hard.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n" +
+           kRenderHelp},
       {{"play", module, frameScript, "-o", dir.string()}, 1,
        "gaugebench: " + frameScript + ":1: " + path("m.png") + ": is the input " + module +
            " (the same file); refusing to overwrite it\n"},

@@ -228,8 +228,8 @@ TEST_F(CliScenarios, TestRunsAFolderOfScenariosAndWritesJUnit) {
 
 TEST_F(CliScenarios, TestRefusesWhatIsNoScenarioSet) {
   fs::create_directories(path("empty"));
-  write("dup/a/x.txt", "advance 0\n");
-  write("dup/b/x.txt", "advance 0\n");
+  write("dup/a/x.txt", "frame f\n");
+  write("dup/b/x.txt", "frame f\n");
   const std::string script = write("s.txt", "advance 0\n");
   struct Case {
     std::vector<std::string> args;
@@ -240,9 +240,11 @@ TEST_F(CliScenarios, TestRefusesWhatIsNoScenarioSet) {
       {{"test", QUANDEL_GAU_PATH, path("empty")}, 1, "gaugebench: " + path("empty") + ": no scenarios (*.txt) in this folder\n"},
       {{"test", QUANDEL_GAU_PATH, path("none")}, 1, "gaugebench: " + path("none") + ": no such file or folder\n"},
       {{"test", QUANDEL_GAU_PATH, path("dup/a"), path("dup/b")}, 1,
-       "gaugebench: " + path("dup/b/x.txt") + ": another scenario is also named 'x'; their golden folders would clash\n"},
-      {{"test", QUANDEL_GAU_PATH, script, "--junit", script}, 1,
-       "gaugebench: " + script + ": is the input " + script + " (the same file); refusing to overwrite it\n"},
+       "gaugebench: " + path("dup/b/x.txt") + ": " + path("dup/a/x.txt") +
+           " is also named 'x', and both write frames into ./x; give one of them another name\n"},
+      {{"test", QUANDEL_GAU_PATH, script, "--junit", script}, 2,
+       "gaugebench: " + script + ": is the input " + script +
+           " (the same file); refusing to overwrite it\nRun 'gaugebench test --help' for usage.\n"},
       {{"test", QUANDEL_GAU_PATH}, 2, "gaugebench: SCRIPT_OR_DIR is required"},
       {{"test", QUANDEL_GAU_PATH, script, "--tolerance", "-1"}, 2, "gaugebench: --tolerance"},
   };
@@ -300,8 +302,9 @@ TEST_F(CliScenarios, AnimationRefusesTooLongRunsAndItsOwnInputs) {
   EXPECT_EQ(read("keep.webp"), "an older animation");
 
   Outcome onScript = gaugebench({"play", QUANDEL_GAU_PATH, longer, "--animation", longer});
-  EXPECT_EQ(onScript.status, 1);
-  EXPECT_EQ(onScript.err, "gaugebench: " + longer + ": is the input " + longer + " (the same file); refusing to overwrite it\n");
+  EXPECT_EQ(onScript.status, 2);
+  EXPECT_EQ(onScript.err, "gaugebench: " + longer + ": is the input " + longer +
+                              " (the same file); refusing to overwrite it\nRun 'gaugebench play --help' for usage.\n");
   EXPECT_EQ(read("long.txt"), "advance 3600\n");
 }
 

@@ -189,7 +189,8 @@ TEST(CommandLine, EngineNamesInHelpAndErrorsAndUsageNamesTheCommand) {
        "gaugebench: The following argument was not expected: --bogus\nRun 'gaugebench play --help' for usage.\n"},
       {{"frobnicate"}, "Run 'gaugebench --help' for usage.\n"},
       // The one number grammar: a single sign.
-      {{"render", QUANDEL_GAU_PATH, "--set", "318=+-8000", "-o", "x.png"}, "'+-8000' is not a finite number\n"},
+      {{"render", QUANDEL_GAU_PATH, "--set", "318=+-8000", "-o", "x.png"},
+       "'+-8000' is not a finite number\nRun 'gaugebench render --help' for usage.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

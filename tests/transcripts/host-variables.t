@@ -11,6 +11,7 @@ each takes: 324 takes any finite value, the others their ranges.
 
   $ gaugebench render "$QUANDEL_GAU" --set 318=99999 -o strip.png
   gaugebench: --set 318=99999: variable 318 takes values from -16384 to 16384, not 99999
+  Run 'gaugebench render --help' for usage.
   [2]
 
 A `target` step with an instant rate moves the lever at once, as a click's
