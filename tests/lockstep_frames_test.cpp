@@ -17,6 +17,7 @@
 #include "cli_runner.h"
 #include "gauge_fixture.h"
 #include "panel/scenario_runner.h"
+#include "sanitizer.h"
 
 namespace {
 

@@ -13,16 +13,7 @@
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
-
-// AddressSanitizer keeps freed memory in quarantine, so resident memory
-// says nothing about what the bench holds there.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "sanitizer.h"
 
 namespace {
 
