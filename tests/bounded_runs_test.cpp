@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cli_runner.h"
+#include "folder_test.h"
 #include "panel/scenario.h"
 
 extern char** environ;
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using gb::panel::parseScenario;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
 
 std::string repeated(const std::string& line, int times) {
   std::string text;

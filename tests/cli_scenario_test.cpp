@@ -15,6 +15,7 @@
 
 #include "cli/app.h"
 #include "cli_runner.h"
+#include "folder_test.h"
 #include "render/picture_compare.h"
 #include "render/png_encode.h"
 #include "render/png_reader.h"
@@ -27,26 +28,11 @@ namespace fs = std::filesystem;
 using test::gaugebench;
 using test::Outcome;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
 
-class CliScenarios : public testing::Test {
+class CliScenarios : public test::FolderTest {
  protected:
-  void SetUp() override {
-    dir = test::makeTempDir("cli-scenario-test");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::string write(const std::string& name, const std::string& text) const {
-    fs::create_directories(fs::path(path(name)).parent_path());
-    std::ofstream(path(name), std::ios::binary) << text;
-    return path(name);
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  CliScenarios() : FolderTest("cli-scenario-test") {}
   // Plays a script with the module, adding `extra` options.
   Outcome play(const std::string& script, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"play", QUANDEL_GAU_PATH, script, "-o", path("out"), "--instant"};
@@ -62,7 +48,6 @@ class CliScenarios : public testing::Test {
     ASSERT_TRUE(bytes);
     std::ofstream(png, std::ios::binary) << *bytes;
   }
-  fs::path dir;
 };
 
 constexpr const char* kScript =

@@ -14,16 +14,17 @@
 
 #include "cli/golden_frames.h"
 #include "cli_runner.h"
+#include "folder_test.h"
 #include "render/png_encode.h"
 #include "render/png_reader.h"
 
 namespace {
 
+using test::contains;
+
 namespace fs = std::filesystem;
 using gb::render::Rgba;
 using gb::render::RgbaImage;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 RgbaImage sample() {
   RgbaImage image(6, 4);
@@ -107,17 +108,9 @@ TEST(GoldenReading, StoredSamplesAreComparedAsTheyAre) {
   }
 }
 
-class GoldenChecks : public testing::Test {
+class GoldenChecks : public test::FolderTest {
  protected:
-  void SetUp() override { dir = test::makeTempDir("golden-reading-test"); }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::string write(const std::string& name, const std::string& text) const {
-    fs::create_directories(fs::path(path(name)).parent_path());
-    std::ofstream(path(name), std::ios::binary) << text;
-    return path(name);
-  }
-  fs::path dir;
+  GoldenChecks() : FolderTest("golden-reading-test") {}
 };
 
 // "Back to stowed": one name checked twice holds when the frames agree; when

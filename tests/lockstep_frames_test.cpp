@@ -15,13 +15,14 @@
 #include <iostream>
 
 #include "cli_runner.h"
+#include "folder_test.h"
 #include "gauge_fixture.h"
 #include "panel/scenario_runner.h"
 #include "sanitizer.h"
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
 
 constexpr long kBoundKiB = 64 * 1024;
 const char kHourScript[] = "click 20 120\nadvance 3600\n";

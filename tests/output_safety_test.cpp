@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "cli_runner.h"
+#include "folder_test.h"
 #include "render/png_reader.h"
 #include "support/output_file.h"
 
@@ -26,29 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 using test::gaugebench;
 using test::Outcome;
+using test::contains;
+using test::readFile;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class OutputSafety : public testing::Test {
+class OutputSafety : public test::FolderTest {
  protected:
-  void SetUp() override { dir = test::makeTempDir("output-safety-test"); }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::string write(const std::string& name, const std::string& text) const {
-    fs::create_directories(fs::path(path(name)).parent_path());
-    std::ofstream(path(name), std::ios::binary) << text;
-    return path(name);
-  }
+  OutputSafety() : FolderTest("output-safety-test") {}
   // `name` spelt relative to the working folder, with a leading "./".
   std::string relative(const std::string& name) const { return "./" + fs::relative(dir / name).string(); }
-  fs::path dir;
 };
 
 // A FIFO with a reader already open on it (so a writer's open does not

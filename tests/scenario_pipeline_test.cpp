@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli_runner.h"
+#include "folder_test.h"
 #include "gauge_fixture.h"
 #include "panel/scenario.h"
 #include "panel/scenario_runner.h"
@@ -22,25 +23,12 @@ namespace fs = std::filesystem;
 using gb::machine::EngineKind;
 using test::gaugebench;
 using test::Outcome;
+using test::contains;
+using test::readFile;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class Pipeline : public testing::Test {
+class Pipeline : public test::FolderTest {
  protected:
-  void SetUp() override { dir = test::makeTempDir("scenario-pipeline-test"); }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
-  }
-  fs::path dir;
+  Pipeline() : FolderTest("scenario-pipeline-test") {}
 };
 
 TEST_F(Pipeline, PlayAndTestGiveTheSameResultAndTheSameFrames) {
