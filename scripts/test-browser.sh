@@ -4,6 +4,7 @@
 # on the built module, runs the browser tests (Playwright driving Debian's
 # chromium, headless) and the load test against it, stops it, and prints
 # "N passed, N failed".
+# ESLint checks the page's script and the tests first, as one more test.
 # Expects build/gaugebench and build/quandel.gau (scripts/test.sh builds them);
 # BUILD_DIR picks another build directory.
 set -uo pipefail
@@ -17,6 +18,17 @@ if [ ! -x "$build/gaugebench" ] || [ ! -f "$build/quandel.gau" ]; then
   exit 1
 fi
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error) || exit 1
+
+# The page's script and these tests, linted first (ESLint, pinned in
+# tests/browser/package-lock.json; its config names the files).
+if ESLINT_USE_FLAT_CONFIG=true tests/browser/node_modules/.bin/eslint --config tests/browser/eslint.config.js \
+    --max-warnings 0 bench/view/page tests/browser; then
+  echo "ok   lint: ESLint finds nothing in the page's script or the tests"
+  lint_passed=1 lint_failed=0
+else
+  echo "FAIL lint: ESLint found problems in the page or the tests (above)"
+  lint_passed=0 lint_failed=1
+fi
 
 server_log=$(mktemp)
 "$build/gaugebench" view "$build/quandel.gau" --port 0 >"$server_log" 2>&1 &
@@ -42,8 +54,8 @@ if [ -z "$url" ]; then
 fi
 echo "test-browser: viewer at $url"
 
-passed=0
-failed=0
+passed=$lint_passed
+failed=$lint_failed
 run_suite() {
   local output result
   output=$(cd tests/browser && VIEW_URL="$url" GAUGEBENCH="$build_path/gaugebench" \

@@ -1,6 +1,7 @@
 // The viewer in Debian's chromium, headless: the page loads, hovering shows
 // an area, clicks reach the module and move the lever, overlays toggle, and
 // a change of 318 moves the pointer. Checks read the screen where they can.
+/* global createImageBitmap, OffscreenCanvas, getComputedStyle -- used in functions that run in the page */
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
