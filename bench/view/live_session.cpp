@@ -2,16 +2,11 @@
 
 #include <stdexcept>
 
-#include "record_layout.h"
 #include "support/number_text.h"
 
 namespace gb::view {
 
-namespace layout = quandel::layout;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr double kFramePeriod = 1.0 / panel::kFrameRate;
 
@@ -32,73 +27,27 @@ bool sameLook(const panel::Frame& a, const panel::Frame& b) {
 }  // namespace
 
 LiveSession::LiveSession(Options options) : options_(std::move(options)), running_(options_.running) {
-  thread_ = std::thread([this] { threadMain(); });
+  thread_ = std::make_unique<GaugeThread>(
+      std::chrono::duration_cast<GaugeThread::Clock::duration>(std::chrono::duration<double>(kFramePeriod)),
+      options_.watchInterval,
+      GaugeThread::Hooks{.start = [this] { guarded(&LiveSession::start); },
+                         .tick = [this] { guarded(&LiveSession::tick); },
+                         .watch = [this] { guarded(&LiveSession::watch); }});
 }
 
-LiveSession::~LiveSession() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-}
+LiveSession::~LiveSession() { thread_.reset(); }
 
-template <class F>
-auto LiveSession::onGaugeThread(F work) -> decltype(work()) {
-  using R = decltype(work());
-  auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
-  std::future<R> result = task->get_future();
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) throw std::runtime_error("the viewer is shutting down");
-    work_.push_back([task] { (*task)(); });
-  }
-  wake_.notify_one();
-  return result.get();
-}
-
-void LiveSession::guarded(const std::function<void()>& work) {
+void LiveSession::guarded(void (LiveSession::*work)()) {
   // Work of the thread's own (not a request's) must not end the program:
   // what throws stops the module as a fault would.
   try {
-    work();
+    (this->*work)();
   } catch (const std::exception& e) {
     fault(std::string("internal error: ") + e.what());
   }
 }
 
-void LiveSession::threadMain() {
-  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFramePeriod));
-  guarded([this] { load(false); });
-  auto nextTick = Clock::now() + period;
-  auto nextWatch = Clock::now() + options_.watchInterval;
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait_until(lock, std::min(nextTick, nextWatch), [&] { return stopping_ || !work_.empty(); });
-    // Work left in the queue runs even when stopping, so no caller waits forever.
-    while (!work_.empty()) {
-      std::function<void()> job = std::move(work_.front());
-      work_.pop_front();
-      lock.unlock();
-      job();
-      lock.lock();
-    }
-    if (stopping_) break;
-    const auto now = Clock::now();
-    lock.unlock();
-    if (now >= nextTick) {
-      guarded([this] { tick(); });
-      nextTick += period;
-      if (nextTick < now) nextTick = now + period;  // fell behind: skip, do not race to catch up
-    }
-    if (now >= nextWatch) {
-      guarded([this] { watch(); });
-      nextWatch = now + options_.watchInterval;
-    }
-    lock.lock();
-  }
-}
+void LiveSession::start() { load(false); }
 
 Status LiveSession::usable() const {
   if (!session_) return Error{error_.empty() ? "no module is loaded" : error_};
@@ -111,7 +60,7 @@ void LiveSession::collectLog(bool live) {
   if (!session_) return;
   std::vector<panel::LogEntry> entries = session_->takeLog();
   // The recording reads its clicks and the key events they sent from the log.
-  if (recording_) recording_->take(entries);
+  if (panel::ScenarioRecording* recording = recording_.running()) recording->take(entries);
   log_.take(entries, session_->simulatedTime(), live);
 }
 
@@ -123,40 +72,23 @@ void LiveSession::noteFrame() {
 }
 
 void LiveSession::endRecording(const std::string& why) {
-  if (!recording_) return;
+  if (!recording_.on()) return;
   const double time = session_ ? session_->simulatedTime() : 0.0;
-  if (recording_->empty()) {
-    recorded_.reset();
-    recordedSteps_ = 0;
-    recordingGone_ = "nothing was recorded";
-  } else if (!session_ || !recording_->fits()) {
-    recorded_.reset();
-    recordedSteps_ = 0;
-    recordingGone_ = "the recording outgrew the size of a script in one step";
-  } else {
-    recorded_ = recording_->script(session_->host().variable(layout::kArmFlagVariable),
-                                   session_->host().variable(layout::kLeverPositionVariable));
-    recordedSteps_ = recording_->steps();
-  }
-  recording_.reset();
+  const std::string kept = recording_.finish(session_.get());
   log_.settle(time);
-  log_.system("recording stopped" + (why.empty() ? "" : " (" + why + ")") + ": " +
-                  (recorded_ ? std::to_string(recordedSteps_) + " steps" : recordingGone_),
-              time);
+  log_.system("recording stopped" + (why.empty() ? "" : " (" + why + ")") + ": " + kept, time);
 }
 
 template <class Record>
 void LiveSession::record(Record step) {
-  if (recording_ && !step(*recording_)) endRecording("it reached the size bound of a script");
+  if (panel::ScenarioRecording* recording = recording_.running(); recording && !step(*recording))
+    endRecording("it reached the size bound of a script");
 }
 
 void LiveSession::fault(const std::string& message) {
-  if (recording_) {
+  if (recording_.on()) {
     // What the module did after the fault cannot be played back.
-    recording_.reset();
-    recorded_.reset();
-    recordedSteps_ = 0;
-    recordingGone_ = "the module faulted during the recording";
+    recording_.drop("the module faulted during the recording");
     log_.system("recording dropped: the module faulted", session_ ? session_->simulatedTime() : 0.0);
   }
   error_ = message;
@@ -168,17 +100,9 @@ void LiveSession::load(bool keepVariables) {
   endRecording(keepVariables ? "the module was reloaded" : "the module was reset");
   if (session_) {
     log_.settle(session_->simulatedTime());
-    if (keepVariables) {
-      carried_ = session_->host().variables();
-      carriedRate_ = session_->model().rate();
-      carriedTarget_ = session_->model().target();
-    }
+    if (keepVariables) carried_ = CarriedSettings::of(*session_);
   }
-  if (!keepVariables) {
-    carried_.clear();
-    carriedRate_ = panel::SpeedBrakeModel::kDefaultRate;
-    carriedTarget_.reset();
-  }
+  if (!keepVariables) carried_ = {};
   watch_.loaded(stampOf(options_.path));
   session_.reset();
   error_.clear();
@@ -197,13 +121,10 @@ void LiveSession::load(bool keepVariables) {
     return;
   }
   panel::PanelSession& s = **opened;
-  s.model().setRate(carriedRate_);
-  for (const auto& [token, value] : carried_)
-    if (s.host().knowsVariable(token)) (void)s.setVariable(token, value);
-  if (carriedTarget_) s.model().setTarget(*carriedTarget_);
+  carried_.applyTo(s);
   s.clearLog();
   session_ = std::move(*opened);
-  log_.system(what + options_.path + (keepVariables && !carried_.empty() ? " (variables kept)" : ""), 0.0);
+  log_.system(what + options_.path + (keepVariables && !carried_.variables.empty() ? " (variables kept)" : ""), 0.0);
   if (Status started = s.start(); !started) return fault(started.error().message);
   Result<panel::Frame> first = s.frame();
   collectLog(false);
@@ -216,7 +137,7 @@ void LiveSession::tick() {
   Status advanced = session_->advance(kFramePeriod);
   collectLog(true);
   if (!advanced) return fault(advanced.error().message);
-  if (recording_) recording_->frames(1);
+  if (panel::ScenarioRecording* recording = recording_.running()) recording->frames(1);
   if (!session_->model().moving()) log_.settle(session_->simulatedTime());
   noteFrame();
 }
@@ -252,47 +173,6 @@ Result<ClickReport> LiveSession::clickAt(int x, int y) {
     report.handlerName = session_->host().machine().describeAddress(report.outcome.handler);
   redrawIfPaused();
   return report;
-}
-
-SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
-  return onGaugeThread([&] {
-    SessionSnapshot s;
-    s.path = options_.path;
-    s.loaded = session_ != nullptr;
-    s.error = error_;
-    s.running = running_;
-    s.loadCount = loadCount_;
-    s.frameCount = frameCount_;
-    s.frame = shown_;
-    s.clicks = clicks_;
-    s.keyEvents = keyEvents_;
-    s.log = log_.since(logSince, logLimit);
-    s.logNext = s.log.empty() ? log_.next() : s.log.back().seq + 1;
-    s.recording = recording_.has_value();
-    s.recordedSteps = recording_ ? recording_->steps() : recordedSteps_;
-    s.recordingSaved = recorded_.has_value();
-    if (session_) {
-      s.time = session_->simulatedTime();
-      s.variables = session_->host().variables();
-      s.rate = session_->model().rate();
-      s.target = session_->model().target();
-      s.moving = session_->model().moving();
-      if (Result<panel::MouseLayout> layout = session_->mouseLayout()) {
-        s.parent = layout->parent;
-        for (const panel::ChildArea& child : layout->children) {
-          AreaView area{child.index, child.box, child.record, ""};
-          if (child.record.handler)
-            area.handlerName = session_->host().machine().describeAddress(child.record.handler);
-          s.areas.push_back(std::move(area));
-        }
-      }
-    } else {
-      s.variables = carried_;
-      s.rate = carriedRate_;
-      s.target = carriedTarget_.value_or(0.0);
-    }
-    return s;
-  });
 }
 
 Result<ClickReport> LiveSession::click(int x, int y) {
@@ -370,7 +250,7 @@ Status LiveSession::step() {
       fault(advanced.error().message);
       return Error{error_};
     }
-    if (recording_) recording_->frames(1);
+    if (panel::ScenarioRecording* recording = recording_.running()) recording->frames(1);
     noteFrame();
     return Ok{};
   });
@@ -382,14 +262,12 @@ void LiveSession::reset() {
 
 Status LiveSession::startRecording() {
   return onGaugeThread([&]() -> Status {
-    if (recording_) return Error{"a recording is already running; stop it first"};
+    if (recording_.on()) return Error{"a recording is already running; stop it first"};
     // The lever's detent lives in the module's memory, which no step can
     // set: a recording starts from a freshly loaded module.
     load(false);
     if (Status u = usable(); !u) return u;
-    recording_.emplace();
-    recorded_.reset();
-    recordedSteps_ = 0;
+    recording_.start();
     log_.system("recording from a freshly loaded module", session_->simulatedTime());
     return Ok{};
   });
@@ -397,18 +275,14 @@ Status LiveSession::startRecording() {
 
 Status LiveSession::stopRecording() {
   return onGaugeThread([&]() -> Status {
-    if (!recording_) return Error{"nothing is being recorded"};
+    if (!recording_.on()) return Error{"nothing is being recorded"};
     endRecording("");
     return Ok{};
   });
 }
 
 Result<std::string> LiveSession::recordedScript() {
-  return onGaugeThread([&]() -> Result<std::string> {
-    if (recording_) return Error{"the recording is still running; stop it first"};
-    if (!recorded_) return Error{recordingGone_.empty() ? "nothing has been recorded" : recordingGone_};
-    return *recorded_;
-  });
+  return onGaugeThread([&] { return recording_.script(); });
 }
 
 }  // namespace gb::view

@@ -1,70 +1,26 @@
 // The one gauge the viewer shows, alive: a panel session running in real
-// time at the panel's frame rate on its own thread, which is the only thread
-// that ever touches the emulated module. Requests hand their work to that
-// thread and wait for it, so access to the module is serialised. The same
-// thread watches the module's file and reloads it when it changes, keeping
-// the host variables; a module that fails to load or faults is kept as an
-// error to show, and the session waits for the next change or a reset.
+// time at the panel's frame rate on its gauge thread (view/gauge_thread.h),
+// the only thread that ever touches the emulated module; the commands here
+// hand their work to it and wait. The same thread watches the module's file
+// and reloads it when it changes, keeping the host variables; a module that
+// fails to load or faults is kept as an error to show, and the session waits
+// for the next change or a reset.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <future>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "panel/panel_session.h"
-#include "panel/scenario_recording.h"
+#include "view/carried_settings.h"
 #include "view/file_stamp.h"
+#include "view/gauge_thread.h"
+#include "view/live_recording.h"
+#include "view/session_snapshot.h"
 #include "view/view_log.h"
 
 namespace gb::view {
-
-struct AreaView {
-  size_t index = 0;
-  panel::Box box;  // clipped to the parent, gauge pixels
-  panel::MouseAreaInfo record;
-  std::string handlerName;  // "quandel.gau+0x1234", or empty for none
-};
-
-// Everything a page shows, taken at one moment.
-struct SessionSnapshot {
-  std::string path;
-  bool loaded = false;  // a module is open (it may have faulted since)
-  std::string error;    // load failure or fault; empty while all is well
-  bool running = true;
-  double time = 0.0;        // simulated seconds since the module was loaded
-  uint64_t loadCount = 0;   // loads and reloads so far
-  uint64_t frameCount = 0;  // grows whenever the picture changed
-  panel::Frame frame;
-  std::optional<panel::Box> parent;
-  std::vector<AreaView> areas;
-  std::map<uint32_t, double> variables;
-  double rate = 0.0;
-  double target = 0.0;
-  bool moving = false;
-  std::vector<LogLine> log;
-  uint64_t logNext = 1;
-  uint64_t clicks = 0;     // clicks handled since the viewer started
-  uint64_t keyEvents = 0;  // key events the gauge sent since the viewer started
-  bool recording = false;  // a recording is running
-  size_t recordedSteps = 0;  // steps of the running recording, or of the saved one
-  bool recordingSaved = false;  // a finished recording is there to download
-};
-
-struct ClickReport {
-  panel::ClickOutcome outcome;
-  std::string handlerName;
-  std::string fault;  // the module faulted in the handler
-};
 
 class LiveSession {
  public:
@@ -106,12 +62,14 @@ class LiveSession {
  private:
   // Runs `work` on the gauge thread and waits for its result.
   template <class F>
-  auto onGaugeThread(F work) -> decltype(work());
-  void threadMain();
-  void guarded(const std::function<void()>& work);
+  auto onGaugeThread(F work) -> decltype(work()) {
+    return thread_->call(std::move(work));
+  }
+  void guarded(void (LiveSession::*work)());
 
   // Gauge-thread work.
   void load(bool keepVariables);
+  void start();
   void tick();
   void watch();
   void fault(const std::string& message);
@@ -138,20 +96,10 @@ class LiveSession {
   panel::Frame shown_;
   ViewLog log_;
   ReloadWatch watch_;
-  std::map<uint32_t, double> carried_;  // variables kept across reloads
-  double carriedRate_ = panel::SpeedBrakeModel::kDefaultRate;
-  std::optional<double> carriedTarget_;
-  std::optional<panel::ScenarioRecording> recording_;
-  std::optional<std::string> recorded_;  // the last finished recording's script
-  size_t recordedSteps_ = 0;
-  std::string recordingGone_;            // why there is no recording to save
-
-  // The queue of work handed to the gauge thread.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> work_;
-  bool stopping_ = false;
-  std::thread thread_;
+  CarriedSettings carried_;  // what the last reload kept, shown while no module is loaded
+  LiveRecording recording_;
+  // Last, so it stops before the state it works on goes.
+  std::unique_ptr<GaugeThread> thread_;
 };
 
 }  // namespace gb::view

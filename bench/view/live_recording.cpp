@@ -1,0 +1,45 @@
+#include "view/live_recording.h"
+
+#include "record_layout.h"
+
+namespace gb::view {
+
+namespace layout = quandel::layout;
+
+void LiveRecording::start() {
+  running_.emplace();
+  saved_.reset();
+  savedSteps_ = 0;
+}
+
+std::string LiveRecording::finish(const panel::PanelSession* session) {
+  if (!running_) return "";
+  saved_.reset();
+  savedSteps_ = 0;
+  if (running_->empty()) {
+    gone_ = "nothing was recorded";
+  } else if (!session || !running_->fits()) {
+    gone_ = "the recording outgrew the size of a script in one step";
+  } else {
+    saved_ = running_->script(session->host().variable(layout::kArmFlagVariable),
+                              session->host().variable(layout::kLeverPositionVariable));
+    savedSteps_ = running_->steps();
+  }
+  running_.reset();
+  return saved_ ? std::to_string(savedSteps_) + " steps" : gone_;
+}
+
+void LiveRecording::drop(std::string why) {
+  running_.reset();
+  saved_.reset();
+  savedSteps_ = 0;
+  gone_ = std::move(why);
+}
+
+Result<std::string> LiveRecording::script() const {
+  if (running_) return Error{"the recording is still running; stop it first"};
+  if (!saved_) return Error{gone_.empty() ? "nothing has been recorded" : gone_};
+  return *saved_;
+}
+
+}  // namespace gb::view

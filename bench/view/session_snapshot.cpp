@@ -1,0 +1,49 @@
+// The live session's snapshot: what a page shows, read on the gauge thread.
+#include "view/session_snapshot.h"
+
+#include "view/live_session.h"
+
+namespace gb::view {
+
+SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
+  return onGaugeThread([&] {
+    SessionSnapshot s;
+    s.path = options_.path;
+    s.loaded = session_ != nullptr;
+    s.error = error_;
+    s.running = running_;
+    s.loadCount = loadCount_;
+    s.frameCount = frameCount_;
+    s.frame = shown_;
+    s.clicks = clicks_;
+    s.keyEvents = keyEvents_;
+    s.log = log_.since(logSince, logLimit);
+    s.logNext = s.log.empty() ? log_.next() : s.log.back().seq + 1;
+    s.recording = recording_.on();
+    s.recordedSteps = recording_.steps();
+    s.recordingSaved = recording_.saved();
+    if (session_) {
+      s.time = session_->simulatedTime();
+      s.variables = session_->host().variables();
+      s.rate = session_->model().rate();
+      s.target = session_->model().target();
+      s.moving = session_->model().moving();
+      if (Result<panel::MouseLayout> layout = session_->mouseLayout()) {
+        s.parent = layout->parent;
+        for (const panel::ChildArea& child : layout->children) {
+          AreaView area{child.index, child.box, child.record, ""};
+          if (child.record.handler)
+            area.handlerName = session_->host().machine().describeAddress(child.record.handler);
+          s.areas.push_back(std::move(area));
+        }
+      }
+    } else {
+      s.variables = carried_.variables;
+      s.rate = carried_.rate;
+      s.target = carried_.target.value_or(0.0);
+    }
+    return s;
+  });
+}
+
+}  // namespace gb::view

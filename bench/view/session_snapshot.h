@@ -1,0 +1,53 @@
+// What the live session hands out: everything a page shows, taken at one
+// moment, and what one click did.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel/panel_session.h"
+#include "view/view_log.h"
+
+namespace gb::view {
+
+struct AreaView {
+  size_t index = 0;
+  panel::Box box;  // clipped to the parent, gauge pixels
+  panel::MouseAreaInfo record;
+  std::string handlerName;  // "quandel.gau+0x1234", or empty for none
+};
+
+struct SessionSnapshot {
+  std::string path;
+  bool loaded = false;  // a module is open (it may have faulted since)
+  std::string error;    // load failure or fault; empty while all is well
+  bool running = true;
+  double time = 0.0;        // simulated seconds since the module was loaded
+  uint64_t loadCount = 0;   // loads and reloads so far
+  uint64_t frameCount = 0;  // grows whenever the picture changed
+  panel::Frame frame;
+  std::optional<panel::Box> parent;
+  std::vector<AreaView> areas;
+  std::map<uint32_t, double> variables;
+  double rate = 0.0;
+  double target = 0.0;
+  bool moving = false;
+  std::vector<LogLine> log;
+  uint64_t logNext = 1;
+  uint64_t clicks = 0;     // clicks handled since the viewer started
+  uint64_t keyEvents = 0;  // key events the gauge sent since the viewer started
+  bool recording = false;  // a recording is running
+  size_t recordedSteps = 0;  // steps of the running recording, or of the saved one
+  bool recordingSaved = false;  // a finished recording is there to download
+};
+
+struct ClickReport {
+  panel::ClickOutcome outcome;
+  std::string handlerName;
+  std::string fault;  // the module faulted in the handler
+};
+
+}  // namespace gb::view
