@@ -13,7 +13,8 @@
 #
 # one entry per file in the order given: its path relative to BASE_DIR, its
 # Content-Type (from the file's extension) and its bytes. Editing a file
-# rebuilds only the generated source.
+# rebuilds only the generated source. The header is on the include path of
+# TARGET and of what links it.
 #
 # Run as a script (cmake -P) it writes the source; the function does that.
 
@@ -110,7 +111,7 @@ extern const std::span<const gb::support::EmbeddedFile> ${symbol};
     COMMENT "Embedding ${ARG_NAME}: ${ARG_FILES}"
     VERBATIM)
   target_sources(${ARG_TARGET} PRIVATE ${source})
-  target_include_directories(${ARG_TARGET} PRIVATE ${root})
+  target_include_directories(${ARG_TARGET} PUBLIC ${root})
 endfunction()
 
 # Script mode: write the source, each file's bytes as a string literal of

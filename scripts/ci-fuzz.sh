@@ -22,18 +22,23 @@ build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources"
 cp "$module" "$work/pe/"
 cp scenarios/*.txt "$work/scenario/"
 # Whole raw requests as a browser or a script sends them to the viewer.
-host='Host: 127.0.0.1:8357'
+port=$(sed -n 's/^inline constexpr int kDefaultViewPort = \([0-9]*\);.*/\1/p' bench/support/view_port.h)
+[ -n "$port" ] || { echo "ci-fuzz: no kDefaultViewPort in bench/support/view_port.h" >&2; exit 1; }
+host="Host: 127.0.0.1:$port"
 request() { printf '%b' "$2" >"$work/view/$1"; }
 request page "GET / HTTP/1.1\r\n$host\r\n\r\n"
 request state "GET /api/state?since=3&overflow=1&have=1-2c HTTP/1.1\r\n$host\r\nRange: bytes=0-9,20-29\r\n\r\n"
 request frame "GET /api/frame.png?scale=4&areas=1 HTTP/1.1\r\n$host\r\n\r\n"
-post() { request "$1" "POST $2 HTTP/1.1\r\n$host\r\nOrigin: http://127.0.0.1:8357\r\nContent-Type: application/json\r\nContent-Length: ${#3}\r\n\r\n$3"; }
+post() { request "$1" "POST $2 HTTP/1.1\r\n$host\r\nOrigin: http://127.0.0.1:$port\r\nContent-Type: application/json\r\nContent-Length: ${#3}\r\n\r\n$3"; }
 post click /api/click '{"x":10,"y":100}'
 post click-area /api/click-area '{"index":2}'
 post variable /api/variable '{"token":326,"value":4096}'
 post model /api/model '{"rate":10922,"target":16382}'
 post run /api/run '{"running":false}'
 post step /api/step '{}'
+post recording /api/recording '{"on":true}'
+request script "GET /api/recording HTTP/1.1\r\n$host\r\n\r\n"
+request constants "GET /api/constants HTTP/1.1\r\n$host\r\n\r\n"
 request chunked "POST /api/reset HTTP/1.1\r\n$host\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
 
 status=0

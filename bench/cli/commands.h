@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/engine.h"
+#include "support/view_port.h"
 
 namespace gb::cli {
 
@@ -59,9 +60,6 @@ struct TestOptions {
   std::string junit;                 // when set, a JUnit XML report there ("-": standard output)
   double timeout = kDefaultScenarioTimeout;  // per scenario; 0: none
 };
-
-// The port `gaugebench view` serves on unless told otherwise.
-inline constexpr int kDefaultViewPort = 8357;
 
 struct ViewOptions {
   std::string path;

@@ -13,6 +13,13 @@ namespace {
 
 constexpr double kAnyNumber = std::numeric_limits<double>::max();
 
+// A body that is an object of one boolean field.
+Result<bool> readFlag(const httplib::Request& request, const char* name) {
+  Result<json> body = parseObject(request.body, {name});
+  if (!body) return body.error();
+  return booleanField(*body, name);
+}
+
 }  // namespace
 
 Result<StateQuery> readStateQuery(const httplib::Request& request) {
@@ -84,12 +91,18 @@ Result<ModelRequest> readModel(const httplib::Request& request) {
 }
 
 Result<RunRequest> readRun(const httplib::Request& request) {
-  Result<json> body = parseObject(request.body, {"running"});
-  if (!body) return body.error();
-  Result<bool> running = booleanField(*body, "running");
+  Result<bool> running = readFlag(request, "running");
   if (!running) return running.error();
   return RunRequest{*running};
 }
+
+Result<RecordingRequest> readRecording(const httplib::Request& request) {
+  Result<bool> on = readFlag(request, "on");
+  if (!on) return on.error();
+  return RecordingRequest{*on};
+}
+
+Status readNoQuery(const httplib::Request& request) { return checkQuery(request, {}); }
 
 Status readNoFields(const httplib::Request& request) {
   Result<json> body = parseObject(request.body, {});

@@ -49,6 +49,10 @@ struct RunRequest {
   bool running = true;
 };
 
+struct RecordingRequest {
+  bool on = false;  // start (true) or stop (false) recording
+};
+
 Result<StateQuery> readStateQuery(const httplib::Request& request);
 Result<FrameQuery> readFrameQuery(const httplib::Request& request);
 Result<ClickRequest> readClick(const httplib::Request& request);
@@ -56,7 +60,10 @@ Result<AreaRequest> readArea(const httplib::Request& request);
 Result<VariableRequest> readVariable(const httplib::Request& request);
 Result<ModelRequest> readModel(const httplib::Request& request);
 Result<RunRequest> readRun(const httplib::Request& request);
+Result<RecordingRequest> readRecording(const httplib::Request& request);
 // Step and reset: an empty object (or no body).
 Status readNoFields(const httplib::Request& request);
+// GETs that take no query parameters.
+Status readNoQuery(const httplib::Request& request);
 
 }  // namespace gb::view

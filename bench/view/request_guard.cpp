@@ -2,37 +2,27 @@
 
 #include <string_view>
 
+#include "view/view_routes.h"
+
 namespace gb::view {
 
 namespace {
 
-struct Route {
-  std::string_view path;
-  bool get;   // GET and HEAD
-  bool post;
+// The methods a path takes, from the route list; neither for an unknown path.
+struct PathMethods {
+  bool get = false;  // GET and HEAD
+  bool post = false;
 };
 
-constexpr Route kRoutes[] = {
-    {"/", true, false},
-    {"/app.js", true, false},
-    {"/style.css", true, false},
-    {"/api/constants", true, false},
-    {"/api/state", true, false},
-    {"/api/frame.png", true, false},
-    {"/api/click", false, true},
-    {"/api/click-area", false, true},
-    {"/api/variable", false, true},
-    {"/api/model", false, true},
-    {"/api/run", false, true},
-    {"/api/step", false, true},
-    {"/api/reset", false, true},
-    {"/api/recording", true, true},
-};
-
-const Route* findRoute(const std::string& path) {
-  for (const Route& route : kRoutes)
-    if (route.path == path) return &route;
-  return nullptr;
+PathMethods methodsOf(std::string_view path) {
+  PathMethods methods;
+  for (const support::EmbeddedFile& file : kViewPage)
+    if (pageRoutePath(file) == path) methods.get = true;
+  forEachApiRoute([&]<class Route>(Route) {
+    if (Route::path != path) return;
+    (Route::method == Method::Get ? methods.get : methods.post) = true;
+  });
+  return methods;
 }
 
 // "application/json" or "application/json; charset=utf-8".
@@ -67,14 +57,14 @@ std::optional<Refusal> RequestGuard::check(const httplib::Request& request) cons
     return Refusal{403, "requests from " + quoted(request.get_header_value("Origin")) +
                             " are refused; only pages served by this viewer (" + origin_ + ") may use it"};
 
-  const Route* route = findRoute(request.path);
-  if (!route) return Refusal{404, "no such page: " + quoted(request.path)};
+  const PathMethods route = methodsOf(request.path);
+  if (!route.get && !route.post) return Refusal{404, "no such page: " + quoted(request.path)};
   const bool get = request.method == "GET" || request.method == "HEAD";
   const bool post = request.method == "POST";
-  if (!(route->get && get) && !(route->post && post)) {
-    const std::string use = route->get && route->post ? "GET or POST" : route->post ? "POST" : "GET";
+  if (!(route.get && get) && !(route.post && post)) {
+    const std::string use = route.get && route.post ? "GET or POST" : route.post ? "POST" : "GET";
     return Refusal{405, request.method + " is not allowed on " + request.path + "; use " + use,
-                   route->get && route->post ? "GET, HEAD, POST" : route->post ? "POST" : "GET, HEAD"};
+                   route.get && route.post ? "GET, HEAD, POST" : route.post ? "POST" : "GET, HEAD"};
   }
 
   if (request.has_header("Content-Length")) {

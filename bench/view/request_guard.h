@@ -1,5 +1,5 @@
 // What every request must pass before it reaches the gauge: a known path and
-// method, the Host header naming the loopback address the viewer listens on
+// method (view/view_routes.h), the Host header naming the loopback address the viewer listens on
 // (so no other site's page can reach it through a name that resolves here),
 // an Origin, when a browser sends one, of the viewer itself, JSON bodies on
 // posts, and a small body. Refusals carry a status and one line saying why.

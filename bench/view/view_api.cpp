@@ -1,15 +1,10 @@
 #include "view/view_api.h"
 
-#include <exception>
-
-#include "embedded/view_page.h"
-#include "record_layout.h"
 #include "render/compose.h"
 #include "view/api_guards.h"
-#include "view/api_requests.h"
 #include "view/frame_image.h"
-#include "view/request_body.h"
 #include "view/state_json.h"
+#include "view/view_routes.h"
 
 namespace gb::view {
 
@@ -23,20 +18,14 @@ constexpr const char* kPagePolicy =
 
 void sendOk(httplib::Response& response) { sendJson(response, {{"ok", true}}); }
 
-void sendAsset(httplib::Response& response, std::string_view content, std::string_view type) {
-  response.set_header("Content-Security-Policy", kPagePolicy);
-  response.set_content(std::string(content), std::string(type));
+void sendStatus(const Status& done, httplib::Response& response) {
+  if (!done) return sendError(response, 409, done.error().message);
+  sendOk(response);
 }
 
-// A request's JSON fields, or the 400 already sent.
-template <class T>
-bool take(Result<T> result, T& out, httplib::Response& response) {
-  if (!result) {
-    sendError(response, 400, result.error().message);
-    return false;
-  }
-  out = std::move(*result);
-  return true;
+void sendClick(Result<ClickReport> report, httplib::Response& response) {
+  if (!report) return sendError(response, 409, report.error().message);
+  sendJson(response, clickJson(*report));
 }
 
 panel::MouseLayout layoutOf(const SessionSnapshot& s) {
@@ -50,130 +39,111 @@ std::string frameKey(const SessionSnapshot& s, bool overflow) {
   return std::to_string(s.loadCount) + "-" + std::to_string(s.frameCount) + (overflow ? "o" : "c");
 }
 
+// One handler per route of view/view_routes.h, chosen by the route's type;
+// each gets the request its route's reader made.
+
+void answer(ConstantsRoute, LiveSession&, Ok, httplib::Response& response) { sendJson(response, constantsJson()); }
+
+void answer(StateRoute, LiveSession& session, const StateQuery& query, httplib::Response& response) {
+  SessionSnapshot snapshot = session.snapshot(query.since);
+  json body = snapshotJson(snapshot);
+  const std::string key = frameKey(snapshot, query.overflow);
+  body["frameKey"] = key;
+  if (snapshot.frame.width > 0) {
+    const render::CompositionGeometry geometry =
+        render::compositionGeometry(snapshot.frame, {.overflow = query.overflow});
+    json& frame = body["frame"];
+    frame["originX"] = geometry.originX;
+    frame["originY"] = geometry.originY;
+    frame["imageWidth"] = geometry.width;
+    frame["imageHeight"] = geometry.height;
+    // The picture itself only when the page does not have it yet.
+    if (query.have != key) {
+      Result<FrameImage> image = frameImage(snapshot.frame, {.overflow = query.overflow});
+      if (!image) return sendError(response, 500, image.error().message);
+      frame["image"] = "data:image/png;base64," + base64(image->png);
+    }
+  }
+  response.set_header("Cache-Control", "no-store");
+  sendJson(response, body);
+}
+
+void answer(FrameRoute, LiveSession& session, const FrameQuery& query, httplib::Response& response) {
+  SessionSnapshot snapshot = session.snapshot(UINT64_MAX, 0);
+  if (!snapshot.error.empty() && snapshot.frame.width == 0) return sendError(response, 409, snapshot.error);
+  const panel::MouseLayout layout = layoutOf(snapshot);
+  Result<FrameImage> image = frameImage(
+      snapshot.frame, {.overflow = query.overflow, .scale = query.scale, .areas = query.areas ? &layout : nullptr});
+  if (!image) return sendError(response, 409, image.error().message);
+  response.set_header("Cache-Control", "no-store");
+  response.set_content(std::move(image->png), "image/png");
+}
+
+void answer(ClickRoute, LiveSession& session, const ClickRequest& click, httplib::Response& response) {
+  sendClick(session.click(click.x, click.y), response);
+}
+
+void answer(ClickAreaRoute, LiveSession& session, const AreaRequest& area, httplib::Response& response) {
+  sendClick(session.clickArea(area.index), response);
+}
+
+void answer(VariableRoute, LiveSession& session, const VariableRequest& variable, httplib::Response& response) {
+  sendStatus(session.setVariable(variable.token, variable.value), response);
+}
+
+void answer(ModelRoute, LiveSession& session, const ModelRequest& model, httplib::Response& response) {
+  if (model.rate)
+    if (Status set = session.setRate(*model.rate); !set) return sendError(response, 409, set.error().message);
+  if (model.target)
+    if (Status set = session.setTarget(*model.target); !set) return sendError(response, 409, set.error().message);
+  sendOk(response);
+}
+
+void answer(RunRoute, LiveSession& session, const RunRequest& run, httplib::Response& response) {
+  session.setRunning(run.running);
+  sendOk(response);
+}
+
+void answer(StepRoute, LiveSession& session, Ok, httplib::Response& response) { sendStatus(session.step(), response); }
+
+void answer(ResetRoute, LiveSession& session, Ok, httplib::Response& response) {
+  session.reset();
+  sendOk(response);
+}
+
+void answer(RecordingRoute, LiveSession& session, const RecordingRequest& recording, httplib::Response& response) {
+  if (Status done = recording.on ? session.startRecording() : session.stopRecording(); !done)
+    return sendError(response, 409, done.error().message);
+  sendJson(response, {{"ok", true}, {"recording", recording.on}});
+}
+
+void answer(RecordedScriptRoute, LiveSession& session, Ok, httplib::Response& response) {
+  Result<std::string> script = session.recordedScript();
+  if (!script) return sendError(response, 409, script.error().message);
+  response.set_header("Cache-Control", "no-store");
+  response.set_header("Content-Disposition", "attachment; filename=\"recording.txt\"");
+  response.set_content(std::move(*script), "text/plain; charset=utf-8");
+}
+
 }  // namespace
 
 void installRoutes(httplib::Server& server, LiveSession& session) {
   for (const support::EmbeddedFile& file : kViewPage) {
-    const std::string path = file.name == "index.html" ? "/" : "/" + std::string(file.name);
-    server.Get(path, [&file](const httplib::Request&, httplib::Response& response) {
-      sendAsset(response, file.bytes, file.contentType);
+    server.Get(pageRoutePath(file), [&file](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Security-Policy", kPagePolicy);
+      response.set_content(std::string(file.bytes), std::string(file.contentType));
     });
   }
-  server.Get("/api/constants", [](const httplib::Request& request, httplib::Response& response) {
-    if (Status query = checkQuery(request, {}); !query) return sendError(response, 400, query.error().message);
-    sendJson(response, constantsJson());
-  });
-
-  server.Get("/api/state", [&session](const httplib::Request& request, httplib::Response& response) {
-    StateQuery query;
-    if (!take(readStateQuery(request), query, response)) return;
-    SessionSnapshot snapshot = session.snapshot(query.since);
-    json body = snapshotJson(snapshot);
-    const std::string key = frameKey(snapshot, query.overflow);
-    body["frameKey"] = key;
-    if (snapshot.frame.width > 0) {
-      const render::CompositionGeometry geometry =
-          render::compositionGeometry(snapshot.frame, {.overflow = query.overflow});
-      json& frame = body["frame"];
-      frame["originX"] = geometry.originX;
-      frame["originY"] = geometry.originY;
-      frame["imageWidth"] = geometry.width;
-      frame["imageHeight"] = geometry.height;
-      // The picture itself only when the page does not have it yet.
-      if (query.have != key) {
-        Result<FrameImage> image = frameImage(snapshot.frame, {.overflow = query.overflow});
-        if (!image) return sendError(response, 500, image.error().message);
-        frame["image"] = "data:image/png;base64," + base64(image->png);
-      }
-    }
-    response.set_header("Cache-Control", "no-store");
-    sendJson(response, body);
-  });
-
-  server.Get("/api/frame.png", [&session](const httplib::Request& request, httplib::Response& response) {
-    FrameQuery query;
-    if (!take(readFrameQuery(request), query, response)) return;
-    SessionSnapshot snapshot = session.snapshot(UINT64_MAX, 0);
-    if (!snapshot.error.empty() && snapshot.frame.width == 0) return sendError(response, 409, snapshot.error);
-    const panel::MouseLayout layout = layoutOf(snapshot);
-    Result<FrameImage> image = frameImage(
-        snapshot.frame, {.overflow = query.overflow, .scale = query.scale, .areas = query.areas ? &layout : nullptr});
-    if (!image) return sendError(response, 409, image.error().message);
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(std::move(image->png), "image/png");
-  });
-
-  auto sendClick = [](Result<ClickReport> report, httplib::Response& response) {
-    if (!report) return sendError(response, 409, report.error().message);
-    sendJson(response, clickJson(*report));
-  };
-
-  server.Post("/api/click", [&session, sendClick](const httplib::Request& request, httplib::Response& response) {
-    ClickRequest click;
-    if (!take(readClick(request), click, response)) return;
-    sendClick(session.click(click.x, click.y), response);
-  });
-
-  server.Post("/api/click-area", [&session, sendClick](const httplib::Request& request, httplib::Response& response) {
-    AreaRequest area;
-    if (!take(readArea(request), area, response)) return;
-    sendClick(session.clickArea(area.index), response);
-  });
-
-  server.Post("/api/variable", [&session](const httplib::Request& request, httplib::Response& response) {
-    VariableRequest variable;
-    if (!take(readVariable(request), variable, response)) return;
-    if (Status set = session.setVariable(variable.token, variable.value); !set)
-      return sendError(response, 409, set.error().message);
-    sendOk(response);
-  });
-
-  server.Post("/api/model", [&session](const httplib::Request& request, httplib::Response& response) {
-    ModelRequest model;
-    if (!take(readModel(request), model, response)) return;
-    if (model.rate)
-      if (Status set = session.setRate(*model.rate); !set) return sendError(response, 409, set.error().message);
-    if (model.target)
-      if (Status set = session.setTarget(*model.target); !set) return sendError(response, 409, set.error().message);
-    sendOk(response);
-  });
-
-  server.Post("/api/run", [&session](const httplib::Request& request, httplib::Response& response) {
-    RunRequest run;
-    if (!take(readRun(request), run, response)) return;
-    session.setRunning(run.running);
-    sendOk(response);
-  });
-
-  server.Post("/api/step", [&session](const httplib::Request& request, httplib::Response& response) {
-    if (Status body = readNoFields(request); !body) return sendError(response, 400, body.error().message);
-    if (Status stepped = session.step(); !stepped) return sendError(response, 409, stepped.error().message);
-    sendOk(response);
-  });
-
-  server.Post("/api/recording", [&session](const httplib::Request& request, httplib::Response& response) {
-    json body;
-    bool on = false;
-    if (!take(parseObject(request.body, {"on"}), body, response)) return;
-    if (!take(booleanField(body, "on"), on, response)) return;
-    if (Status done = on ? session.startRecording() : session.stopRecording(); !done)
-      return sendError(response, 409, done.error().message);
-    sendJson(response, {{"ok", true}, {"recording", on}});
-  });
-
-  server.Get("/api/recording", [&session](const httplib::Request& request, httplib::Response& response) {
-    if (Status query = checkQuery(request, {}); !query) return sendError(response, 400, query.error().message);
-    Result<std::string> script = session.recordedScript();
-    if (!script) return sendError(response, 409, script.error().message);
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("Content-Disposition", "attachment; filename=\"recording.txt\"");
-    response.set_content(std::move(*script), "text/plain; charset=utf-8");
-  });
-
-  server.Post("/api/reset", [&session](const httplib::Request& request, httplib::Response& response) {
-    if (Status body = readNoFields(request); !body) return sendError(response, 400, body.error().message);
-    session.reset();
-    sendOk(response);
+  forEachApiRoute([&]<class Route>(Route route) {
+    auto handler = [&session, route](const httplib::Request& request, httplib::Response& response) {
+      auto read = Route::read(request);
+      if (!read) return sendError(response, 400, read.error().message);
+      answer(route, session, *read, response);
+    };
+    if constexpr (Route::method == Method::Get)
+      server.Get(std::string(Route::path), handler);
+    else
+      server.Post(std::string(Route::path), handler);
   });
 }
 
