@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "panel/mouse_area_json.h"
 #include "record_layout.h"
 #include "support/number_text.h"
 
@@ -223,18 +224,7 @@ ordered_json reportJson(const ModuleReport& report) {
   }
   j["mouseAreas"] = {{"at", addr(report.mouseList)}, {"records", ordered_json::array()}};
   for (const panel::MouseAreaInfo& a : report.mouseAreas)
-    j["mouseAreas"]["records"].push_back({{"kind", a.kind},
-                                          {"kindName", panel::mouseAreaKindName(a.kind)},
-                                          {"x", a.x},
-                                          {"y", a.y},
-                                          {"width", a.width},
-                                          {"height", a.height},
-                                          {"cursor", a.cursor},
-                                          {"helpId", a.helpId},
-                                          {"flags", a.flags},
-                                          {"eventId", a.eventId},
-                                          {"handler", addr(a.handler)},
-                                          {"userData", a.userData}});
+    j["mouseAreas"]["records"].push_back(panel::mouseAreaJson(a, a.handler ? m.describeAddress(a.handler) : ""));
   return j;
 }
 

@@ -1,5 +1,6 @@
 #include "view/state_json.h"
 
+#include "panel/mouse_area_json.h"
 #include "panel/speed_brake_model.h"
 #include "panel/variable_ranges.h"
 #include "support/number_text.h"
@@ -56,16 +57,10 @@ json snapshotJson(const SessionSnapshot& s) {
     const CursorLook look = cursorLook(a.record.cursor);
     areas.push_back({{"index", a.index},
                      {"box", boxJson(a.box)},
-                     {"record", {{"x", a.record.x}, {"y", a.record.y}, {"width", a.record.width}, {"height", a.record.height}}},
                      {"address", hex(a.record.address)},
-                     {"cursor", a.record.cursor},
+                     {"record", panel::mouseAreaJson(a.record, a.handlerName)},
                      {"cursorName", look.name},
-                     {"cssCursor", look.css},
-                     {"helpId", a.record.helpId},
-                     {"flags", hex(a.record.flags)},
-                     {"eventId", a.record.eventId},
-                     {"handler", a.record.handler ? hex(a.record.handler) : ""},
-                     {"handlerName", a.handlerName}});
+                     {"cssCursor", look.css}});
   }
   json variables = json::object();
   for (const auto& [token, value] : s.variables) variables[std::to_string(token)] = value;

@@ -185,6 +185,7 @@ function gaugePoint(event) {
   return { x: Math.floor(px / view.scale) - g.originX, y: Math.floor(py / view.scale) - g.originY,
            clientX: event.clientX, clientY: event.clientY };
 }
+const hex = (value) => '0x' + value.toString(16);
 const inside = (box, x, y) => x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
 
 // The host's hit test: the first area in list order whose box holds the pixel.
@@ -199,9 +200,9 @@ function areaFacts(area) {
     ['box', area.box.x + ',' + area.box.y + ' ' + area.box.width + '×' + area.box.height +
       (area.record.height !== area.box.height || area.record.width !== area.box.width
         ? '  (record ' + area.record.width + '×' + area.record.height + ')' : '')],
-    ['cursor', area.cursor + ' (' + area.cursorName + ')'],
-    ['help id', String(area.helpId)],
-    ['handler', area.handler ? area.handler + '  ' + area.handlerName : 'none'],
+    ['cursor', area.record.cursor + ' (' + area.cursorName + ')'],
+    ['help id', String(area.record.helpId)],
+    ['handler', area.record.handler ? hex(area.record.handler.address) + '  ' + area.record.handler.where : 'none'],
   ];
 }
 function factList(facts) {
@@ -283,10 +284,10 @@ function showAreaList(areas) {
     const meta = document.createElement('span');
     meta.className = 'meta';
     meta.textContent = area.box.x + ',' + area.box.y + ' ' + area.box.width + '×' + area.box.height +
-      (area.handler ? ' → ' + area.handlerName : '');
+      (area.record.handler ? ' → ' + area.record.handler.where : '');
     button.append(idx, what, meta);
     button.setAttribute('aria-label', 'Click mouse area ' + area.index + ', ' + area.cursorName +
-      ', handler ' + (area.handlerName || 'none'));
+      ', handler ' + (area.record.handler ? area.record.handler.where : 'none'));
     button.addEventListener('click', () => quietly(post('/api/click-area', { index: area.index })));
     list.append(button);
   }
