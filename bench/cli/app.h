@@ -13,7 +13,8 @@ struct ViewOptions;
 
 // Runs `gaugebench view`. The gaugebench program hands the command to the
 // gaugebench-view program beside it (launchViewProgram), which runs the
-// server itself (runView), so that only the viewer loads the HTTP libraries.
+// server itself (view/view_command.h), so that only the viewer loads the HTTP
+// libraries.
 using ViewRunner = int (*)(const ViewOptions& options, std::ostream& out, std::ostream& err);
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

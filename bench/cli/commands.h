@@ -73,6 +73,5 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
 int runTest(const TestOptions& options, std::ostream& out, std::ostream& err);
-int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace gb::cli

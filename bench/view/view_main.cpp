@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/app.h"
-#include "cli/commands.h"
+#include "view/view_command.h"
 #include "support/version.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args = {"view"};
   args.insert(args.end(), argv + 1, argv + argc);
-  return gb::cli::run(args, std::cout, std::cerr, gb::cli::runView);
+  return gb::cli::run(args, std::cout, std::cerr, gb::view::runView);
 }

@@ -1,3 +1,5 @@
+#include "view/view_command.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,12 +10,11 @@
 #include <ostream>
 #include <thread>
 
-#include "cli/commands.h"
 #include "view/view_server.h"
 
 extern char** environ;
 
-namespace gb::cli {
+namespace gb::view {
 
 namespace {
 
@@ -37,7 +38,7 @@ bool openInBrowser(const std::string& url) {
 
 }  // namespace
 
-int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
+int runView(const cli::ViewOptions& options, std::ostream& out, std::ostream& err) {
   // An engine that can never start here fails at once, not in the page.
   if (std::optional<std::string> reason = machine::engineUnavailable(options.engine)) {
     err << "gaugebench: " << *reason << "\n";
@@ -56,7 +57,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
 
   int status = 0;
   {
-    view::ViewServer server({.path = options.path, .engine = options.engine, .port = options.port, .running = true, .symbols = options.symbols});
+    ViewServer server({.path = options.path, .engine = options.engine, .port = options.port, .running = true, .symbols = options.symbols});
     Result<int> port = server.bind();
     if (!port) {
       err << "gaugebench: " << port.error().message << "\n";
@@ -92,4 +93,4 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-}  // namespace gb::cli
+}  // namespace gb::view
