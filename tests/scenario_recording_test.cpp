@@ -54,6 +54,29 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
   EXPECT_EQ(parsed->steps.size(), 12u);
 }
 
+TEST(ScenarioRecording, CheckpointsAreNumberedFrameChecksAndTheVariablesNow) {
+  ScenarioRecording r;
+  ASSERT_TRUE(r.checkVariables({}));  // nothing to check adds nothing
+  EXPECT_EQ(r.script(0, 0).find("--update-golden"), std::string::npos) << "no frame check, no goldens to create";
+  r.frames(4);
+  ASSERT_TRUE(r.checkFrame());
+  ASSERT_TRUE(r.checkVariables({{318, -0.5}, {324, 1}, {326, 4096}}));
+  ASSERT_TRUE(r.checkFrame());
+  EXPECT_EQ(r.steps(), 6u);
+  const std::string script = r.script(1, 4096);
+  EXPECT_NE(script.find("#   gaugebench play MODULE THIS-FILE --update-golden\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("advance 4 frames\n"
+                        "expect frame check1\n"
+                        "expect var 318 -0.5\n"
+                        "expect var 324 1\n"
+                        "expect var 326 4096\n"
+                        "expect frame check2\n"),
+            std::string::npos)
+      << script;
+  gb::Result<gb::panel::Scenario> parsed = gb::panel::parseScenario(script, "recording.txt");
+  ASSERT_TRUE(parsed) << parsed.error().message;
+}
+
 TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
   ScenarioRecording r;
   size_t clicks = 0;

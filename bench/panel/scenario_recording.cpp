@@ -16,6 +16,10 @@ namespace {
 constexpr const char* kHeader =
     "# Recorded in gaugebench view, from a freshly loaded module.\n"
     "# Play it back with: gaugebench play MODULE THIS-FILE\n";
+// Said only when the script checks frames.
+constexpr const char* kGoldenNote =
+    "# Its frame checks compare with golden pictures; create them once with:\n"
+    "#   gaugebench play MODULE THIS-FILE --update-golden\n";
 
 std::string eventLine(const KeyEvent& event) {
   return "expect event " + keyEventName(event.id) + " " + std::to_string(event.value) + "\n";
@@ -35,8 +39,12 @@ std::string ScenarioRecording::pendingAdvance() const {
   return out;
 }
 
+std::string ScenarioRecording::header() const {
+  return std::string(kHeader) + (frameChecks_ > 0 ? kGoldenNote : "");
+}
+
 size_t ScenarioRecording::size(size_t extra) const {
-  return std::char_traits<char>::length(kHeader) + body_.size() + pendingAdvance().size() + eventBytes_ + extra;
+  return header().size() + body_.size() + pendingAdvance().size() + eventBytes_ + extra;
 }
 
 bool ScenarioRecording::hasRoom() const { return size(kReserveBytes) <= kMaxScenarioBytes; }
@@ -80,13 +88,31 @@ void ScenarioRecording::frames(uint64_t count) {
   pendingFrames_ += count;
 }
 
+bool ScenarioRecording::checkFrame() {
+  if (!hasRoom()) return false;
+  ++frameChecks_;
+  append("expect frame check" + std::to_string(frameChecks_));
+  return true;
+}
+
+bool ScenarioRecording::checkVariables(const std::map<uint32_t, double>& variables) {
+  std::string lines;
+  for (const auto& [token, value] : variables)
+    lines += (lines.empty() ? "" : "\n") + ("expect var " + std::to_string(token) + " " + formatNumber(value));
+  if (lines.empty()) return true;
+  if (size(kReserveBytes + lines.size()) > kMaxScenarioBytes) return false;
+  append(lines);
+  steps_ += variables.size() - 1;
+  return true;
+}
+
 bool ScenarioRecording::fits() const {
   // The expectations of the two variables and the closing line are short.
   return size(256) <= kMaxScenarioBytes;
 }
 
 std::string ScenarioRecording::script(double armFlag, double leverPosition) const {
-  std::string out = kHeader;
+  std::string out = header();
   out += body_;
   out += pendingAdvance();
   out += "\n# The state reached.\n";

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ class ScenarioRecording {
   bool rate(double unitsPerSecond);
   // Whole frames of simulated time since the last step.
   void frames(uint64_t count);
+  // Checkpoints: `expect frame checkN` (N counts from 1), and `expect var`
+  // for each of `variables` at its value now. False, recording nothing, when
+  // there is no room.
+  bool checkFrame();
+  bool checkVariables(const std::map<uint32_t, double>& variables);
 
   size_t steps() const { return steps_; }
   // Nothing happened at all, not even time passing.
@@ -51,12 +57,14 @@ class ScenarioRecording {
   void append(const std::string& line);
   bool add(const std::string& line);
   std::string pendingAdvance() const;
+  std::string header() const;
 
   std::string body_;
   size_t steps_ = 0;
   uint64_t pendingFrames_ = 0;
   std::vector<KeyEvent> events_;
   size_t eventBytes_ = 0;
+  size_t frameChecks_ = 0;
 };
 
 }  // namespace gb::panel

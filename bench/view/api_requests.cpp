@@ -102,6 +102,15 @@ Result<RecordingRequest> readRecording(const httplib::Request& request) {
   return RecordingRequest{*on};
 }
 
+Result<CheckRequest> readCheck(const httplib::Request& request) {
+  Result<json> body = parseObject(request.body, {"check"});
+  if (!body) return body.error();
+  const json* check = body->contains("check") ? &(*body)["check"] : nullptr;
+  if (check && *check == "frame") return CheckRequest{true};
+  if (check && *check == "variables") return CheckRequest{false};
+  return Error{"field 'check' must be \"frame\" or \"variables\""};
+}
+
 Status readNoQuery(const httplib::Request& request) { return checkQuery(request, {}); }
 
 Status readNoFields(const httplib::Request& request) {

@@ -53,6 +53,11 @@ struct RecordingRequest {
   bool on = false;  // start (true) or stop (false) recording
 };
 
+// A checkpoint in the running recording: {"check": "frame" or "variables"}.
+struct CheckRequest {
+  bool frame = false;  // the frame; otherwise the variables
+};
+
 Result<StateQuery> readStateQuery(const httplib::Request& request);
 Result<FrameQuery> readFrameQuery(const httplib::Request& request);
 Result<ClickRequest> readClick(const httplib::Request& request);
@@ -61,6 +66,7 @@ Result<VariableRequest> readVariable(const httplib::Request& request);
 Result<ModelRequest> readModel(const httplib::Request& request);
 Result<RunRequest> readRun(const httplib::Request& request);
 Result<RecordingRequest> readRecording(const httplib::Request& request);
+Result<CheckRequest> readCheck(const httplib::Request& request);
 // Step and reset: an empty object (or no body).
 Status readNoFields(const httplib::Request& request);
 // GETs that take no query parameters.

@@ -281,6 +281,29 @@ Status LiveSession::stopRecording() {
   });
 }
 
+template <class Check>
+Status LiveSession::checkpoint(Check check, const std::string& what) {
+  return onGaugeThread([&]() -> Status {
+    if (!recording_.on()) return Error{"nothing is being recorded; a checkpoint goes into a recording"};
+    if (Status u = usable(); !u) return u;
+    if (!check(*recording_.running())) {
+      endRecording("it reached the size bound of a script");
+      return Error{"the recording reached the size bound of a script and stopped"};
+    }
+    log_.system("recording: " + what, session_->simulatedTime());
+    return Ok{};
+  });
+}
+
+Status LiveSession::checkFrame() {
+  return checkpoint([](panel::ScenarioRecording& r) { return r.checkFrame(); }, "frame checked");
+}
+
+Status LiveSession::checkVariables() {
+  return checkpoint([this](panel::ScenarioRecording& r) { return r.checkVariables(session_->host().variables()); },
+                    "variables checked");
+}
+
 Result<std::string> LiveSession::recordedScript() {
   return onGaugeThread([&] { return recording_.script(); });
 }

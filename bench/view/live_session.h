@@ -58,6 +58,11 @@ class LiveSession {
   Status stopRecording();
   // The last finished recording as a scenario script.
   Result<std::string> recordedScript();
+  // Checkpoints in the running recording: the frame as it is now (an
+  // `expect frame checkN`, whose golden picture play --update-golden
+  // creates), or every variable the session knows at its value now.
+  Status checkFrame();
+  Status checkVariables();
 
  private:
   // Runs `work` on the gauge thread and waits for its result.
@@ -83,6 +88,9 @@ class LiveSession {
   // Records a user action before it is done; a full recording ends here.
   template <class Record>
   void record(Record step);
+  // Adds a checkpoint to the running recording; `what` is for the log.
+  template <class Check>
+  Status checkpoint(Check check, const std::string& what);
 
   Options options_;
   // Gauge-thread state.

@@ -117,6 +117,10 @@ void answer(RecordingRoute, LiveSession& session, const RecordingRequest& record
   sendJson(response, {{"ok", true}, {"recording", recording.on}});
 }
 
+void answer(CheckRoute, LiveSession& session, const CheckRequest& check, httplib::Response& response) {
+  sendStatus(check.frame ? session.checkFrame() : session.checkVariables(), response);
+}
+
 void answer(RecordedScriptRoute, LiveSession& session, Ok, httplib::Response& response) {
   Result<std::string> script = session.recordedScript();
   if (!script) return sendError(response, 409, script.error().message);

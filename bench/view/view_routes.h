@@ -29,11 +29,13 @@ struct RunRoute           { static constexpr std::string_view path = "/api/run";
 struct StepRoute          { static constexpr std::string_view path = "/api/step";      static constexpr Method method = Method::Post; static constexpr auto read = readNoFields; };
 struct ResetRoute         { static constexpr std::string_view path = "/api/reset";     static constexpr Method method = Method::Post; static constexpr auto read = readNoFields; };
 struct RecordingRoute     { static constexpr std::string_view path = "/api/recording"; static constexpr Method method = Method::Post; static constexpr auto read = readRecording; };
+struct CheckRoute         { static constexpr std::string_view path = "/api/recording/check"; static constexpr Method method = Method::Post; static constexpr auto read = readCheck; };
 struct RecordedScriptRoute{ static constexpr std::string_view path = "/api/recording"; static constexpr Method method = Method::Get;  static constexpr auto read = readNoQuery; };
 // clang-format on
 
 using ApiRoutes = std::tuple<ConstantsRoute, StateRoute, FrameRoute, ClickRoute, ClickAreaRoute, VariableRoute,
-                             ModelRoute, RunRoute, StepRoute, ResetRoute, RecordingRoute, RecordedScriptRoute>;
+                             ModelRoute, RunRoute, StepRoute, ResetRoute, RecordingRoute, CheckRoute,
+                             RecordedScriptRoute>;
 
 // Calls `visit(Route{})` for every API route, in the order above.
 template <class Visit>

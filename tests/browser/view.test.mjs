@@ -245,6 +245,45 @@ test('recording: Record, clicks, Stop and Save download a script that gaugebench
   }
 });
 
+test('recording with checkpoints: Check frame and Check variables, saved, goldens created, played back passing', async () => {
+  const gaugebench = process.env.GAUGEBENCH;
+  const module = process.env.GAUGE_MODULE;
+  check(gaugebench && module, 'GAUGEBENCH and GAUGE_MODULE name the bench and the module to play the recording with');
+  check(await page.locator('#check-frame').isDisabled(), 'Check frame is offered while nothing is recorded');
+  await page.locator('#record').click();
+  await eventually(async () => !(await page.locator('#check-frame').isDisabled()), 'Check frame offered while recording');
+  await page.locator('#check-frame').click();
+  await canvas.click({ position: await areaCentre(2) });
+  await eventually(async () => (await getState()).variables['326'] === 4096, '326 at 4096');
+  await page.locator('#check-variables').click();
+  await page.locator('#check-frame').click();
+  await eventually(async () => (await logText()).split('frame checked').length === 3, 'both frame checks logged');
+  await page.locator('#record-stop').click();
+  await eventually(async () => !(await page.locator('#record-save').isDisabled()), 'Save offered');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#record-save').click()]);
+  const dir = mkdtempSync(join(tmpdir(), 'gaugebench-checkpoints-'));
+  try {
+    const file = join(dir, 'checkpoints.txt');
+    await download.saveAs(file);
+    const script = readFileSync(file, 'utf8');
+    for (const line of ['expect frame check1', 'expect frame check2', 'expect var 326 4096',
+                        'expect var 324 0'])
+      check(script.includes(line + '\n'), `the script lacks "${line}":\n${script}`);
+    check(script.includes('--update-golden'), `the header does not say how to create the goldens:\n${script}`);
+    const play = (...extra) => spawnSync(gaugebench, ['play', module, file, ...extra], { encoding: 'utf8' });
+    const before = play();
+    check(before.status !== 0 && before.stderr.includes('--update-golden'),
+      `without goldens play exits ${before.status}: ${before.stderr}`);
+    const created = play('--update-golden');
+    check(created.status === 0, `play --update-golden exits ${created.status}: ${created.stderr}\n${script}`);
+    const played = play();
+    check(played.status === 0, `gaugebench play exits ${played.status}: ${played.stderr}\n${script}`);
+    check(played.stdout.includes('steps passed'), played.stdout);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('no page errors, failed requests or requests elsewhere', async () => {
   if (SCREENSHOT_DIR) await page.screenshot({ path: `${SCREENSHOT_DIR}/page.png`, fullPage: true });
   check(problems.length === 0, problems.join('\n'));

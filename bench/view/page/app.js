@@ -374,6 +374,8 @@ $('log-clear').addEventListener('click', () => $('log').replaceChildren());
 function showRecording(recording) {
   $('record').disabled = recording.on;
   $('record-stop').disabled = !recording.on;
+  $('check-frame').disabled = !recording.on;
+  $('check-variables').disabled = !recording.on;
   $('record-save').disabled = recording.on || !recording.saved;
   const steps = recording.steps + (recording.steps === 1 ? ' step' : ' steps');
   $('record-status').textContent = recording.on ? '● recording, ' + steps : recording.saved ? 'recorded ' + steps : '';
@@ -404,6 +406,8 @@ async function saveRecording() {
 $('record').addEventListener('click', () => quietly(post('/api/recording', { on: true })));
 $('record-stop').addEventListener('click', () => quietly(post('/api/recording', { on: false })));
 $('record-save').addEventListener('click', () => saveRecording());
+$('check-frame').addEventListener('click', () => quietly(post('/api/recording/check', { check: 'frame' })));
+$('check-variables').addEventListener('click', () => quietly(post('/api/recording/check', { check: 'variables' })));
 
 // ---- log ----
 const KIND_LABELS = { click: 'click', handler: 'handler', 'key-event': 'key event', variable: 'variable',
