@@ -208,10 +208,29 @@ test('pause, single step and run', async () => {
   await eventually(async () => (await getState()).time > t0 + 0.2, 'running again');
 });
 
-test('recording: Record, clicks, Stop and Save download a script that gaugebench play passes', async () => {
+// Stops the running recording, saves it through the page's Save button into
+// a new folder, and hands `use` its text and a way to play it with
+// gaugebench (GAUGEBENCH, GAUGE_MODULE); the folder goes afterwards.
+async function stopSaveAndPlay(use) {
   const gaugebench = process.env.GAUGEBENCH;
   const module = process.env.GAUGE_MODULE;
   check(gaugebench && module, 'GAUGEBENCH and GAUGE_MODULE name the bench and the module to play the recording with');
+  await page.locator('#record-stop').click();
+  await eventually(async () => !(await page.locator('#record-save').isDisabled()), 'Save offered');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#record-save').click()]);
+  check(download.suggestedFilename() === 'recording.txt', `downloaded as ${download.suggestedFilename()}`);
+  const dir = mkdtempSync(join(tmpdir(), 'gaugebench-recording-'));
+  try {
+    const file = join(dir, 'recording.txt');
+    await download.saveAs(file);
+    const play = (...extra) => spawnSync(gaugebench, ['play', module, file, ...extra], { encoding: 'utf8' });
+    await use(readFileSync(file, 'utf8'), play);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('recording: Record, clicks, Stop and Save download a script that gaugebench play passes', async () => {
   check(await page.locator('#record-save').isDisabled(), 'Save is offered before anything was recorded');
   await page.locator('#record').click();
   await eventually(async () => (await page.locator('#record-status').innerText()).includes('recording'), 'recording');
@@ -223,32 +242,19 @@ test('recording: Record, clicks, Stop and Save download a script that gaugebench
     await page.waitForTimeout(250);
   }
   await eventually(async () => (await getState()).keyEvents >= 4, 'four key events sent');
-  await page.locator('#record-stop').click();
-  await eventually(async () => !(await page.locator('#record-save').isDisabled()), 'Save offered');
-  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#record-save').click()]);
-  check(download.suggestedFilename() === 'recording.txt', `downloaded as ${download.suggestedFilename()}`);
-  const dir = mkdtempSync(join(tmpdir(), 'gaugebench-recording-'));
-  try {
-    const file = join(dir, 'recording.txt');
-    await download.saveAs(file);
-    const script = readFileSync(file, 'utf8');
+  await stopSaveAndPlay(async (script, play) => {
     for (const line of ['expect event SpeedBrakeSetEvent 4096', 'expect event SpeedBrakeSetEvent 8192',
                         'expect event SpeedBrakeArmToggleEvent 0', 'expect var 324 1', 'expect event none'])
       check(script.includes(line + '\n'), `the script lacks "${line}":\n${script}`);
     check((script.match(/^click /gm) || []).length === 4, `the script holds ${script.match(/^click /gm)} clicks:\n${script}`);
     check(/^advance \d+ frames$/m.test(script), `no time recorded:\n${script}`);
-    const played = spawnSync(gaugebench, ['play', module, file], { encoding: 'utf8' });
+    const played = play();
     check(played.status === 0, `gaugebench play exits ${played.status}: ${played.stderr}\n${script}`);
     check(played.stdout.includes('steps passed'), played.stdout);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  });
 });
 
 test('recording with checkpoints: Check frame and Check variables, saved, goldens created, played back passing', async () => {
-  const gaugebench = process.env.GAUGEBENCH;
-  const module = process.env.GAUGE_MODULE;
-  check(gaugebench && module, 'GAUGEBENCH and GAUGE_MODULE name the bench and the module to play the recording with');
   check(await page.locator('#check-frame').isDisabled(), 'Check frame is offered while nothing is recorded');
   await page.locator('#record').click();
   await eventually(async () => !(await page.locator('#check-frame').isDisabled()), 'Check frame offered while recording');
@@ -258,19 +264,11 @@ test('recording with checkpoints: Check frame and Check variables, saved, golden
   await page.locator('#check-variables').click();
   await page.locator('#check-frame').click();
   await eventually(async () => (await logText()).split('frame checked').length === 3, 'both frame checks logged');
-  await page.locator('#record-stop').click();
-  await eventually(async () => !(await page.locator('#record-save').isDisabled()), 'Save offered');
-  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#record-save').click()]);
-  const dir = mkdtempSync(join(tmpdir(), 'gaugebench-checkpoints-'));
-  try {
-    const file = join(dir, 'checkpoints.txt');
-    await download.saveAs(file);
-    const script = readFileSync(file, 'utf8');
+  await stopSaveAndPlay(async (script, play) => {
     for (const line of ['expect frame check1', 'expect frame check2', 'expect var 326 4096',
                         'expect var 324 0'])
       check(script.includes(line + '\n'), `the script lacks "${line}":\n${script}`);
     check(script.includes('--update-golden'), `the header does not say how to create the goldens:\n${script}`);
-    const play = (...extra) => spawnSync(gaugebench, ['play', module, file, ...extra], { encoding: 'utf8' });
     const before = play();
     check(before.status !== 0 && before.stderr.includes('--update-golden'),
       `without goldens play exits ${before.status}: ${before.stderr}`);
@@ -279,9 +277,7 @@ test('recording with checkpoints: Check frame and Check variables, saved, golden
     const played = play();
     check(played.status === 0, `gaugebench play exits ${played.status}: ${played.stderr}\n${script}`);
     check(played.stdout.includes('steps passed'), played.stdout);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  });
 });
 
 test('no page errors, failed requests or requests elsewhere', async () => {
