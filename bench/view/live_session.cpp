@@ -71,14 +71,6 @@ void LiveSession::noteFrame() {
   ++frameCount_;
 }
 
-void LiveSession::endRecording(const std::string& why) {
-  if (!recording_.on()) return;
-  const double time = session_ ? session_->simulatedTime() : 0.0;
-  const std::string kept = recording_.finish(session_.get());
-  log_.settle(time);
-  log_.system("recording stopped" + (why.empty() ? "" : " (" + why + ")") + ": " + kept, time);
-}
-
 template <class Record>
 void LiveSession::record(Record step) {
   if (panel::ScenarioRecording* recording = recording_.running(); recording && !step(*recording))
@@ -258,54 +250,6 @@ Status LiveSession::step() {
 
 void LiveSession::reset() {
   onGaugeThread([&] { load(false); });
-}
-
-Status LiveSession::startRecording() {
-  return onGaugeThread([&]() -> Status {
-    if (recording_.on()) return Error{"a recording is already running; stop it first"};
-    // The lever's detent lives in the module's memory, which no step can
-    // set: a recording starts from a freshly loaded module.
-    load(false);
-    if (Status u = usable(); !u) return u;
-    recording_.start();
-    log_.system("recording from a freshly loaded module", session_->simulatedTime());
-    return Ok{};
-  });
-}
-
-Status LiveSession::stopRecording() {
-  return onGaugeThread([&]() -> Status {
-    if (!recording_.on()) return Error{"nothing is being recorded"};
-    endRecording("");
-    return Ok{};
-  });
-}
-
-template <class Check>
-Status LiveSession::checkpoint(Check check, const std::string& what) {
-  return onGaugeThread([&]() -> Status {
-    if (!recording_.on()) return Error{"nothing is being recorded; a checkpoint goes into a recording"};
-    if (Status u = usable(); !u) return u;
-    if (!check(*recording_.running())) {
-      endRecording("it reached the size bound of a script");
-      return Error{"the recording reached the size bound of a script and stopped"};
-    }
-    log_.system("recording: " + what, session_->simulatedTime());
-    return Ok{};
-  });
-}
-
-Status LiveSession::checkFrame() {
-  return checkpoint([](panel::ScenarioRecording& r) { return r.checkFrame(); }, "frame checked");
-}
-
-Status LiveSession::checkVariables() {
-  return checkpoint([this](panel::ScenarioRecording& r) { return r.checkVariables(session_->host().variables()); },
-                    "variables checked");
-}
-
-Result<std::string> LiveSession::recordedScript() {
-  return onGaugeThread([&] { return recording_.script(); });
 }
 
 }  // namespace gb::view
