@@ -65,7 +65,7 @@ test('a value out of 700\'s range is refused with the range', async () => {
 
 test('a click on the trim-up area logs the gauge\'s own key event', async () => {
   await page.locator('#area-list button[data-area="2"]').click();
-  await eventually(async () => (await logText()).includes('0x00010201 5'), 'logging key event 0x00010201 5');
+  await eventually(async () => (await logText()).includes('key event 0x10201 5'), 'logging key event 0x10201 5');
   check(!(await logText()).includes('var 326'), 'the speed-brake model answered the gauge\'s event');
 });
 
