@@ -41,27 +41,27 @@ Known knownVariables(const PanelSession& session) {
 
 TEST(AnyGauge, SessionKnowsTheTokensItsModuleNamesAndTheModels) {
   const std::pair<double, double> lever{0, 16382};
+  const Known trimAxes = {{324, std::nullopt},
+                          {326, lever},
+                          {700, std::pair(0.0, 1000.0)},  // the drum's axis
+                          {701, std::nullopt},
+                          {702, std::nullopt}};
+  Known trimStarted = trimAxes;
+  trimStarted[703] = std::nullopt;  // bound through InitializeVar only
+  const Known quandel = {{318, std::pair(-16384.0, 16384.0)}, {324, std::nullopt}, {326, lever}};
   const struct {
     const char* name;
     const char* path;
-    Known started;
+    Known loaded, started;  // the axes' tokens are known from load
   } cases[] = {
-      {"quandel", QUANDEL_GAU_PATH, {{318, std::pair(-16384.0, 16384.0)}, {324, std::nullopt}, {326, lever}}},
-      {"trim",
-       TRIM_GAU_PATH,
-       {{324, std::nullopt},
-        {326, lever},
-        {700, std::pair(0.0, 1000.0)},  // the drum's axis
-        {701, std::nullopt},
-        {702, std::nullopt},
-        {703, std::nullopt}}},  // bound through InitializeVar only
+      {"quandel", QUANDEL_GAU_PATH, quandel, quandel},
+      {"trim", TRIM_GAU_PATH, trimAxes, trimStarted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<PanelSession> session = open(c.path);
     ASSERT_TRUE(session);
-    // Before the module starts, only the model's variables are known.
-    EXPECT_EQ(knownVariables(*session), (Known{{324, std::nullopt}, {326, lever}}));
+    EXPECT_EQ(knownVariables(*session), c.loaded);
     ASSERT_TRUE(session->start()) << "start";
     EXPECT_EQ(knownVariables(*session), c.started);
   }

@@ -53,6 +53,7 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
   host->defineServices();
   if (Status s = host->findEntryPoints(); !s) return s.error();
   if (Status s = host->connectServices(); !s) return s.error();
+  host->learnChainVariables();
   return host;
 }
 

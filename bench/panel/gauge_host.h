@@ -116,8 +116,8 @@ class GaugeHost {
 
   // The host's variables by token: the ones its model drives (324 and 326),
   // then each token the module names, learnt where the host meets it: in an
-  // axis of the installed elements and in a record handed to a variable
-  // service. A variable has a range where a moving image's axis or the model
+  // axis of the element chain (at load, and again at install) and in a
+  // record handed to a variable service. A variable has a range where a moving image's axis or the model
   // gives one (panel/variable_ranges.h), and takes any finite value otherwise.
   double variable(uint32_t token) const;
   void setVariable(uint32_t token, double value);
@@ -172,6 +172,12 @@ class GaugeHost {
   Status storeVariable(const ModuleVarInfo& var);
   // Makes `token` known (at 0) unless it is; a module that names too many is refused.
   Status learnVariable(uint32_t token, const std::string& where);
+  // The tokens the elements' axes name, and the ranges of moving images' axes.
+  Status learnAxisVariables(const std::vector<const ElementInfo*>& elements);
+  // The same for the element chain as the records stand at load, so that a
+  // user may set those variables before the gauge starts. A chain that does
+  // not decode is left for the install to report.
+  void learnChainVariables();
 
   pe::PeFile file_;
   std::string name_;

@@ -132,23 +132,39 @@ Status GaugeHost::elementListInstall(uint32_t head) {
     if (Status s = machine_->writeU32(element.address + layout::ElementBody::image, *record); !s)
       return s;
   }
+  std::vector<const ElementInfo*> records;
+  for (const InstalledElement& element : installed) records.push_back(&element.record);
+  if (Status s = learnAxisVariables(records); !s) return s;
+  elements_ = std::move(installed);
+  return refreshAxisVariables();
+}
+
+Status GaugeHost::learnAxisVariables(const std::vector<const ElementInfo*>& elements) {
   // A moving image's axis gives its token a range, joined with any other
-  // axis's; the model's ranges stand as they are. The axes' tokens become
-  // the host's variables as their values are stored.
+  // axis's; the model's ranges stand as they are.
   ranges_ = modelRanges();
-  for (const InstalledElement& element : installed) {
-    if (element.kind != layout::kMovingImage) continue;
-    for (const std::optional<AxisInfo>* axis : {&element.record.xAxis, &element.record.yAxis}) {
-      if (!*axis || (*axis)->variable.token == 0) continue;
+  for (const ElementInfo* element : elements)
+    for (const std::optional<AxisInfo>* axis : {&element->xAxis, &element->yAxis}) {
+      if (!*axis || (*axis)->variable.token == 0) continue;  // an unused axis
       const uint32_t token = (*axis)->variable.token;
+      if (Status s = learnVariable(token, "axis at " + machine_->describeAddress((*axis)->address)); !s) return s;
+      if (element->kind != layout::kMovingImage || modelRanges().count(token)) continue;
       const ValueRange range = axisRange((*axis)->min, (*axis)->max);
       if (!std::isfinite(range.min) || !std::isfinite(range.max)) continue;
       auto [it, fresh] = ranges_.emplace(token, range);
-      if (!fresh && !modelRanges().count(token)) it->second = joinRanges(it->second, range);
+      if (!fresh) it->second = joinRanges(it->second, range);
     }
-  }
-  elements_ = std::move(installed);
-  return refreshAxisVariables();
+  return Ok{};
+}
+
+void GaugeHost::learnChainVariables() {
+  Result<GaugeHeaderInfo> header = decodeGaugeHeader(*machine_, entry_.gaugeHeader);
+  if (!header || header->head == 0) return;
+  Result<std::vector<ElementInfo>> chain = decodeElementChain(*machine_, header->head);
+  if (!chain) return;
+  std::vector<const ElementInfo*> records;
+  for (const ElementInfo& element : *chain) records.push_back(&element);
+  (void)learnAxisVariables(records);
 }
 
 Status GaugeHost::elementListKill() {

@@ -321,6 +321,10 @@ Result<ClickReport> LiveSession::clickArea(size_t index) {
   });
 }
 
+Status LiveSession::checkVariable(uint32_t token, double value) {
+  return onGaugeThread([&]() -> Status { return session_ ? session_->checkVariable(token, value) : Status(Ok{}); });
+}
+
 Status LiveSession::setVariable(uint32_t token, double value) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
