@@ -98,7 +98,6 @@ json snapshotJson(const SessionSnapshot& s) {
 json constantsJson() {
   const auto range = [](const panel::ValueRange& r) { return json{{"min", r.min}, {"max", r.max}}; };
   return {{"frameRate", panel::kFrameRate},
-          {"stripScroll", range(panel::kStripScrollRange)},
           {"leverPosition", range(panel::kLeverPositionRange)},
           {"travelRate", range(panel::kTravelRateRange)}};
 }

@@ -53,14 +53,14 @@ test('setting 700 on the page moves the drum', async () => {
 });
 
 test('a value out of 700\'s range is refused with the range', async () => {
-  const response = await page.evaluate(async () => {
-    const answer = await fetch('/api/variable', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ token: 700, value: 2000 }),
-    });
-    return { status: answer.status, body: await answer.json() };
+  // From here rather than the page, whose console would log the 400.
+  const answer = await fetch(new URL('api/variable', viewUrl), {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ token: 700, value: 2000 }),
   });
-  check(response.status === 400, `status ${response.status}`);
-  check(response.body.error.includes('from 0 to 1000'), response.body.error);
+  const body = await answer.json();
+  check(answer.status === 400, `status ${answer.status}`);
+  check(body.error.includes('from 0 to 1000'), body.error);
+  check((await getState()).variables['700'] === 1000, '700 changed');
 });
 
 test('a click on the trim-up area logs the gauge\'s own key event', async () => {
