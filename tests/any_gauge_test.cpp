@@ -129,3 +129,22 @@ TEST(AnyGauge, FaultInAFixtureModuleNamesTheRoutineFromItsSymbols) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnyGauge, AnUnknownTokenIsRefusedWithTheFirstOfTheGaugesVariables) {
+  std::map<uint32_t, double> many;
+  for (uint32_t token = 1; token <= 20; ++token) many[token] = 0.0;
+  const struct {
+    std::map<uint32_t, double> known;
+    const char* message;
+  } cases[] = {
+      {{{324, 0}, {326, 0}}, "unknown host variable token 999 (this gauge's variables: 324, 326)"},
+      {many,
+       "unknown host variable token 999 (this gauge's variables: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, "
+       "14, 15, 16 and 4 more)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gb::panel::unknownVariable(999, c.known).message, c.message);
+}
+
+}  // namespace

@@ -36,8 +36,15 @@ Status checkVariableValue(uint32_t token, double value, const std::optional<Valu
 }
 
 Error unknownVariable(uint32_t token, const std::map<uint32_t, double>& known) {
+  // A gauge may name many: the line names the first few.
+  constexpr size_t kNamed = 16;
   std::string names;
-  for (const auto& [knownToken, value] : known) names += (names.empty() ? "" : ", ") + std::to_string(knownToken);
+  size_t named = 0;
+  for (const auto& [knownToken, value] : known) {
+    if (named++ == kNamed) break;
+    names += (names.empty() ? "" : ", ") + std::to_string(knownToken);
+  }
+  if (known.size() > kNamed) names += " and " + std::to_string(known.size() - kNamed) + " more";
   return Error{"unknown host variable token " + std::to_string(token) + " (this gauge's variables: " + names + ")"};
 }
 
