@@ -6,10 +6,11 @@ CarriedSettings CarriedSettings::of(panel::PanelSession& session) {
   return {session.host().variables(), session.model().rate(), session.model().target()};
 }
 
-void CarriedSettings::applyTo(panel::PanelSession& session) const {
-  session.model().setRate(rate);
+void CarriedSettings::applyBeforeStart(panel::PanelSession& session) const { session.model().setRate(rate); }
+
+void CarriedSettings::applyAfterStart(panel::PanelSession& session) const {
   for (const auto& [token, value] : variables)
-    if (session.host().knowsVariable(token)) (void)session.setVariable(token, value);
+    if (session.checkVariable(token, value)) (void)session.setVariable(token, value);
   if (target) session.model().setTarget(*target);
 }
 

@@ -17,9 +17,11 @@ struct CarriedSettings {
   std::optional<double> target;
 
   static CarriedSettings of(panel::PanelSession& session);
-  // Sets them on a freshly opened session, before it starts; variables the
-  // new module does not know are left out.
-  void applyTo(panel::PanelSession& session) const;
+  // The lever's rate, on a freshly opened session before it starts.
+  void applyBeforeStart(panel::PanelSession& session) const;
+  // The module names its variables as it starts: those it still has keep
+  // their values, in their ranges, before the first frame; and the target.
+  void applyAfterStart(panel::PanelSession& session) const;
 };
 
 }  // namespace gb::view

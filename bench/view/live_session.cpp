@@ -113,11 +113,13 @@ void LiveSession::load(bool keepVariables) {
     return;
   }
   panel::PanelSession& s = **opened;
-  carried_.applyTo(s);
+  carried_.applyBeforeStart(s);
   s.clearLog();
   session_ = std::move(*opened);
   log_.system(what + options_.path + (keepVariables && !carried_.variables.empty() ? " (variables kept)" : ""), 0.0);
   if (Status started = s.start(); !started) return fault(started.error().message);
+  carried_.applyAfterStart(s);
+  s.clearLog();
   Result<panel::Frame> first = s.frame();
   collectLog(false);
   if (!first) return fault(first.error().message);
@@ -188,11 +190,15 @@ Result<ClickReport> LiveSession::clickArea(size_t index) {
   });
 }
 
+Status LiveSession::checkVariable(uint32_t token, double value) {
+  return onGaugeThread([&]() -> Status { return session_ ? session_->checkVariable(token, value) : Status(Ok{}); });
+}
+
 Status LiveSession::setVariable(uint32_t token, double value) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
-    if (session_->host().knowsVariable(token))
-      record([&](panel::ScenarioRecording& r) { return r.set(token, value); });
+    if (Status s = session_->checkVariable(token, value); !s) return s;
+    record([&](panel::ScenarioRecording& r) { return r.set(token, value); });
     Status set = session_->setVariable(token, value);
     collectLog(false);
     if (!set) return set;

@@ -25,6 +25,8 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
     if (session_) {
       s.time = session_->simulatedTime();
       s.variables = session_->host().variables();
+      for (const auto& [token, value] : s.variables)
+        if (std::optional<panel::ValueRange> range = session_->host().variableRange(token)) s.ranges[token] = *range;
       s.rate = session_->model().rate();
       s.target = session_->model().target();
       s.moving = session_->model().moving();

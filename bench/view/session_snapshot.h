@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "panel/panel_session.h"
+#include "panel/variable_ranges.h"
 #include "view/view_log.h"
 
 namespace gb::view {
@@ -32,6 +33,7 @@ struct SessionSnapshot {
   std::optional<panel::Box> parent;
   std::vector<AreaView> areas;
   std::map<uint32_t, double> variables;
+  std::map<uint32_t, panel::ValueRange> ranges;  // of the variables that have one
   double rate = 0.0;
   double target = 0.0;
   bool moving = false;

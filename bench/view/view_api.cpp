@@ -88,6 +88,8 @@ void answer(ClickAreaRoute, LiveSession& session, const AreaRequest& area, httpl
 }
 
 void answer(VariableRoute, LiveSession& session, const VariableRequest& variable, httplib::Response& response) {
+  if (Status known = session.checkVariable(variable.token, variable.value); !known)
+    return sendError(response, 400, known.error().message);
   sendStatus(session.setVariable(variable.token, variable.value), response);
 }
 
