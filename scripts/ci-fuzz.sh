@@ -37,6 +37,7 @@ post model /api/model '{"rate":10922,"target":16382}'
 post run /api/run '{"running":false}'
 post step /api/step '{}'
 post recording /api/recording '{"on":true}'
+post check /api/recording/check '{"check":"variables"}'
 request script "GET /api/recording HTTP/1.1\r\n$host\r\n\r\n"
 request constants "GET /api/constants HTTP/1.1\r\n$host\r\n\r\n"
 request chunked "POST /api/reset HTTP/1.1\r\n$host\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
