@@ -25,7 +25,7 @@
 #include "cli/app.h"
 #include "panel/panel_session.h"
 #include "pe/pe_file.h"
-#include "view/file_stamp.h"
+#include "support/file_stamp.h"
 #include "view/view_server.h"
 
 namespace {
@@ -502,8 +502,8 @@ TEST_F(ViewServerTest, ABusyPortIsReportedAtOnce) {
 }
 
 TEST(ReloadWatch, LoadsAChangedFileOnlyOnceItHoldsStill) {
-  using gb::view::FileStamp;
-  gb::view::ReloadWatch watch;
+  using gb::FileStamp;
+  gb::ReloadWatch watch;
   const FileStamp loaded{true, 100, 5000, 7};
   const FileStamp writing{true, 200, 1000, 7};
   const FileStamp written{true, 300, 6000, 7};

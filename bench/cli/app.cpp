@@ -70,10 +70,12 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   // What `play` and `test` share: how each scenario runs.
   auto addScenarioOptions = [&outputPaths](CLI::App* command, PlayOptions& options, bool several) {
     CLI::Option* output = command->add_option("-o,--output", options.frameDir,
-                        several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.actual.png "
-                                  "and NAME.diff.png (DIR/<script name>/ with several scenarios)"
+                        several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.expected.png, "
+                                  "NAME.actual.png and NAME.diff.png at the run's scale (DIR/<script name>/ with "
+                                  "several scenarios)"
                                 : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
-                                  "NAME.actual.png and NAME.diff.png (never the golden folder)")
+                                  "NAME.expected.png, NAME.actual.png and NAME.diff.png at the run's scale (never "
+                                  "the golden folder)")
         ->type_name("DIR")->default_val(".");
     outputPaths.emplace_back(output, &options.frameDir);
     CLI::Option* golden = command->add_option("--golden", options.goldenDir,
@@ -86,7 +88,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     command->add_flag("--update-golden", options.updateGolden,
                       "Store the frames of `expect frame` steps as the new golden pictures (at scale 1) and say "
                       "which changed");
-    command->add_option("--tolerance", options.tolerance, "Allow N differing pixels in a golden frame")
+    command->add_option("--tolerance", options.tolerance,
+                        "Allow N differing pixels in a golden frame (`expect frame NAME within N` sets its own)")
         ->type_name("N")->check(CLI::Range(0, 1 << 26))->default_val(0);
     command->add_option("--scale", options.scale, "Enlarge each frame N times, without smoothing")
         ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
@@ -135,6 +138,27 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0))
       ->default_val(kDefaultScenarioTimeout);
+  outputPaths.emplace_back(
+      testCommand
+          ->add_option("--report", test.report,
+                       "Also write an HTML report into DIR (DIR/index.html; no network needed): the summary, each "
+                       "scenario's steps with their log and time, each golden frame's expected, actual and diff "
+                       "pictures at the run's scale; a failed run opens at its first failure")
+          ->type_name("DIR"),
+      &test.report);
+  outputPaths.emplace_back(
+      testCommand
+          ->add_option("--animation-dir", test.animationDir,
+                       "Write each scenario's frames as played as DIR/<script name>.webp (the HTML report shows "
+                       "those of failed scenarios); a run longer than an animation holds gets a note instead")
+          ->type_name("DIR"),
+      &test.animationDir);
+  testCommand->add_flag("--remove-obsolete", test.removeObsolete,
+                        "Remove the golden pictures no step names from each scenario's own golden folder (never "
+                        "from a folder given by --golden for one scenario); without it they are only listed");
+  testCommand->add_flag("--watch", test.watch,
+                        "Run the scenarios again whenever the module, a script or a golden picture changes, with "
+                        "one summary line per run, until Ctrl+C");
 
   ViewOptions view;
   CLI::App* viewCommand = app.add_subcommand(

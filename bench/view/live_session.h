@@ -23,7 +23,7 @@
 
 #include "panel/panel_session.h"
 #include "panel/scenario_recording.h"
-#include "view/file_stamp.h"
+#include "support/file_stamp.h"
 #include "view/view_log.h"
 
 namespace gb::view {
