@@ -62,6 +62,8 @@ run_suite() {
 started=$(date +%s)
 run_suite view.test.mjs
 run_suite load.test.mjs
+# The HTML report of a failing run; it also writes the README's screenshot.
+REPORT_SCREENSHOT=$PWD/docs/report.png SCENARIOS=$PWD/scenarios run_suite report.test.mjs
 
 # The viewer must have lived through all of it, and stop cleanly when asked.
 if kill -0 "$server" 2>/dev/null; then

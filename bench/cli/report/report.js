@@ -22,8 +22,13 @@
   const seconds = (value) => `${value.toFixed(3)} s`;
   const badge = (passed) => element('span', { class: `badge ${passed ? 'pass' : 'fail'}`, text: passed ? 'pass' : 'fail' });
 
-  function picture(label, src, role) {
-    const frame = element('span', { class: 'frame' }, element('img', { src, alt: `${label} frame`, 'data-role': role }));
+  // Every picture's size is known before it loads, so the page does not move
+  // once it has scrolled to the first failure.
+  const sized = (check) => ({ width: String(check.width * report.scale), height: String(check.height * report.scale) });
+
+  function picture(label, src, role, check) {
+    const frame = element('span', { class: 'frame' },
+      element('img', { src, alt: `${label} frame`, 'data-role': role, ...sized(check) }));
     return { box: element('div', { class: 'picture' }, element('span', { text: label }), frame), frame };
   }
 
@@ -31,8 +36,8 @@
   // left; the blink button swaps the two twice a second.
   function comparison(check) {
     const frame = element('span', { class: 'frame' },
-      element('img', { src: check.expected, alt: 'expected frame (under the slider)' }),
-      element('img', { src: check.actual, alt: 'actual frame (over the slider)', class: 'top' }));
+      element('img', { src: check.expected, alt: 'expected frame (under the slider)', ...sized(check) }),
+      element('img', { src: check.actual, alt: 'actual frame (over the slider)', class: 'top', ...sized(check) }));
     const top = frame.querySelector('img.top');
     const slider = element('input', { type: 'range', min: '0', max: '100', value: '50', 'aria-label': 'expected to actual' });
     const show = () => { top.style.clipPath = `inset(0 ${100 - Number(slider.value)}% 0 0)`; };
@@ -68,10 +73,10 @@
     const figure = element('figure', { class: `check ${check.passed ? 'passed' : 'failed'}` },
       element('figcaption', { class: check.passed ? 'muted' : 'failure', text: caption }));
     const pictures = element('div', { class: 'pictures' });
-    if (check.expected) pictures.append(picture('expected', check.expected, 'expected').box);
-    if (check.actual) pictures.append(picture('actual', check.actual, 'actual').box);
+    if (check.expected) pictures.append(picture('expected', check.expected, 'expected', check).box);
+    if (check.actual) pictures.append(picture('actual', check.actual, 'actual', check).box);
     if (check.diff) {
-      const diff = picture('diff', check.diff, 'diff');
+      const diff = picture('diff', check.diff, 'diff', check);
       if (check.box) {
         const scale = report.scale;
         const box = element('span', { class: 'diff-box', title: `${check.box.width} x ${check.box.height} at column ${check.box.x}, row ${check.box.y}` });
@@ -105,8 +110,14 @@
         if (step.logLeftOut) log.append(element('li', { class: 'muted', text: `... ${step.logLeftOut} more lines` }));
         item.append(log);
       }
-      while (checks.length && checks[0].line === step.line) item.append(checkFigure(checks.shift()));
-      if (failed) item.append(element('div', { class: 'failure', text: scenario.failure }));
+      let failedCheck = false;
+      while (checks.length && checks[0].line === step.line) {
+        const check = checks.shift();
+        failedCheck = failedCheck || !check.passed;
+        item.append(checkFigure(check));
+      }
+      // A failed frame check says why in its caption already.
+      if (failed && !failedCheck) item.append(element('div', { class: 'failure', text: scenario.failure }));
       list.append(item);
     });
     return list;
@@ -160,7 +171,8 @@
   const main = document.getElementById('scenarios');
   report.scenarios.forEach((scenario, index) => main.append(scenarioSection(scenario, index)));
   // A failed run opens at its first failure: the failed frame check, or the failing step.
-  const first = main.querySelector('section.failed figure.check.failed, section.failed li.failed, section.failed');
+  const first = ['figure.check.failed', 'li.failed', ''].map((inner) => main.querySelector(`section.failed ${inner}`.trim()))
+    .find((node) => node);
   if (first) {
     first.classList.add('first-failure');
     first.scrollIntoView({ block: 'start' });
