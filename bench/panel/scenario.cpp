@@ -118,7 +118,7 @@ constexpr StepForm kSteps[] = {
     {K::ExpectFrame, "expect frame NAME", "expect frame lever-down",
      "the current frame equals the golden picture NAME.png", readFrame},
     {K::ExpectFrame, "expect frame NAME within N", "expect frame lever-down within 20",
-     "the same, with up to N differing pixels allowed at this step (--tolerance for the others)",
+     "the same, allowing N differing pixels at this step",
      readFrameWithin},
 };
 
