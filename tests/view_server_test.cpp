@@ -24,6 +24,8 @@
 
 #include "cli/app.h"
 #include "panel/panel_session.h"
+#include "panel/speed_brake_model.h"
+#include "panel/variable_ranges.h"
 #include "pe/pe_file.h"
 #include "support/file_stamp.h"
 #include "view/view_server.h"
@@ -226,6 +228,18 @@ TEST_F(ViewServerTest, ServesThePageAndAFrameWithoutReachingElsewhere) {
   ASSERT_EQ(page.status, 200);
   EXPECT_NE(page.head.find("Content-Security-Policy: default-src 'none'"), std::string::npos);
   EXPECT_EQ(page.body.find("http"), std::string::npos) << "the page names an address elsewhere";
+  // The script and the style sheet the page names, with their types, and the
+  // constants the script takes from the bench rather than restating them.
+  for (const auto& [path, type] : {std::pair{"/app.js", "text/javascript"}, std::pair{"/style.css", "text/css"}}) {
+    Reply asset = get(path);
+    ASSERT_EQ(asset.status, 200) << path;
+    EXPECT_NE(page.body.find(std::string("\"") + path + "\""), std::string::npos) << "the page does not name " << path;
+    EXPECT_NE(asset.head.find(std::string("Content-Type: ") + type), std::string::npos) << asset.head;
+    EXPECT_EQ(asset.body.find("http"), std::string::npos) << path << " names an address elsewhere";
+  }
+  json constants = json::parse(get("/api/constants").body);
+  EXPECT_EQ(constants["frameRate"], gb::panel::kFrameRate);
+  EXPECT_EQ(constants["leverPosition"]["max"], gb::panel::kLeverPositionRange.max);
   Reply png = get("/api/frame.png?scale=2&areas=1");
   ASSERT_EQ(png.status, 200);
   EXPECT_NE(png.head.find("Content-Type: image/png"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "view/state_json.h"
 
 #include "panel/speed_brake_model.h"
+#include "panel/variable_ranges.h"
 #include "support/number_text.h"
 #include "support/result.h"
 
@@ -88,6 +89,14 @@ json snapshotJson(const SessionSnapshot& s) {
           {"clicks", s.clicks},
           {"keyEvents", s.keyEvents},
           {"recording", {{"on", s.recording}, {"steps", s.recordedSteps}, {"saved", s.recordingSaved}}}};
+}
+
+json constantsJson() {
+  const auto range = [](const panel::ValueRange& r) { return json{{"min", r.min}, {"max", r.max}}; };
+  return {{"frameRate", panel::kFrameRate},
+          {"stripScroll", range(panel::kStripScrollRange)},
+          {"leverPosition", range(panel::kLeverPositionRange)},
+          {"travelRate", range(panel::kTravelRateRange)}};
 }
 
 json clickJson(const ClickReport& report) {
