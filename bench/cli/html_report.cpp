@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "cli/report_page.h"
+#include "embedded/report_page.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
@@ -102,8 +102,8 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
   // "</" is escaped so no text of a scenario can end the script early.
   std::string text = data.dump(1, ' ', false, json::error_handler_t::replace);
   for (std::size_t at = 0; (at = text.find("</", at)) != std::string::npos; at += 3) text.replace(at, 2, "<\\/");
-  for (const char* name : {"index.html", "report.js", "report.css"})
-    if (Status s = writeOutputFile((fs::path(dir) / name).string(), reportPageFile(name)); !s) return s;
+  for (const support::EmbeddedFile& file : kReportPage)
+    if (Status s = writeOutputFile((fs::path(dir) / file.name).string(), file.bytes); !s) return s;
   return writeOutputFile((fs::path(dir) / "report-data.js").string(), "window.gaugebenchReport = " + text + ";\n");
 }
 
