@@ -12,7 +12,7 @@ golden picture, the frame and the difference beside each other at the run's
 scale; `within N` lets that one step allow N pixels.
 
   $ printf 'click 20 120\nadvance 1\nexpect frame f\n' > t.txt
-  $ gaugebench play "$QUANDEL_GAU" t.txt --update-golden -o out | tail -n 1
+  $ gaugebench play "$QUANDEL_GAU" t.txt --update-golden -o out | grep created
   created t/f.png
   $ printf 'click 20 120\nadvance 0.25\nexpect frame f\n' > t.txt
   $ gaugebench play "$QUANDEL_GAU" t.txt -o out --scale 2 >/dev/null
