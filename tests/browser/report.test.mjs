@@ -5,7 +5,7 @@
 // frame at one end and the actual one at the other. REPORT_SCREENSHOT names
 // the file the README's screenshot is written to.
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -27,8 +27,12 @@ const broken = script.replace('advance 1\nexpect var 326 4096\n', 'advance 0.25\
 check(broken !== script, 'the lever tour no longer has the step this test shortens');
 writeFileSync(tour, broken);
 const reportDir = join(work, 'report');
-// Run from the folder, so that the report's messages show short paths.
-const result = spawnSync(gaugebench, ['test', module, 'scenarios', '-o', 'out', '--scale', String(scale), '--report',
+// Run from the folder, with the module copied in, so that the report shows
+// short paths and none of the machine it ran on.
+copyFileSync(module, join(work, 'quandel.gau'));
+const symbols = module.replace(/\.gau$/, '.sym');  // names the handlers in the log
+if (existsSync(symbols)) copyFileSync(symbols, join(work, 'quandel.sym'));
+const result = spawnSync(gaugebench, ['test', 'quandel.gau', 'scenarios', '-o', 'out', '--scale', String(scale), '--report',
   'report', '--animation-dir', 'animations'], { encoding: 'utf8', cwd: work });
 
 const { context, close } = await launchChromium(chromium);
@@ -157,11 +161,9 @@ test('the failed scenario\'s steps, log and animation are shown', async () => {
 });
 
 test('nothing outside the report was asked for, and nothing went wrong', async () => {
-  if (process.env.REPORT_SCREENSHOT) {
-    await failed().scrollIntoViewIfNeeded();
-    await page.locator('.first-failure').evaluate((node) => node.closest('li').scrollIntoView({ block: 'start' }));
-    await page.screenshot({ path: process.env.REPORT_SCREENSHOT });
-  }
+  // The whole page: the summary, the failed scenario up to its failure, the
+  // passed one folded.
+  if (process.env.REPORT_SCREENSHOT) await page.screenshot({ path: process.env.REPORT_SCREENSHOT, fullPage: true });
   check(problems.length === 0, problems.join('\n'));
 });
 
