@@ -30,8 +30,8 @@ const reportDir = join(work, 'report');
 // Run from the folder, with the module copied in, so that the report shows
 // short paths and none of the machine it ran on.
 copyFileSync(module, join(work, 'quandel.gau'));
-const symbols = module.replace(/\.gau$/, '.sym');  // names the handlers in the log
-if (existsSync(symbols)) copyFileSync(symbols, join(work, 'quandel.sym'));
+const symbols = `${module}.sym`;  // names the handlers in the log
+if (existsSync(symbols)) copyFileSync(symbols, join(work, 'quandel.gau.sym'));
 const result = spawnSync(gaugebench, ['test', 'quandel.gau', 'scenarios', '-o', 'out', '--scale', String(scale), '--report',
   'report', '--animation-dir', 'animations'], { encoding: 'utf8', cwd: work });
 
