@@ -70,7 +70,7 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
                << "): " << result.failure << "\n";
     }
     result.notes = report.goldenNotes;
-    if (report.parsed && !run.updateGolden) {
+    if (report.parsed) {
       std::vector<std::string> obsolete = handleObsoleteGoldens(scenario.goldenDir, report.expectedFrames,
                                                                 options.removeObsolete, scenario.ownGoldens);
       result.notes.insert(result.notes.end(), obsolete.begin(), obsolete.end());
