@@ -251,8 +251,8 @@ TEST_F(ScenarioRun, StopsAtTheFirstFailedExpectation) {
        "s.txt:2: expected event SpeedBrakeSetEvent 0, found SpeedBrakeArmToggleEvent 0"},
       {"click 20 40\nexpect event none\n",
        "s.txt:2: expected no unchecked key event, found SpeedBrakeArmToggleEvent 0"},
-      {"expect var 12 0\n", "s.txt:1: expect var 12: unknown host variable token"},
-      {"set 12 0\n", "s.txt:1: unknown host variable token 12 (the bench models 318, 324 and 326)"},
+      {"expect var 12 0\n", "s.txt:1: expect var 12: unknown host variable token 12 (this gauge's variables: 318, 324, 326)"},
+      {"set 12 0\n", "s.txt:1: unknown host variable token 12 (this gauge's variables: 318, 324, 326)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -222,6 +222,19 @@ TEST_F(ViewServerTest, RefusesBadRequestsWithAStatusAndAReason) {
   EXPECT_EQ(s["clicks"], 0);
 }
 
+TEST_F(ViewServerTest, ListsTheGaugesOwnVariablesWithTheirRanges) {
+  // The page builds its variable panel from these: the trim gauge's tokens,
+  // a range where its records or the model give one.
+  startOn(TRIM_GAU_PATH);
+  json s = state();
+  std::vector<std::string> tokens;
+  for (const auto& [token, value] : s["variables"].items()) tokens.push_back(token);
+  EXPECT_EQ(tokens, (std::vector<std::string>{"324", "326", "700", "701", "702", "703"}));
+  EXPECT_EQ(s["variableRanges"], json::parse(R"({"326": {"min": 0, "max": 16382}, "700": {"min": 0, "max": 1000}})"));
+  EXPECT_EQ(post("/api/variable", R"({"token":318,"value":0})").status, 400);
+  EXPECT_EQ(post("/api/variable", R"({"token":703,"value":-1e300})").status, 200);
+}
+
 TEST_F(ViewServerTest, ServesThePageAndAFrameWithoutReachingElsewhere) {
   startOn(QUANDEL_GAU_PATH);
   Reply page = get("/");

@@ -49,8 +49,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       "render", "Run the gauge for some frames and write the last one as a PNG");
   renderCommand->add_option("FILE", render.path, "The gauge module")->required();
   renderCommand->add_option("--set", render.sets,
-                            "Set a host variable before the first frame, e.g. --set 318=-8000 "
-                            "(318 strip and pointer, 324 arm flag, 326 lever position)")
+                            "Set a host variable before the first frame, e.g. --set 318=-8000: "
+                            "one the gauge names, or 324 or 326 (see Host variables in the full help)")
       ->type_name("TOKEN=VALUE");
   renderCommand->add_option("--scale", render.scale, "Enlarge each pixel N times, without smoothing")
       ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);

@@ -40,8 +40,7 @@ Status number(const std::string& text, double& out) {
 
 Status readSet(const std::vector<std::string>& w, ScenarioStep& step) {
   if (Status s = token(w[1], step.token); !s) return s;
-  if (Status s = number(w[2], step.value); !s) return s;
-  return checkVariableValue(step.token, step.value);
+  return number(w[2], step.value);  // the session knows the variable and its range
 }
 
 Status readClick(const std::vector<std::string>& w, ScenarioStep& step) {

@@ -19,7 +19,8 @@ CursorLook cursorLook(int32_t code);
 nlohmann::json snapshotJson(const SessionSnapshot& snapshot);
 nlohmann::json clickJson(const ClickReport& report);
 // What the page shares with the bench: the frame rate and the ranges of the
-// values it lets the user set.
+// lever model's values it lets the user set (a gauge's own variables come
+// with their ranges in the state).
 nlohmann::json constantsJson();
 
 }  // namespace gb::view

@@ -123,6 +123,8 @@ void installRoutes(httplib::Server& server, LiveSession& session) {
   server.Post("/api/variable", [&session](const httplib::Request& request, httplib::Response& response) {
     VariableRequest variable;
     if (!take(readVariable(request), variable, response)) return;
+    if (Status known = session.checkVariable(variable.token, variable.value); !known)
+      return sendError(response, 400, known.error().message);
     if (Status set = session.setVariable(variable.token, variable.value); !set)
       return sendError(response, 409, set.error().message);
     sendOk(response);

@@ -293,47 +293,33 @@ function showAreaList(areas) {
 }
 
 // ---- variables ----
-const editable = {
-  318: [$('var-318'), $('var-318-number')],
-  324: [$('var-324')],
-  326: [$('var-326')],
-};
+// The gauge's variables as the server lists them, a row each: a slider and a
+// number where the variable has a range, a number where it takes any finite
+// value. The rows are made anew only when the list or a range changes.
+const MODEL_VARIABLES = { 324: 'arm flag', 326: 'lever position' };
+let variablesKey = '';
 function setField(input, value) {
   if (document.activeElement === input) return;  // the user is editing it
   const text = String(Math.round(value * 1000) / 1000);
   if (input.value !== text) input.value = text;
 }
-function showVariables(data) {
-  for (const [token, inputs] of Object.entries(editable)) {
-    const value = data.variables[token];
-    if (value === undefined) continue;
-    inputs.forEach((input) => setField(input, value));
-  }
-  setField($('target-326'), data.model.target);
-  setField($('rate'), Math.round(data.model.rate * 10) / 10);
-  $('moving').textContent = data.model.moving ? 'travelling' : '';
-  const position = data.variables['326'] || 0;
-  $('var-326-bar').firstElementChild.style.width = Math.max(0, Math.min(100, position / bench.leverPosition.max * 100)) + '%';
+// Sends a variable's values one request at a time, the latest value last, so
+// a slider can send as it moves.
+function variableSender(token) {
+  let sending = false;
+  let pending = null;
+  return async (value) => {
+    pending = value;
+    if (sending) return;
+    sending = true;
+    while (pending !== null) {
+      const next = pending;
+      pending = null;
+      await quietly(post('/api/variable', { token, value: next }));
+    }
+    sending = false;
+  };
 }
-
-// The slider sends as it moves, one request at a time, the latest value last.
-let sending318 = false;
-let pending318 = null;
-async function send318(value) {
-  pending318 = value;
-  if (sending318) return;
-  sending318 = true;
-  while (pending318 !== null) {
-    const next = pending318;
-    pending318 = null;
-    await quietly(post('/api/variable', { token: 318, value: next }));
-  }
-  sending318 = false;
-}
-$('var-318').addEventListener('input', (event) => {
-  $('var-318-number').value = event.target.value;
-  send318(Number(event.target.value));
-});
 function onNumber(input, send) {
   input.addEventListener('change', () => {
     const value = Number(input.value);
@@ -347,12 +333,63 @@ function onNumber(input, send) {
     if (event.key === 'Enter') input.blur();
   });
 }
-onNumber($('var-318-number'), (value) => {
-  $('var-318').value = String(value);
-  send318(value);
-});
-onNumber($('var-324'), (value) => quietly(post('/api/variable', { token: 324, value })));
-onNumber($('var-326'), (value) => quietly(post('/api/variable', { token: 326, value })));
+function variableRow(token, range) {
+  const row = document.createElement('div');
+  row.className = 'var';
+  row.dataset.token = String(token);
+  const label = document.createElement('label');
+  label.htmlFor = 'var-' + token;
+  label.textContent = String(token) + (MODEL_VARIABLES[token] ? ' ' + MODEL_VARIABLES[token] : '');
+  const send = variableSender(token);
+  const number = document.createElement('input');
+  number.type = 'number';
+  number.step = 'any';
+  number.value = '0';
+  row.append(label);
+  if (!range) {
+    number.id = 'var-' + token;
+    onNumber(number, send);
+    row.append(number);
+    return row;
+  }
+  const slider = document.createElement('input');
+  slider.type = 'range';
+  slider.id = 'var-' + token;
+  // Whole steps where the range is wide enough for them.
+  slider.step = range.max - range.min >= 100 ? '1' : 'any';
+  for (const input of [slider, number]) {
+    input.min = String(range.min);
+    input.max = String(range.max);
+  }
+  slider.value = '0';
+  number.id = 'var-' + token + '-number';
+  number.setAttribute('aria-label', token + ' value');
+  slider.addEventListener('input', () => {
+    number.value = slider.value;
+    send(Number(slider.value));
+  });
+  onNumber(number, (value) => {
+    slider.value = String(value);
+    send(value);
+  });
+  row.append(slider, number);
+  return row;
+}
+function showVariables(data) {
+  const ranges = data.variableRanges || {};
+  const tokens = Object.keys(data.variables).map(Number).sort((a, b) => a - b);
+  const key = JSON.stringify(tokens.map((token) => [token, ranges[token] || null]));
+  if (key !== variablesKey) {
+    variablesKey = key;
+    $('variables').replaceChildren(...tokens.map((token) => variableRow(token, ranges[token])));
+  }
+  for (const row of $('variables').children)
+    for (const input of row.querySelectorAll('input')) setField(input, data.variables[row.dataset.token]);
+  setField($('target-326'), data.model.target);
+  setField($('rate'), Math.round(data.model.rate * 10) / 10);
+  $('moving').textContent = data.model.moving ? 'travelling' : '';
+}
+
 onNumber($('target-326'), (value) => quietly(post('/api/model', { target: value })));
 onNumber($('rate'), (value) => quietly(post('/api/model', { rate: value })));
 
@@ -442,8 +479,7 @@ function applyConstants() {
     $(id).min = String(range.min);
     $(id).max = String(range.max);
   });
-  setRange(['var-318', 'var-318-number'], bench.stripScroll);
-  setRange(['var-326', 'target-326'], bench.leverPosition);
+  setRange(['target-326'], bench.leverPosition);
   setRange(['rate'], bench.travelRate);
   $('step').title = 'One frame (1/' + bench.frameRate + ' s) of simulated time';
 }
