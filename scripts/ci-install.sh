@@ -76,8 +76,18 @@ examples=$(zcat "$prefix/share/man/man1/gaugebench.1.gz" |
 while IFS= read -r example; do
   PATH="$prefix/bin:$PATH" bash -c "$example" >/dev/null || fail "man page example failed: $example"
 done <<<"$examples"
+# test's reports from the installed tree: the HTML report with its own
+# page, JUnit that follows tests/junit.xsd, one animation per scenario.
+PATH="$prefix/bin:$PATH" gaugebench test "$prefix/share/quandel/quandel.gau" "$prefix/share/quandel/examples" \
+  -o test-out --report report --junit junit.xml --animation-dir animations >/dev/null ||
+  fail "test with its reports failed from $prefix"
+for file in index.html report.js report.css report-data.js; do
+  [ -s "report/$file" ] || fail "test --report left out $file"
+done
+xmllint --noout --schema "$source/tests/junit.xsd" junit.xml 2>/dev/null || fail "the JUnit report does not follow tests/junit.xsd"
+[ -s animations/lever-tour.webp ] || fail "test --animation-dir wrote no lever-tour.webp"
 cd "$source"
-step "installed tree runs from $prefix: --version, inspect, render, the trim example's scenarios, $(echo "$examples" | wc -l) man page examples"
+step "installed tree runs from $prefix: --version, inspect, render, the trim example's scenarios, $(echo "$examples" | wc -l) man page examples, test's reports"
 
 # gaugebench_stats measures the module installed beside it by default.
 stats=$("$prefix/bin/gaugebench_stats" --cold-runs=1 --benchmark_filter='^none$' 2>&1) ||

@@ -89,6 +89,8 @@ started=$(date +%s)
 run_suite view.test.mjs
 run_suite load.test.mjs
 run_suite trim.test.mjs "$trim_url" trim/trim.gau
+# The HTML report of a failing run; it also writes the README's screenshot.
+REPORT_SCREENSHOT=$PWD/docs/report.png SCENARIOS=$PWD/scenarios run_suite report.test.mjs
 
 # Each viewer must have lived through all of it, and stop cleanly when asked.
 stop_viewer() {

@@ -27,7 +27,7 @@
 #include "panel/speed_brake_model.h"
 #include "panel/variable_ranges.h"
 #include "pe/pe_file.h"
-#include "view/file_stamp.h"
+#include "support/file_stamp.h"
 #include "view/view_server.h"
 
 namespace {
@@ -529,8 +529,8 @@ TEST_F(ViewServerTest, ABusyPortIsReportedAtOnce) {
 }
 
 TEST(ReloadWatch, LoadsAChangedFileOnlyOnceItHoldsStill) {
-  using gb::view::FileStamp;
-  gb::view::ReloadWatch watch;
+  using gb::FileStamp;
+  gb::ReloadWatch watch;
   const FileStamp loaded{true, 100, 5000, 7};
   const FileStamp writing{true, 200, 1000, 7};
   const FileStamp written{true, 300, 6000, 7};

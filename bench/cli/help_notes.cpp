@@ -9,11 +9,12 @@ namespace gb::cli {
 
 namespace {
 
-constexpr size_t kGrammarColumn = 27;
-
+// Each step's help starts in one column, two spaces after the longest grammar.
 std::string padded(std::string_view text) {
+  size_t column = 0;
+  for (const panel::StepForm& form : panel::scenarioSteps()) column = std::max(column, form.grammar.size() + 2);
   std::string out(text);
-  out.resize(std::max(kGrammarColumn, out.size() + 1), ' ');
+  out.resize(std::max(column, out.size() + 1), ' ');
   return out;
 }
 

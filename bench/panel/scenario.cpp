@@ -73,6 +73,15 @@ Status readFrame(const std::vector<std::string>& w, ScenarioStep& step) {
   return frameName(step.name);
 }
 
+Status readFrameWithin(const std::vector<std::string>& w, ScenarioStep& step) {
+  step.name = w[2];
+  if (Status s = frameName(step.name); !s) return s;
+  size_t pixels = 0;
+  if (!parseWholeNumber(w[4], pixels)) return Error{"'" + w[4] + "' is not a whole number of pixels"};
+  step.tolerance = pixels;
+  return Ok{};
+}
+
 Status readExpectVar(const std::vector<std::string>& w, ScenarioStep& step) {
   if (Status s = token(w[2], step.token); !s) return s;
   return number(w[3], step.value);
@@ -107,6 +116,9 @@ constexpr StepForm kSteps[] = {
      readNothing},
     {K::ExpectFrame, "expect frame NAME", "expect frame lever-down",
      "the current frame equals the golden picture NAME.png", readFrame},
+    {K::ExpectFrame, "expect frame NAME within N", "expect frame lever-down within 20",
+     "the same, allowing N differing pixels at this step",
+     readFrameWithin},
 };
 
 bool literal(const std::string& word) {

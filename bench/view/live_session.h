@@ -13,8 +13,8 @@
 #include <string>
 
 #include "panel/panel_session.h"
+#include "support/file_stamp.h"
 #include "view/carried_settings.h"
-#include "view/file_stamp.h"
 #include "view/gauge_thread.h"
 #include "view/live_recording.h"
 #include "view/session_snapshot.h"
