@@ -4,6 +4,7 @@
 // the box of changed pixels, and its slider and blink show the expected
 // frame at one end and the actual one at the other. REPORT_SCREENSHOT names
 // the file the README's screenshot is written to.
+/* global Image, document -- used in functions that run in the page */
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

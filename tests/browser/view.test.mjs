@@ -223,7 +223,8 @@ async function stopSaveAndPlay(use) {
   try {
     const file = join(dir, 'recording.txt');
     await download.saveAs(file);
-    const play = (...extra) => spawnSync(gaugebench, ['play', module, file, ...extra], { encoding: 'utf8' });
+    // Run in the folder, so the pictures of a failed frame check land there.
+    const play = (...extra) => spawnSync(gaugebench, ['play', module, file, ...extra], { encoding: 'utf8', cwd: dir });
     await use(readFileSync(file, 'utf8'), play);
   } finally {
     rmSync(dir, { recursive: true, force: true });
