@@ -212,9 +212,9 @@ TEST(Machine, MapRefusals) {
     std::string expected;
   };
   const Case cases[] = {
-      {0x10000800, "machine: base 0x10000800 is not 4 KiB aligned"},
-      {0xFFFFF000, "machine: image of 0x3000 bytes does not fit at 0xfffff000 below 0x100000000"},
-      {HostArea::base, "machine: image at 0x100000 overlaps the host area 0x100000-0x310000"},
+      {0x10000800, "module base 0x10000800 is not 4 KiB aligned"},
+      {0xFFFFF000, "module image of 0x3000 bytes does not fit at 0xfffff000 below 0x100000000"},
+      {HostArea::base, "module image at 0x100000 overlaps the host area 0x100000-0x310000"},
   };
   for (const Case& c : cases) {
     gb::Status status = (*machine)->mapModule(file, c.base, "fixture.dll");

@@ -14,7 +14,8 @@
 #include "cli/interruption.h"
 #include "cli/junit_report.h"
 #include "cli/output_paths.h"
-#include "cli/scenario_run.h"
+#include "cli/image_write_text.h"
+#include "cli/script_play.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
@@ -114,7 +115,7 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   const bool several = scripts->paths.size() > 1;
   const PlayOptions& play = options.play;
   std::map<std::string, std::string> names;  // scenario name -> the first script of that name
-  std::vector<ScenarioRunOptions> runs;
+  std::vector<ScriptPlayOptions> runs;
   for (const std::string& script : scripts->paths) {
     Result<std::string> name = scenarioName(script);
     if (!name) return fail(name.error().message);
@@ -126,11 +127,11 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
       if (!fresh && !play.goldenDir.empty())
         return fail(script + ": " + other->second + " is also named '" + *name + "'; their golden folders (" +
                     (fs::path(play.goldenDir) / *name).string() + ") would clash");
-      if (!fresh && scenarioWritesFrames(script) && scenarioWritesFrames(other->second))
+      if (!fresh && scriptWritesFrames(script) && scriptWritesFrames(other->second))
         return fail(script + ": " + other->second + " is also named '" + *name + "', and both write frames into " +
                     (fs::path(play.frameDir) / *name).string() + "; give one of them another name");
     }
-    ScenarioRunOptions run = scenarioRunOptions(
+    ScriptPlayOptions run = scriptPlayOptions(
         play, script, several ? (fs::path(play.frameDir) / *name).string() : play.frameDir,
         play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / *name).string() : play.goldenDir);
     run.animation.clear();  // test writes no animation
@@ -156,7 +157,7 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   // A signal stops the scenario running at its next frame (or, arriving
   // between two, the next one before it starts), which is reported as
   // interrupted, and the suite with it.
-  for (ScenarioRunOptions& run : runs) {
+  for (ScriptPlayOptions& run : runs) {
     if (int signal = interruption.signal()) {
       // Arrived between two scenarios: the next is the one interrupted.
       results.push_back({fs::path(run.script).stem().string(), run.script, 0.0, false,
@@ -175,7 +176,7 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
       return Ok{};
     };
     std::ostringstream log;  // the event log is play's business
-    ScenarioRunReport report = runScenarioScript(run, log);
+    ScriptPlayReport report = playScript(run, log);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     ScenarioResult result{name, run.script, seconds, report.status.ok(), ""};
@@ -191,8 +192,7 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
                << "): " << result.failure << "\n";
     }
     for (const std::string& note : report.goldenNotes) progress << "     " << note << "\n";
-    std::istringstream writes(report.writeReport);
-    for (std::string line; std::getline(writes, line);) progress << "     " << line << "\n";
+    if (report.imageWrites) progress << formatImageWrites(*report.imageWrites, "     ");
     progress.flush();  // each scenario's lines as it ends, also into a pipe
     results.push_back(std::move(result));
     if (results.back().interrupted) break;

@@ -249,7 +249,7 @@ Result<ClickReport> LiveSession::clickAt(int x, int y) {
   report.outcome = std::move(*outcome);
   keyEvents_ += report.outcome.events.size();
   if (report.outcome.handler)
-    report.handlerName = session_->host().machine().describeAddress(report.outcome.handler);
+    report.handlerName = session_->host().engine().describeAddress(report.outcome.handler);
   redrawIfPaused();
   return report;
 }
@@ -282,7 +282,7 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
         for (const panel::ChildArea& child : layout->children) {
           AreaView area{child.index, child.box, child.record, ""};
           if (child.record.handler)
-            area.handlerName = session_->host().machine().describeAddress(child.record.handler);
+            area.handlerName = session_->host().engine().describeAddress(child.record.handler);
           s.areas.push_back(std::move(area));
         }
       }

@@ -1,4 +1,4 @@
-#include "cli/scenario_run.h"
+#include "cli/script_play.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 #include "cli/golden_frames.h"
 #include "cli/output_paths.h"
-#include "machine/write_report.h"
+#include "machine/image_write_summary.h"
 #include "panel/event_log.h"
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
@@ -25,7 +25,7 @@ namespace gb::cli {
 
 namespace fs = std::filesystem;
 
-Result<std::string> readScenarioScript(const std::string& path) {
+Result<std::string> readScriptFile(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return Error{path + ": is a folder, not a script"};
   std::uintmax_t size = fs::file_size(path, ec);
@@ -77,7 +77,7 @@ void printStep(const panel::ScenarioStep& step, std::ostream& out) {
   out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
 }
 
-Result<std::unique_ptr<panel::PanelSession>> openSession(const ScenarioRunOptions& options,
+Result<std::unique_ptr<panel::PanelSession>> openSession(const ScriptPlayOptions& options,
                                                          machine::EngineKind engine) {
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
@@ -88,8 +88,8 @@ Result<std::unique_ptr<panel::PanelSession>> openSession(const ScenarioRunOption
 
 }  // namespace
 
-bool scenarioWritesFrames(const std::string& path) {
-  Result<std::string> text = readScenarioScript(path);
+bool scriptWritesFrames(const std::string& path) {
+  Result<std::string> text = readScriptFile(path);
   if (!text) return false;
   Result<panel::Scenario> scenario = panel::parseScenario(*text, path);
   if (!scenario) return false;
@@ -98,8 +98,8 @@ bool scenarioWritesFrames(const std::string& path) {
   });
 }
 
-ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out) {
-  ScenarioRunReport report;
+ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out) {
+  ScriptPlayReport report;
   auto fail = [&](Error error) {
     report.status = std::move(error);
     return report;
@@ -113,7 +113,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
       return fail(s.error());
     }
   }
-  Result<std::string> text = readScenarioScript(options.script);
+  Result<std::string> text = readScriptFile(options.script);
   if (!text) return fail(text.error());
   Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
   if (!scenario) return fail(scenario.error());
@@ -146,7 +146,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (!opened) return fail(Error{"mirror: " + opened.error().message});
     mirror = std::move(*opened);
   }
-  machine::Engine& machine = (*session)->host().machine();
+  machine::Engine& machine = (*session)->host().engine();
   if (options.watchWrites)
     if (Status s = machine.watchImageWrites(true); !s) return fail(s.error());
 
@@ -199,7 +199,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (written) out << "wrote " << options.animation << "\n";
   }
   report.goldenNotes = golden.notes();
-  if (options.watchWrites) report.writeReport = machine::describeImageWrites(machine);
+  if (options.watchWrites) report.imageWrites = machine::summarizeImageWrites(machine);
   return report;
 }
 
