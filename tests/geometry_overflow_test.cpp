@@ -10,7 +10,6 @@
 #include "panel/element_placement.h"
 #include "panel/frame.h"
 #include "panel/mouse_layout.h"
-#include "render/picture_blend.h"
 #include "record_layout.h"
 #include "render/compose.h"
 
