@@ -146,9 +146,9 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
     if (!opened) return fail(Error{"mirror: " + opened.error().message});
     mirror = std::move(*opened);
   }
-  machine::Engine& machine = (*session)->host().engine();
+  machine::Engine& engine = (*session)->host().engine();
   if (options.watchWrites)
-    if (Status s = machine.watchImageWrites(true); !s) return fail(s.error());
+    if (Status s = engine.watchImageWrites(true); !s) return fail(s.error());
 
   std::optional<render::WebpAnimation> animation;
   if (!options.animation.empty()) animation.emplace(options.animation, panel::kFrameRate);
@@ -199,7 +199,7 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
     if (written) out << "wrote " << options.animation << "\n";
   }
   report.goldenNotes = golden.notes();
-  if (options.watchWrites) report.imageWrites = machine::summarizeImageWrites(machine);
+  if (options.watchWrites) report.imageWrites = machine::summarizeImageWrites(engine);
   return report;
 }
 

@@ -125,6 +125,8 @@ class Engine {
   // but refuses unmapped addresses.
   virtual Status read(uint32_t address, std::span<uint8_t> out) const = 0;
   virtual Status write(uint32_t address, std::span<const uint8_t> bytes) = 0;
+  // Typed access in pairs: what the host writes as a double it can read
+  // back as one.
   Result<uint32_t> readU32(uint32_t address) const;
   Result<double> readF64(uint32_t address) const;
   Result<std::vector<uint8_t>> readBytes(uint32_t address, uint32_t size) const;
@@ -166,6 +168,8 @@ class Engine {
   virtual bool watchingImageWrites() const { return false; }
   const std::vector<ImageWrite>& imageWrites() const { return imageWrites_; }
   uint64_t droppedImageWrites() const { return droppedImageWrites_; }
+  // Drops the records kept so far, so that a caller watching in phases (a
+  // click at a time) sees each phase's stores alone.
   void clearImageWrites();
 
  protected:

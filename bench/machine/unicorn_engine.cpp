@@ -25,15 +25,15 @@ uint32_t unicornProtection(uint8_t access) {
 }  // namespace
 
 Result<std::unique_ptr<Engine>> UnicornEngine::create() {
-  std::unique_ptr<UnicornEngine> machine(new UnicornEngine());
-  uc_err err = uc_open(UC_ARCH_X86, UC_MODE_32, &machine->uc_);
+  std::unique_ptr<UnicornEngine> engine(new UnicornEngine());
+  uc_err err = uc_open(UC_ARCH_X86, UC_MODE_32, &engine->uc_);
   if (err != UC_ERR_OK) return unicornError("unicorn engine: cannot open the emulator", err);
-  if (Status s = machine->mapHostArea(); !s) return s.error();
-  if (Status s = machine->installHooks(); !s) return s.error();
-  if (uc_context_alloc(machine->uc_, &machine->cleanState_) != UC_ERR_OK ||
-      uc_context_save(machine->uc_, machine->cleanState_) != UC_ERR_OK)
+  if (Status s = engine->mapHostArea(); !s) return s.error();
+  if (Status s = engine->installHooks(); !s) return s.error();
+  if (uc_context_alloc(engine->uc_, &engine->cleanState_) != UC_ERR_OK ||
+      uc_context_save(engine->uc_, engine->cleanState_) != UC_ERR_OK)
     return Error{"unicorn engine: cannot save the emulator's initial state"};
-  return std::unique_ptr<Engine>(std::move(machine));
+  return std::unique_ptr<Engine>(std::move(engine));
 }
 
 UnicornEngine::~UnicornEngine() {
