@@ -37,7 +37,7 @@ class FuzzServer : public httplib::Server {
     answer<gb::view::RunRequest>("/api/run", gb::view::readRun, true);
     answer<gb::Ok>("/api/step", gb::view::readNoFields, true);
     answer<gb::Ok>("/api/reset", gb::view::readNoFields, true);
-    for (const char* page : {"/", "/view.css", "/view.js"})
+    for (const char* page : {"/", "/app.js", "/style.css", "/api/constants"})
       Get(page, [](const httplib::Request&, httplib::Response& response) { response.set_content("page", "text/plain"); });
   }
 

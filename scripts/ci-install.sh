@@ -4,7 +4,8 @@
 #     (the programs find each other and the module from their own folder);
 #     from there: --version, the man page's examples, gaugebench_stats's
 #     default module, `gaugebench view` starting the installed viewer, and
-#     `man -l` on both pages. No program holds a path of the build folder.
+#     `man -l` on both pages. The example of another gauge (examples/trim/)
+#     passes its scenarios with golden frames there. No program holds a path of the build folder.
 #  2. A prefix that cannot be written fails with CMake's message; a second
 #     install repairs a damaged file.
 #  3. The Debian package: its fields, its files, its dependencies resolvable
@@ -42,6 +43,11 @@ check_programs() {
   grep -q "^Linkage at quandel.gau" inspect.txt || fail "inspect from $prefix shows no Linkage"
   PATH="$prefix/bin:$PATH" gaugebench render "$module" --scale 2 -o at-rest.png
   [ "$(head -c 8 at-rest.png | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "render wrote no PNG"
+  # The other gauge installed as an example, with its scenarios and golden frames.
+  local trim=$1/share/quandel/examples/trim
+  PATH="$prefix/bin:$PATH" gaugebench test "$trim/trim.gau" "$trim" -o trim-frames >trim.txt 2>&1 ||
+    fail "the installed trim example fails its scenarios: $(cat trim.txt)"
+  grep -q "^2 passed, 0 failed$" trim.txt || fail "the installed trim example ran: $(tail -1 trim.txt)"
   cd "$source"
 }
 
@@ -49,6 +55,7 @@ check_programs() {
 cmake --install "$build" --prefix "$work/first/prefix" >/dev/null
 for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats share/quandel/quandel.gau \
             share/quandel/examples/lever-tour.txt share/doc/gaugebench/README.md \
+            share/quandel/examples/trim/trim.gau share/quandel/examples/trim/trim-tour.txt \
             share/doc/gaugebench/docs/host-model.md \
             share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz; do
   [ -f "$work/first/prefix/$file" ] || fail "cmake --install left out $file"
@@ -69,8 +76,18 @@ examples=$(zcat "$prefix/share/man/man1/gaugebench.1.gz" |
 while IFS= read -r example; do
   PATH="$prefix/bin:$PATH" bash -c "$example" >/dev/null || fail "man page example failed: $example"
 done <<<"$examples"
+# test's reports from the installed tree: the HTML report with its own
+# page, JUnit that follows tests/junit.xsd, one animation per scenario.
+PATH="$prefix/bin:$PATH" gaugebench test "$prefix/share/quandel/quandel.gau" "$prefix/share/quandel/examples" \
+  -o test-out --report report --junit junit.xml --animation-dir animations >/dev/null ||
+  fail "test with its reports failed from $prefix"
+for file in index.html report.js report.css report-data.js; do
+  [ -s "report/$file" ] || fail "test --report left out $file"
+done
+xmllint --noout --schema "$source/tests/junit.xsd" junit.xml 2>/dev/null || fail "the JUnit report does not follow tests/junit.xsd"
+[ -s animations/lever-tour.webp ] || fail "test --animation-dir wrote no lever-tour.webp"
 cd "$source"
-step "installed tree runs from $prefix: --version, inspect, render, $(echo "$examples" | wc -l) man page examples"
+step "installed tree runs from $prefix: --version, inspect, render, the trim example's scenarios, $(echo "$examples" | wc -l) man page examples, test's reports"
 
 # gaugebench_stats measures the module installed beside it by default.
 stats=$("$prefix/bin/gaugebench_stats" --cold-runs=1 --benchmark_filter='^none$' 2>&1) ||
@@ -152,7 +169,8 @@ description=$(field Description)
   fail "the package's description is not a summary and a long text: $description"
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/gaugebench ./usr/bin/gaugebench-view ./usr/bin/gaugebench_stats \
-            ./usr/share/quandel/quandel.gau ./usr/share/man/man1/gaugebench.1.gz \
+            ./usr/share/quandel/quandel.gau ./usr/share/quandel/examples/trim/trim.gau \
+            ./usr/share/man/man1/gaugebench.1.gz \
             ./usr/share/doc/gaugebench/README.md; do
   grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done

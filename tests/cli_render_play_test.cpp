@@ -87,9 +87,9 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
   const std::string out = path("f.png");
   const std::string gau = QUANDEL_GAU_PATH;
   const Case cases[] = {
-      // A malformed or out-of-range --set is bad usage, like any malformed option.
+      // A malformed --set, or one the gauge cannot take, is bad usage, like any malformed option.
       {{"render", gau, "--set", "999=1", "-o", out}, 2,
-       "gaugebench: --set 999=1: unknown host variable token 999 (the bench models 318, 324 and 326)\nRun 'gaugebench render --help' for usage.\n"},
+       "gaugebench: --set 999=1: unknown host variable token 999 (this gauge's variables: 318, 324, 326)\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318", "-o", out}, 2,
        "gaugebench: --set 318: expected TOKEN=VALUE, for example 318=-8000\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "x=1", "-o", out}, 2, "gaugebench: --set x=1: 'x' is not a variable token\nRun 'gaugebench render --help' for usage.\n"},

@@ -79,10 +79,12 @@ TEST_F(CliScenarios, GoldenFramePassesFailsOnOnePixelAndIsUpdated) {
 
   fs::remove_all(path("out"));
   changePixel(path("tour/detent-1.png"), 100, 10);
+  changePixel(path("tour/detent-1.png"), 101, 12);
   Outcome changed = play(script);
   EXPECT_EQ(changed.status, 1);
   EXPECT_EQ(changed.err, "gaugebench: " + script + ":3: frame detent-1 differs from " + path("tour/detent-1.png") +
-                             " in 1 pixel; wrote " + path("out/detent-1.actual.png") + " and " +
+                             " in 2 pixels within the 3 x 2 box at column 10, row 100; wrote " +
+                             path("out/detent-1.expected.png") + ", " + path("out/detent-1.actual.png") + " and " +
                              path("out/detent-1.diff.png") + "\n");
   gb::Result<gb::render::RgbaImage> diff = gb::render::readPng(path("out/detent-1.diff.png"));
   ASSERT_TRUE(diff) << diff.error().message;
@@ -91,19 +93,40 @@ TEST_F(CliScenarios, GoldenFramePassesFailsOnOnePixelAndIsUpdated) {
     for (int col = 0; col < diff->width; ++col)
       if (diff->at(row, col) == gb::render::Rgba{255, 0, 0, 255}) {
         ++marked;
-        EXPECT_EQ(row, 100);
-        EXPECT_EQ(col, 10);
+        EXPECT_TRUE((row == 100 && col == 10) || (row == 101 && col == 12)) << row << "," << col;
       }
-  EXPECT_EQ(marked, 1u);
+  EXPECT_EQ(marked, 2u);
   gb::Result<gb::render::RgbaImage> actual = gb::render::readPng(path("out/detent-1.actual.png"));
   ASSERT_TRUE(actual);
   EXPECT_TRUE(actual->pixels == golden->pixels) << "the actual frame is the one stored before the change";
+  gb::Result<gb::render::RgbaImage> expected = gb::render::readPng(path("out/detent-1.expected.png"));
+  ASSERT_TRUE(expected);
+  EXPECT_TRUE(expected->pixels == gb::render::readPng(path("tour/detent-1.png"))->pixels) << "the golden picture";
 
-  // A tolerance of one pixel lets it pass; updating makes it pass as it is.
-  EXPECT_EQ(play(script, {"--tolerance", "1"}).status, 0);
+  // At --scale 3 all three pictures are three times the size; the message
+  // still counts gauge pixels.
+  Outcome scaled = play(script, {"--scale", "3"});
+  EXPECT_TRUE(contains(scaled.err, " in 2 pixels within the 3 x 2 box at column 10, row 100;")) << scaled.err;
+  for (const char* picture : {"expected", "actual", "diff"}) {
+    gb::Result<gb::render::RgbaImage> large = gb::render::readPng(path("out/detent-1." + std::string(picture) + ".png"));
+    ASSERT_TRUE(large) << picture;
+    EXPECT_EQ(large->width, 74 * 3) << picture;
+    EXPECT_EQ(large->height, 178 * 3) << picture;
+  }
+
+  // A tolerance of two pixels lets it pass, for the run or for the step
+  // alone; updating makes it pass as it is.
+  EXPECT_EQ(play(script, {"--tolerance", "2"}).status, 0);
+  EXPECT_EQ(play(script, {"--tolerance", "1"}).status, 1);
+  const std::string within = write("within.txt", "click 20 120\nadvance 1\nexpect frame detent-1 within 2\n");
+  EXPECT_EQ(play(within, {"--golden", path("tour")}).status, 0);
+  const std::string tighter = write("tighter.txt", "click 20 120\nadvance 1\nexpect frame detent-1 within 1\n");
+  Outcome tight = play(tighter, {"--golden", path("tour"), "--tolerance", "5"});
+  EXPECT_EQ(tight.status, 1) << "the step's own tolerance holds over the run's";
+  EXPECT_TRUE(contains(tight.err, " in 2 pixels within the 3 x 2 box at column 10, row 100 (tolerance 1);")) << tight.err;
   Outcome updated = play(script, {"--update-golden"});
   ASSERT_EQ(updated.status, 0) << updated.err;
-  EXPECT_TRUE(contains(updated.out, "updated " + path("tour/detent-1.png") + " (1 pixel differed)\n")) << updated.out;
+  EXPECT_TRUE(contains(updated.out, "updated " + path("tour/detent-1.png") + " (2 pixels differed)\n")) << updated.out;
   Outcome again = play(script);
   EXPECT_EQ(again.status, 0) << again.err;
   // Updating what already matches changes nothing and says nothing.
@@ -128,7 +151,7 @@ TEST_F(CliScenarios, BadGoldenFoldersAndPicturesFailWithOneLine) {
   const Case cases[] = {
       {"a golden picture of another size", [&] { write("g/detent-1.png", *small); }, {"--golden", path("g")},
        script + ":3: golden picture " + golden + " is 74 x 170, the frame 74 x 178; wrote " +
-           path("out/detent-1.actual.png")},
+           path("out/detent-1.expected.png") + " and " + path("out/detent-1.actual.png") + "\n"},
       {"a broken PNG", [&] { write("g/detent-1.png", "\x89PNG\r\n\x1a\nnonsense"); }, {"--golden", path("g")},
        script + ":3: golden picture " + golden + ": broken PNG: "},
       {"a text file for a picture", [&] { write("g/detent-1.png", "hello"); }, {"--golden", path("g")},

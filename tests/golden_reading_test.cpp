@@ -141,7 +141,7 @@ TEST_F(GoldenChecks, AFrameOfTheWrongSizeIsReportedWithBothSizes) {
   const std::vector<Case> cases = {
       {RgbaImage(0, 0), "golden picture " + path("g/x.png") + " is 74 x 178, the frame 0 x 0 (an empty frame; nothing written)"},
       {RgbaImage(3, 2), "golden picture " + path("g/x.png") + " is 74 x 178, the frame 3 x 2; wrote " +
-                            path("out/x.actual.png")},
+                            path("out/x.expected.png") + " and " + path("out/x.actual.png")},
   };
   for (const Case& c : cases) {
     gb::Status checked = golden.check(c.frame, "x", 1);

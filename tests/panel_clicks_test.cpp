@@ -192,7 +192,7 @@ TEST(PanelClicks, UserVariablesAreChecked) {
   auto session = test::openSession();
   auto status = session->setVariable(999, 1.0);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message, "unknown host variable token 999 (the bench models 318, 324 and 326)");
+  EXPECT_EQ(status.error().message, "unknown host variable token 999 (this gauge's variables: 318, 324, 326)");
   EXPECT_TRUE(session->setVariable(layout::kStripScrollVariable, -8000).ok());
 }
 

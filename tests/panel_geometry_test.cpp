@@ -69,8 +69,9 @@ TEST(PanelGeometry, HandleStandsAtEachDetentAndAtTheArmedMark) {
   for (const Case& c : cases) {
     SCOPED_TRACE("326 = " + std::to_string(c.position) + ", 324 = " + std::to_string(c.armFlag));
     auto session = test::openSession();
-    ASSERT_TRUE(session->setVariable(layout::kLeverPositionVariable, c.position).ok());
-    ASSERT_TRUE(session->setVariable(layout::kArmFlagVariable, c.armFlag).ok());
+    // Through the host: 16384 lies past what a user may set.
+    session->host().setVariable(layout::kLeverPositionVariable, c.position);
+    session->host().setVariable(layout::kArmFlagVariable, c.armFlag);
     frameImage(*session);  // the arm flag reaches the module at this update
     RgbaImage image = frameImage(*session);
     const auto& handle = session->lastFrame().elements.at(2);

@@ -27,16 +27,19 @@ TEST(PictureCompare, CountsDifferingPixelsExactly) {
     void (*change)(RgbaImage&);
     bool sameSize;
     size_t pixels;
+    gb::panel::Box box;  // the box holding the differing pixels
   };
   const Case cases[] = {
-      {"identical", [](RgbaImage&) {}, true, 0},
-      {"one channel off by one", [](RgbaImage& i) { i.at(0, 4).b += 1; }, true, 1},
-      {"alpha only", [](RgbaImage& i) { i.at(2, 0).a = 254; }, true, 1},
-      {"two pixels", [](RgbaImage& i) { i.at(0, 0).r ^= 1; i.at(2, 4).g ^= 1; }, true, 2},
-      {"colour under full transparency", [](RgbaImage& i) { i.at(1, 1) = Rgba{9, 9, 9, 0}; }, true, 0},
-      {"transparent made visible", [](RgbaImage& i) { i.at(1, 1).a = 1; }, true, 1},
-      {"one row shorter", [](RgbaImage& i) { i = RgbaImage(5, 2); }, false, 0},
-      {"transposed", [](RgbaImage& i) { i = RgbaImage(3, 5); }, false, 0},
+      {"identical", [](RgbaImage&) {}, true, 0, {}},
+      {"one channel off by one", [](RgbaImage& i) { i.at(0, 4).b += 1; }, true, 1, {4, 0, 1, 1}},
+      {"alpha only", [](RgbaImage& i) { i.at(2, 0).a = 254; }, true, 1, {0, 2, 1, 1}},
+      {"two pixels", [](RgbaImage& i) { i.at(0, 0).r ^= 1; i.at(2, 4).g ^= 1; }, true, 2, {0, 0, 5, 3}},
+      {"two pixels, the box between", [](RgbaImage& i) { i.at(0, 3).r ^= 1; i.at(2, 1).g ^= 1; }, true, 2,
+       {1, 0, 3, 3}},
+      {"colour under full transparency", [](RgbaImage& i) { i.at(1, 1) = Rgba{9, 9, 9, 0}; }, true, 0, {}},
+      {"transparent made visible", [](RgbaImage& i) { i.at(1, 1).a = 1; }, true, 1, {1, 1, 1, 1}},
+      {"one row shorter", [](RgbaImage& i) { i = RgbaImage(5, 2); }, false, 0, {}},
+      {"transposed", [](RgbaImage& i) { i = RgbaImage(3, 5); }, false, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,6 +48,7 @@ TEST(PictureCompare, CountsDifferingPixelsExactly) {
     const gb::render::PictureDifference d = gb::render::comparePictures(golden, actual);
     EXPECT_EQ(d.sameSize, c.sameSize);
     EXPECT_EQ(d.pixels, c.pixels);
+    EXPECT_EQ(d.box, c.box);
   }
 }
 

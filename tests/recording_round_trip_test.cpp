@@ -73,7 +73,9 @@ void drive(gb::view::LiveSession& session, std::mt19937& random, int actions) {
                                                                                         : double(random() % 3);
         auto variable = gb::view::readVariable(
             body("{\"token\":" + std::to_string(token) + ",\"value\":" + numberText(random, value) + "}"));
-        if (variable) ASSERT_TRUE(session.setVariable(variable->token, variable->value));
+        // The API asks the session whether the gauge takes the value, as here.
+        if (variable && session.checkVariable(variable->token, variable->value))
+          ASSERT_TRUE(session.setVariable(variable->token, variable->value));
         break;
       }
       case 3: {

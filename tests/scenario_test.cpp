@@ -97,7 +97,13 @@ TEST(Scenario, RefusesMalformedLines) {
       {"rate 1e8", "the travel rate lies from 0 to 1e+07 units per second (0: at once), not 1e+08"},
       {"rate inf", "'inf' is not a finite number"},
       {"rate 1 2", "'rate' is written rate UNITS (e.g. rate 0)"},
-      {"expect frame", "'expect frame' is written expect frame NAME (e.g. expect frame lever-down)"},
+      {"expect frame", "'expect frame' is written expect frame NAME (e.g. expect frame lever-down) or expect frame NAME "
+                       "within N (e.g. expect frame lever-down within 20)"},
+      {"expect frame a within", "'expect frame' is written expect frame NAME (e.g. expect frame lever-down) or expect "
+                                "frame NAME within N (e.g. expect frame lever-down within 20)"},
+      {"expect frame a within -1", "'-1' is not a whole number of pixels"},
+      {"expect frame a within 1.5", "'1.5' is not a whole number of pixels"},
+      {"expect frame ../a within 1", "'../a' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
       {"expect frame ../stowed", "'../stowed' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
       {"frame", "'frame' is written frame NAME (e.g. frame lever-down)"},
       {"frame ../x", "'../x' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
@@ -105,7 +111,7 @@ TEST(Scenario, RefusesMalformedLines) {
       {"expect",
        "'expect' is written expect var TOKEN VALUE (e.g. expect var 326 4096) or expect event EVENT VALUE (e.g. expect "
        "event SpeedBrakeSetEvent 4096) or expect event none (e.g. expect event none) or expect frame NAME (e.g. expect "
-       "frame lever-down)"},
+       "frame lever-down) or expect frame NAME within N (e.g. expect frame lever-down within 20)"},
       {"expect var 326", "'expect var' is written expect var TOKEN VALUE (e.g. expect var 326 4096)"},
       {"expect var 326 +-1", "'+-1' is not a finite number"},
       {"expect event Bogus 1",
@@ -245,8 +251,8 @@ TEST_F(ScenarioRun, StopsAtTheFirstFailedExpectation) {
        "s.txt:2: expected event SpeedBrakeSetEvent 0, found SpeedBrakeArmToggleEvent 0"},
       {"click 20 40\nexpect event none\n",
        "s.txt:2: expected no unchecked key event, found SpeedBrakeArmToggleEvent 0"},
-      {"expect var 12 0\n", "s.txt:1: expect var 12: unknown host variable token"},
-      {"set 12 0\n", "s.txt:1: unknown host variable token 12 (the bench models 318, 324 and 326)"},
+      {"expect var 12 0\n", "s.txt:1: expect var 12: unknown host variable token 12 (this gauge's variables: 318, 324, 326)"},
+      {"set 12 0\n", "s.txt:1: unknown host variable token 12 (this gauge's variables: 318, 324, 326)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

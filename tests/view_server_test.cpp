@@ -24,8 +24,10 @@
 
 #include "cli/app.h"
 #include "panel/panel_session.h"
+#include "panel/speed_brake_model.h"
+#include "panel/variable_ranges.h"
 #include "pe/pe_file.h"
-#include "view/file_stamp.h"
+#include "support/file_stamp.h"
 #include "view/view_server.h"
 
 namespace {
@@ -220,12 +222,37 @@ TEST_F(ViewServerTest, RefusesBadRequestsWithAStatusAndAReason) {
   EXPECT_EQ(s["clicks"], 0);
 }
 
+TEST_F(ViewServerTest, ListsTheGaugesOwnVariablesWithTheirRanges) {
+  // The page builds its variable panel from these: the trim gauge's tokens,
+  // a range where its records or the model give one.
+  startOn(TRIM_GAU_PATH);
+  json s = state();
+  std::vector<std::string> tokens;
+  for (const auto& [token, value] : s["variables"].items()) tokens.push_back(token);
+  EXPECT_EQ(tokens, (std::vector<std::string>{"324", "326", "700", "701", "702", "703"}));
+  EXPECT_EQ(s["variableRanges"], json::parse(R"({"326": {"min": 0, "max": 16382}, "700": {"min": 0, "max": 1000}})"));
+  EXPECT_EQ(post("/api/variable", R"({"token":318,"value":0})").status, 400);
+  EXPECT_EQ(post("/api/variable", R"({"token":703,"value":-1e300})").status, 200);
+}
+
 TEST_F(ViewServerTest, ServesThePageAndAFrameWithoutReachingElsewhere) {
   startOn(QUANDEL_GAU_PATH);
   Reply page = get("/");
   ASSERT_EQ(page.status, 200);
   EXPECT_NE(page.head.find("Content-Security-Policy: default-src 'none'"), std::string::npos);
   EXPECT_EQ(page.body.find("http"), std::string::npos) << "the page names an address elsewhere";
+  // The script and the style sheet the page names, with their types, and the
+  // constants the script takes from the bench rather than restating them.
+  for (const auto& [path, type] : {std::pair{"/app.js", "text/javascript"}, std::pair{"/style.css", "text/css"}}) {
+    Reply asset = get(path);
+    ASSERT_EQ(asset.status, 200) << path;
+    EXPECT_NE(page.body.find(std::string("\"") + path + "\""), std::string::npos) << "the page does not name " << path;
+    EXPECT_NE(asset.head.find(std::string("Content-Type: ") + type), std::string::npos) << asset.head;
+    EXPECT_EQ(asset.body.find("http"), std::string::npos) << path << " names an address elsewhere";
+  }
+  json constants = json::parse(get("/api/constants").body);
+  EXPECT_EQ(constants["frameRate"], gb::panel::kFrameRate);
+  EXPECT_EQ(constants["leverPosition"]["max"], gb::panel::kLeverPositionRange.max);
   Reply png = get("/api/frame.png?scale=2&areas=1");
   ASSERT_EQ(png.status, 200);
   EXPECT_NE(png.head.find("Content-Type: image/png"), std::string::npos);
@@ -502,8 +529,8 @@ TEST_F(ViewServerTest, ABusyPortIsReportedAtOnce) {
 }
 
 TEST(ReloadWatch, LoadsAChangedFileOnlyOnceItHoldsStill) {
-  using gb::view::FileStamp;
-  gb::view::ReloadWatch watch;
+  using gb::FileStamp;
+  gb::ReloadWatch watch;
   const FileStamp loaded{true, 100, 5000, 7};
   const FileStamp writing{true, 200, 1000, 7};
   const FileStamp written{true, 300, 6000, 7};

@@ -29,26 +29,28 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   // Options that name a file or folder to write: an empty one is a usage
   // error, never a silent "write nothing".
   std::vector<std::pair<CLI::Option*, const std::string*>> outputPaths;
+  auto addOutput = [&outputPaths](CLI::App* command, const std::string& name, std::string& path,
+                                  const std::string& typeName, const std::string& help) {
+    CLI::Option* option = command->add_option(name, path, help)->type_name(typeName);
+    outputPaths.emplace_back(option, &path);
+    return option;
+  };
 
   InspectOptions inspect;
   CLI::App* inspectCommand =
       app.add_subcommand("inspect", "Print a module's exports and records as the host finds them");
   inspectCommand->add_option("FILE", inspect.path, "The gauge module, e.g. build/quandel.gau")->required();
   inspectCommand->add_flag("--json", inspect.json, "Print the same as JSON");
-  outputPaths.emplace_back(
-      inspectCommand
-          ->add_option("--bitmaps", inspect.bitmapDir,
-                       "Also write each bitmap as DIR/bitmap-0xID.png (pure black transparent)")
-          ->type_name("DIR"),
-      &inspect.bitmapDir);
+  addOutput(inspectCommand, "--bitmaps", inspect.bitmapDir, "DIR",
+            "Also write each bitmap as DIR/bitmap-0xID.png (pure black transparent)");
 
   RenderOptions render;
   CLI::App* renderCommand = app.add_subcommand(
       "render", "Run the gauge for some frames and write the last one as a PNG");
   renderCommand->add_option("FILE", render.path, "The gauge module")->required();
   renderCommand->add_option("--set", render.sets,
-                            "Set a host variable before the first frame, e.g. --set 318=-8000 "
-                            "(318 strip and pointer, 324 arm flag, 326 lever position)")
+                            "Set a host variable before the first frame, e.g. --set 318=-8000: "
+                            "one the gauge names, or 324 or 326 (see Host variables in the full help)")
       ->type_name("TOKEN=VALUE");
   renderCommand->add_option("--scale", render.scale, "Enlarge each pixel N times, without smoothing")
       ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
@@ -57,36 +59,33 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                           "Show every picture in full, with the gauge's extent outlined in magenta");
   renderCommand->add_option("--frames", render.frames, "Frames to run before the picture (at 18 per second)")
       ->type_name("N")->check(CLI::Range(1, 100000))->default_val(1);
-  outputPaths.emplace_back(renderCommand
-                               ->add_option("-o,--output", render.output,
-                                            "The PNG to write ('-': standard output; a device or FIFO is written "
-                                            "into, a regular file replaced whole)")
-                               ->type_name("OUT.png")
-                               ->required(),
-                           &render.output);
+  addOutput(renderCommand, "-o,--output", render.output, "OUT.png",
+            "The PNG to write ('-': standard output; a device or FIFO is written into, a regular file replaced "
+            "whole)")
+      ->required();
   renderCommand->add_flag("--watch-writes", render.watchWrites,
                           "Record the stores the module's code makes into its own image and list them");
 
   // What `play` and `test` share: how each scenario runs.
-  auto addScenarioOptions = [&outputPaths](CLI::App* command, PlayOptions& options, bool several) {
-    CLI::Option* output = command->add_option("-o,--output", options.frameDir,
-                        several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.actual.png "
-                                  "and NAME.diff.png (DIR/<script name>/ with several scenarios)"
-                                : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
-                                  "NAME.actual.png and NAME.diff.png (never the golden folder)")
-        ->type_name("DIR")->default_val(".");
-    outputPaths.emplace_back(output, &options.frameDir);
-    CLI::Option* golden = command->add_option("--golden", options.goldenDir,
-                        several ? "The golden pictures' folder (DIR/<script name>/ with several scenarios; "
-                                  "default: beside each script, named after it without its extension)"
-                                : "The golden pictures' folder (default: beside the script, named after it "
-                                  "without its extension: lever-tour.txt uses lever-tour/)")
-        ->type_name("DIR");
-    outputPaths.emplace_back(golden, &options.goldenDir);
+  auto addScenarioOptions = [&addOutput](CLI::App* command, PlayOptions& options, bool several) {
+    addOutput(command, "-o,--output", options.frameDir, "DIR",
+              several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.expected.png, "
+                        "NAME.actual.png and NAME.diff.png at the run's scale (DIR/<script name>/ with several "
+                        "scenarios)"
+                      : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
+                        "NAME.expected.png, NAME.actual.png and NAME.diff.png at the run's scale (never the golden "
+                        "folder)")
+        ->default_val(".");
+    addOutput(command, "--golden", options.goldenDir, "DIR",
+              several ? "The golden pictures' folder (DIR/<script name>/ with several scenarios; default: beside "
+                        "each script, named after it without its extension)"
+                      : "The golden pictures' folder (default: beside the script, named after it without its "
+                        "extension: lever-tour.txt uses lever-tour/)");
     command->add_flag("--update-golden", options.updateGolden,
                       "Store the frames of `expect frame` steps as the new golden pictures (at scale 1) and say "
                       "which changed");
-    command->add_option("--tolerance", options.tolerance, "Allow N differing pixels in a golden frame")
+    command->add_option("--tolerance", options.tolerance,
+                        "Allow N differing pixels in a golden frame (`expect frame NAME within N` sets its own)")
         ->type_name("N")->check(CLI::Range(0, 1 << 26))->default_val(0);
     command->add_option("--scale", options.scale, "Enlarge each frame N times, without smoothing")
         ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
@@ -104,14 +103,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   playCommand->add_option("FILE", play.path, "The gauge module")->required();
   playCommand->add_option("SCRIPT", play.script, "The scenario, one step a line: " + steps)->required();
   addScenarioOptions(playCommand, play, false);
-  outputPaths.emplace_back(
-      playCommand
-          ->add_option("--animation", play.animation,
-                       "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` "
-                       "step) as one lossless animated WebP, at 18 frames a second and the run's scale ('-': "
-                       "standard output, with the event log on standard error)")
-          ->type_name("FILE.webp"),
-      &play.animation);
+  addOutput(playCommand, "--animation", play.animation, "FILE.webp",
+            "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` step) as "
+            "one lossless animated WebP, at 18 frames a second and the run's scale ('-': standard output, with the "
+            "event log on standard error)");
 
   TestOptions test;
   CLI::App* testCommand = app.add_subcommand(
@@ -122,19 +117,28 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                           "Scenario scripts, and folders whose *.txt scenarios run in name order")
       ->required();
   addScenarioOptions(testCommand, test.play, true);
-  outputPaths.emplace_back(testCommand
-                               ->add_option("--junit", test.junit,
-                                            "Also write a JUnit XML report, one test case per scenario, also when "
-                                            "interrupted by SIGINT or SIGTERM ('-': standard output, with the "
-                                            "progress lines on standard error)")
-                               ->type_name("FILE"),
-                           &test.junit);
+  addOutput(testCommand, "--junit", test.junit, "FILE",
+            "Also write a JUnit XML report, one test case per scenario with its log and failure pictures, also when "
+            "interrupted by SIGINT or SIGTERM ('-': standard output, with the progress lines on standard error)");
   testCommand
       ->add_option("--timeout", test.timeout,
                    "Stop a scenario that runs longer than this many seconds and count it failed (0: no limit)")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0))
       ->default_val(kDefaultScenarioTimeout);
+  addOutput(testCommand, "--report", test.report, "DIR",
+            "Also write an HTML report into DIR (DIR/index.html; no network needed): the summary, each scenario's "
+            "steps with their log and time, each golden frame's expected, actual and diff pictures at the run's "
+            "scale; a failed run opens at its first failure");
+  addOutput(testCommand, "--animation-dir", test.animationDir, "DIR",
+            "Write each scenario's frames as played as DIR/<script name>.webp (the HTML report shows those of "
+            "failed scenarios); a run longer than an animation holds gets a note instead");
+  testCommand->add_flag("--remove-obsolete", test.removeObsolete,
+                        "Remove the golden pictures no step names from each scenario's own golden folder (never "
+                        "from a folder given by --golden for one scenario); without it they are only listed");
+  testCommand->add_flag("--watch", test.watch,
+                        "Run the scenarios again whenever the module, a script or a golden picture changes, with "
+                        "one summary line per run, until Ctrl+C");
 
   ViewOptions view;
   CLI::App* viewCommand = app.add_subcommand(

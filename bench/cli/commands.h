@@ -58,6 +58,10 @@ struct TestOptions {
   std::vector<std::string> scripts;  // files and folders of *.txt scenarios
   std::string junit;                 // when set, a JUnit XML report there ("-": standard output)
   double timeout = kDefaultScenarioTimeout;  // per scenario; 0: none
+  std::string report;        // when set, the HTML report into this folder
+  std::string animationDir;  // when set, DIR/<script name>.webp of each scenario's frames
+  bool removeObsolete = false;  // remove golden pictures no step names (from a scenario's own folder)
+  bool watch = false;  // run again whenever the module, a script or a golden picture changes
 };
 
 // The port `gaugebench view` serves on unless told otherwise.

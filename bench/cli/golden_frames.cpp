@@ -3,9 +3,8 @@
 #include <filesystem>
 
 #include "render/picture_compare.h"
-#include "render/png_encode.h"
 #include "render/png_reader.h"
-#include "support/output_file.h"
+#include "render/png_writer.h"
 
 namespace gb::cli {
 
@@ -13,19 +12,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Status writePicture(const render::RgbaImage& image, const std::string& path) {
-  Result<std::string> png = render::encodePng(image);
-  if (!png) return Error{path + ": " + png.error().message};
-  return writeOutputFile(path, *png);
-}
-
-std::string sizeText(const render::RgbaImage& image) {
-  return std::to_string(image.width) + " x " + std::to_string(image.height);
-}
-
 std::string pixelsText(std::size_t count) { return std::to_string(count) + (count == 1 ? " pixel" : " pixels"); }
 
+std::string sizeOf(const render::RgbaImage& image) { return sizeText(image.width, image.height); }
+
+// "wrote A", "wrote A and B", "wrote A, B and C"
+std::string wroteText(const std::vector<std::string>& paths) {
+  std::string text = "wrote";
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    text += (i == 0 ? " " : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+  return text;
+}
+
 }  // namespace
+
+std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 std::string defaultGoldenDir(const std::string& scriptPath) {
   fs::path path(scriptPath);
@@ -44,17 +45,28 @@ std::string GoldenFrames::goldenPath(const std::string& name) const {
   return (fs::path(options_.goldenDir) / (name + ".png")).string();
 }
 
-Result<std::string> GoldenFrames::writeEvidence(const render::RgbaImage& frame, const render::RgbaImage* golden,
-                                                const std::string& name) const {
+Result<std::vector<std::string>> GoldenFrames::writePictures(const std::string& dir, const std::string& stem,
+                                                             const render::RgbaImage& frame,
+                                                             const render::RgbaImage* golden) const {
   std::error_code ec;
-  fs::create_directories(options_.outputDir, ec);
-  if (ec) return Error{options_.outputDir + ": cannot create the output folder: " + ec.message()};
-  const std::string actual = (fs::path(options_.outputDir) / (name + ".actual.png")).string();
-  if (Status s = writePicture(frame, actual); !s) return s.error();
-  if (!golden) return "wrote " + actual;
-  const std::string diff = (fs::path(options_.outputDir) / (name + ".diff.png")).string();
-  if (Status s = writePicture(render::differencePicture(*golden, frame), diff); !s) return s.error();
-  return "wrote " + actual + " and " + diff;
+  fs::create_directories(dir, ec);
+  if (ec) return Error{dir + ": cannot create the folder: " + ec.message()};
+  std::vector<std::string> written;
+  auto write = [&](const render::RgbaImage& picture, const char* kind) -> Status {
+    Result<render::RgbaImage> larger = render::enlarged(picture, options_.scale);
+    if (!larger) return larger.error();
+    const std::string path = (fs::path(dir) / (stem + "." + kind + ".png")).string();
+    if (Status s = render::writePng(*larger, path, options_.inputs); !s) return s;
+    written.push_back(path);
+    return Ok{};
+  };
+  const bool comparable = golden && golden->width == frame.width && golden->height == frame.height;
+  if (golden)
+    if (Status s = write(*golden, "expected"); !s) return s.error();
+  if (Status s = write(frame, "actual"); !s) return s.error();
+  if (comparable)
+    if (Status s = write(render::differencePicture(*golden, frame), "diff"); !s) return s.error();
+  return written;
 }
 
 Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& name, std::size_t line) {
@@ -65,7 +77,7 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
     return Error{"expect frame " + name + " at lines " + std::to_string(earlier->second.line) + " and " +
                  std::to_string(line) + " names two different frames (" +
                  (difference.sameSize ? pixelsText(difference.pixels) + " differ"
-                                      : sizeText(earlier->second.picture) + " and " + sizeText(frame)) +
+                                      : sizeOf(earlier->second.picture) + " and " + sizeOf(frame)) +
                  "); one golden picture cannot hold both: give one of them another name"};
   }
   stored_[name] = Stored{line, frame};
@@ -78,43 +90,88 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
       const render::PictureDifference difference = render::comparePictures(*golden, frame);
       if (difference.sameSize && difference.pixels == 0) return Ok{};
       change = "updated " + path + (difference.sameSize ? " (" + pixelsText(difference.pixels) + " differed)"
-                                                        : " (it was " + sizeText(*golden) + ")");
+                                                        : " (it was " + sizeOf(*golden) + ")");
     } else {
       change = "updated " + path + " (it was unreadable)";
     }
   }
   fs::create_directories(options_.goldenDir, ec);
   if (ec) return Error{options_.goldenDir + ": cannot create the golden folder: " + ec.message()};
-  if (Status s = writePicture(frame, path); !s) return s;
+  if (Status s = render::writePng(frame, path, options_.inputs); !s) return s;
   notes_.push_back(change);
   return Ok{};
 }
 
-Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& name, std::size_t line) {
+Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& name, std::size_t line,
+                           std::optional<std::size_t> tolerance) {
   if (options_.update) return update(frame, name, line);
-  const std::string path = goldenPath(name);
+  FrameCheck check{.name = name,
+                   .line = line,
+                   .golden = goldenPath(name),
+                   .tolerance = tolerance.value_or(options_.tolerance),
+                   .width = frame.width,
+                   .height = frame.height};
+  Status status = judge(frame, check);
+  check.passed = status.ok();
+  if (!status) check.message = status.error().message;
+  checks_.push_back(std::move(check));
+  return status;
+}
+
+Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
+  const std::string& path = check.golden;
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    Result<std::string> wrote = writeEvidence(frame, nullptr, name);
+  std::optional<render::RgbaImage> golden;
+  if (fs::exists(path, ec)) {
+    Result<render::RgbaImage> read = render::readPng(path);
+    if (!read) return Error{"golden picture " + read.error().message};
+    golden = std::move(*read);
+  }
+  const bool drawable = frame.width > 0 && frame.height > 0;
+  // The report's pictures of every check, passed or not; their names say which check.
+  if (!options_.pictureDir.empty() && drawable) {
+    const std::string stem = std::to_string(checks_.size() + 1) + "-" + check.name;
+    Result<std::vector<std::string>> pictures =
+        writePictures(options_.pictureDir, stem, frame, golden ? &*golden : nullptr);
+    if (!pictures) return pictures.error();
+    for (const std::string& picture : *pictures) {
+      const std::string file = fs::path(picture).filename().string();
+      std::string& slot = file.ends_with(".expected.png") ? check.expectedPicture
+                          : file.ends_with(".actual.png") ? check.actualPicture
+                                                          : check.diffPicture;
+      slot = file;
+    }
+  }
+  // The evidence of a failure, into the output folder.
+  auto evidence = [&](const render::RgbaImage* expected) -> Result<std::string> {
+    Result<std::vector<std::string>> written = writePictures(options_.outputDir, check.name, frame, expected);
+    if (!written) return written.error();
+    check.evidence = *written;
+    return wroteText(*written);
+  };
+  if (!golden) {
+    Result<std::string> wrote = evidence(nullptr);
     return Error{"no golden picture " + path + " (run with --update-golden to create it" +
                  (wrote ? "; " + *wrote + ")" : ")")};
   }
-  Result<render::RgbaImage> golden = render::readPng(path);
-  if (!golden) return Error{"golden picture " + golden.error().message};
   const render::PictureDifference difference = render::comparePictures(*golden, frame);
   if (!difference.sameSize) {
     // Both sizes first: an empty frame has no picture to write as evidence.
-    std::string message = "golden picture " + path + " is " + sizeText(*golden) + ", the frame " + sizeText(frame);
-    if (frame.width <= 0 || frame.height <= 0) return Error{message + " (an empty frame; nothing written)"};
-    Result<std::string> wrote = writeEvidence(frame, nullptr, name);
+    std::string message = "golden picture " + path + " is " + sizeOf(*golden) + ", the frame " + sizeOf(frame);
+    if (!drawable) return Error{message + " (an empty frame; nothing written)"};
+    Result<std::string> wrote = evidence(&*golden);
     return Error{message + "; " + (wrote ? *wrote : wrote.error().message)};
   }
-  if (difference.pixels <= options_.tolerance) return Ok{};
-  Result<std::string> wrote = writeEvidence(frame, &*golden, name);
+  check.pixels = difference.pixels;
+  check.box = difference.box;
+  if (difference.pixels <= check.tolerance) return Ok{};
+  Result<std::string> wrote = evidence(&*golden);
   if (!wrote) return wrote.error();
-  return Error{"frame " + name + " differs from " + path + " in " + pixelsText(difference.pixels) +
-               (options_.tolerance ? " (tolerance " + std::to_string(options_.tolerance) + ")" : "") + "; " +
-               *wrote};
+  const panel::Box& box = difference.box;
+  return Error{"frame " + check.name + " differs from " + path + " in " + pixelsText(difference.pixels) +
+               " within the " + sizeText(box.width, box.height) + " box at column " + std::to_string(box.x) +
+               ", row " + std::to_string(box.y) +
+               (check.tolerance ? " (tolerance " + std::to_string(check.tolerance) + ")" : "") + "; " + *wrote};
 }
 
 }  // namespace gb::cli

@@ -1,17 +1,21 @@
 // Golden frames: `expect frame NAME` compares the frame composed now, at
 // scale 1, with the stored picture NAME.png in a scenario's golden folder.
-// On a difference it writes NAME.actual.png and NAME.diff.png into the
-// output folder; with updating on, it stores the frame as the new golden
-// picture instead (through a temporary file renamed into place) and notes
-// which pictures changed. One run may check a name more than once ("back to
-// stowed"); updating, the frames under one name must then be the same.
+// On a difference it writes NAME.expected.png, NAME.actual.png and
+// NAME.diff.png into the output folder, at the run's scale; with updating
+// on, it stores the frame as the new golden picture instead (through a
+// temporary file renamed into place) and notes which pictures changed. One
+// run may check a name more than once ("back to stowed"); updating, the
+// frames under one name must then be the same. Every check is kept as a
+// FrameCheck for the reports.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "panel/box.h"
 #include "render/rgba_image.h"
 #include "support/result.h"
 
@@ -21,7 +25,28 @@ struct GoldenOptions {
   std::string goldenDir;
   std::string outputDir;
   bool update = false;
-  std::size_t tolerance = 0;  // differing pixels allowed
+  std::size_t tolerance = 0;  // differing pixels allowed, unless a step says otherwise
+  int scale = 1;              // of the pictures written as evidence
+  std::vector<std::string> inputs;  // never written over (the module, the script)
+  // When set, every check's expected, actual and difference pictures are
+  // written here too (as CHECK.expected.png and so on), for the HTML report.
+  std::string pictureDir;
+};
+
+// One `expect frame` as it was judged.
+struct FrameCheck {
+  std::string name;
+  std::size_t line = 0;
+  bool passed = false;
+  std::string golden;  // the golden picture's path
+  std::size_t pixels = 0;  // differing pixels, when both have one size
+  std::size_t tolerance = 0;
+  panel::Box box;  // holding them, in gauge pixels (scale 1)
+  int width = 0, height = 0;  // the frame's size at scale 1
+  std::string message;  // why it failed
+  std::vector<std::string> evidence;  // the pictures written into the output folder
+  // In pictureDir: file names of the pictures, empty where there is none.
+  std::string expectedPicture, actualPicture, diffPicture;
 };
 
 class GoldenFrames {
@@ -31,19 +56,25 @@ class GoldenFrames {
   // Checks the golden folder itself: it may be missing (then every golden
   // picture is missing, or is created when updating) but not a file.
   Status prepare() const;
-  // Ok when the frame matches NAME.png within the tolerance (or, updating,
-  // once it is stored); the error says what differs and what was written.
-  // `line` is the script line of the check, for messages.
-  Status check(const render::RgbaImage& frame, const std::string& name, std::size_t line = 0);
+  // Ok when the frame matches NAME.png within the tolerance (the step's,
+  // when it gives one; or, updating, once it is stored); the error says what
+  // differs and what was written. `line` is the script line of the check.
+  Status check(const render::RgbaImage& frame, const std::string& name, std::size_t line = 0,
+               std::optional<std::size_t> tolerance = std::nullopt);
   // "created lever-tour/armed.png", "updated lever-tour/stowed.png (12 pixels differed)"
   const std::vector<std::string>& notes() const { return notes_; }
+  const std::vector<FrameCheck>& checks() const { return checks_; }
 
  private:
   std::string goldenPath(const std::string& name) const;
   Status update(const render::RgbaImage& frame, const std::string& name, std::size_t line);
-  // Writes NAME.actual.png, and NAME.diff.png when there is something to compare with.
-  Result<std::string> writeEvidence(const render::RgbaImage& frame, const render::RgbaImage* golden,
-                                    const std::string& name) const;
+  Status judge(const render::RgbaImage& frame, FrameCheck& check);
+  // Writes NAME.expected.png (when there is a golden picture), NAME.actual.png
+  // and NAME.diff.png (when both have one size) into `dir` under `stem`, at
+  // the run's scale; the paths written, in that order.
+  Result<std::vector<std::string>> writePictures(const std::string& dir, const std::string& stem,
+                                                 const render::RgbaImage& frame,
+                                                 const render::RgbaImage* golden) const;
 
   struct Stored {
     std::size_t line = 0;
@@ -52,11 +83,15 @@ class GoldenFrames {
 
   GoldenOptions options_;
   std::vector<std::string> notes_;
+  std::vector<FrameCheck> checks_;
   std::map<std::string, Stored> stored_;  // updating: the frame each name holds now, and from which line
 };
 
 // The default golden folder of a script: its path without the extension,
 // so scenarios/lever-tour.txt uses scenarios/lever-tour/.
 std::string defaultGoldenDir(const std::string& scriptPath);
+
+// "74 x 178"
+std::string sizeText(int width, int height);
 
 }  // namespace gb::cli

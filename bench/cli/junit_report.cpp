@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+
+#include "support/number_text.h"
 
 namespace gb::cli {
 
@@ -42,7 +45,8 @@ bool allowedInXml(uint32_t code) {
          (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
 }
 
-std::string escaped(const std::string& text) {
+// In element text line breaks and tabs stand as they are.
+std::string escaped(const std::string& text, bool attribute = true) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     uint32_t code = 0;
@@ -50,6 +54,11 @@ std::string escaped(const std::string& text) {
     if (length == 0 || !allowedInXml(code)) {
       out += kReplacement;
       i += length ? length : 1;
+      continue;
+    }
+    if (!attribute && (code == '\n' || code == '\t')) {
+      out += char(code);
+      ++i;
       continue;
     }
     switch (code) {
@@ -69,10 +78,11 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
+// CI servers resolve attachments from their own working folder.
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
 }
 
 }  // namespace
@@ -86,21 +96,24 @@ std::string junitReport(const std::string& suite, const std::vector<ScenarioResu
   }
   const std::string counts = " tests=\"" + std::to_string(results.size()) + "\" failures=\"" +
                              std::to_string(failures) + "\" errors=\"" + std::to_string(errors) + "\" time=\"" +
-                             seconds(total) + "\"";
+                             formatSeconds(total) + "\"";
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   xml += "<testsuites name=\"" + escaped(suite) + "\"" + counts + ">\n";
   xml += "  <testsuite name=\"" + escaped(suite) + "\"" + counts + ">\n";
   for (const ScenarioResult& r : results) {
     xml += "    <testcase name=\"" + escaped(r.name) + "\" classname=\"" + escaped(suite) + "\" file=\"" +
-           escaped(r.file) + "\" time=\"" + seconds(r.seconds) + "\"";
-    if (r.passed) {
-      xml += "/>\n";
-      continue;
+           escaped(r.file) + "\" time=\"" + formatSeconds(r.seconds) + "\"";
+    xml += ">\n";
+    if (!r.passed) {
+      const std::string element = r.interrupted ? "error" : "failure";
+      xml += "      <" + element + " message=\"" + escaped(r.failure) + "\" type=\"" +
+             (r.interrupted ? "Interrupted" : "ScenarioFailure") + "\">" + escaped(r.failure) + "</" + element +
+             ">\n";
     }
-    const std::string element = r.interrupted ? "error" : "failure";
-    xml += ">\n      <" + element + " message=\"" + escaped(r.failure) + "\" type=\"" +
-           (r.interrupted ? "Interrupted" : "ScenarioFailure") + "\">" + escaped(r.failure) + "</" + element +
-           ">\n    </testcase>\n";
+    std::string out = r.log;
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    for (const std::string& picture : r.attachments) out += "[[ATTACHMENT|" + absolutePath(picture) + "]]\n";
+    xml += "      <system-out>" + escaped(out, false) + "</system-out>\n    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";
   return xml;

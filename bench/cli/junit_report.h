@@ -1,21 +1,17 @@
 // The JUnit XML report CI systems read: one test suite, one test case per
 // scenario, a failure element with the message where one failed, an error
-// element where one was interrupted before it could finish.
+// element where one was interrupted before it could finish. Each case's
+// <system-out> holds its log, then one "[[ATTACHMENT|path]]" line per
+// failure picture, a form several CI servers show as attached files.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "cli/scenario_result.h"
+
 namespace gb::cli {
 
-struct ScenarioResult {
-  std::string name;  // the script's name without its extension
-  std::string file;  // the script's path
-  double seconds = 0.0;
-  bool passed = false;
-  std::string failure;  // one line, naming the script line
-  bool interrupted = false;  // stopped from outside (a signal): an error, not a failure
-};
 
 // The whole document. Text that is not valid UTF-8, or holds characters XML
 // cannot carry, is written with U+FFFD in their place.

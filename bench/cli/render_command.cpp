@@ -40,10 +40,13 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   panel::PanelSession& s = **session;
   if (options.watchWrites)
     if (Status status = s.host().engine().watchImageWrites(true); !status) return fail(status.error().message);
-  for (const VariableSetting& setting : settings)
-    if (Status status = s.setVariable(setting.token, setting.value); !status)
-      return fail("--set " + std::to_string(setting.token) + ": " + status.error().message);
+  // The module names its variables as it starts; the settings go in before the first frame.
   if (Status status = s.start(); !status) return fail(status.error().message);
+  for (size_t i = 0; i < settings.size(); ++i)
+    if (Status status = s.setVariable(settings[i].token, settings[i].value); !status) {
+      err << "gaugebench: --set " << options.sets[i] << ": " << status.error().message << "\n";
+      return 2;  // a setting this gauge cannot take is bad usage, as a malformed one is
+    }
   for (int i = 0; i < options.frames; ++i)
     if (Status status = s.advance(1.0 / panel::kFrameRate); !status) return fail(status.error().message);
 

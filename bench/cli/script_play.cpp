@@ -1,6 +1,7 @@
 #include "cli/script_play.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -117,6 +118,12 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
   if (!text) return fail(text.error());
   Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
   if (!scenario) return fail(scenario.error());
+  report.parsed = true;
+  for (const panel::ScenarioStep& step : scenario->steps)
+    if (step.kind == panel::ScenarioStep::ExpectFrame &&
+        std::find(report.expectedFrames.begin(), report.expectedFrames.end(), step.name) ==
+            report.expectedFrames.end())
+      report.expectedFrames.push_back(step.name);
 
   bool writesFrames = false, judgesFrames = false;
   for (const panel::ScenarioStep& step : scenario->steps) {
@@ -127,7 +134,10 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
   GoldenFrames golden({.goldenDir = goldenDir,
                        .outputDir = options.frameDir,
                        .update = options.updateGolden,
-                       .tolerance = options.tolerance});
+                       .tolerance = options.tolerance,
+                       .scale = options.scale,
+                       .inputs = {options.module, options.script},
+                       .pictureDir = options.pictureDir});
   if (writesFrames || judgesFrames)
     if (Status s = checkScenarioFolders(options.frameDir, goldenDir); !s) return fail(s.error());
   if (judgesFrames)
@@ -155,6 +165,10 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
   // Every frame the run composes: named ones become PNG files, expected ones
   // are judged against their golden pictures (at scale 1, whatever the run's
   // scale), and all of them go into the animation.
+  const panel::ScenarioStep* current = nullptr;  // the step running, for its tolerance
+  auto judge = [&](const render::RgbaImage& picture, const panel::ScenarioFrame& frame) {
+    return golden.check(picture, frame.name, frame.line, current ? current->tolerance : std::nullopt);
+  };
   auto frames = [&](const panel::ScenarioFrame& frame) -> Status {
     if (options.keepGoing)
       if (Status s = options.keepGoing(); !s) return s;
@@ -165,9 +179,10 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
     if (animation || !frame.expected) {
       Result<render::RgbaImage> larger = render::enlarged(picture, options.scale);
       if (!larger) return larger.error();
-      if (animation)
-        if (Status s = animation->add(*larger); !s) return s;
-      if (frame.expected) return golden.check(picture, frame.name, frame.line);
+      if (animation && !animation->overflowed())
+        if (Status s = animation->add(*larger); !s && !(options.animationIsEvidence && animation->overflowed()))
+          return s;
+      if (frame.expected) return judge(picture, frame);
       if (frame.name.empty()) return Ok{};
       const std::string path = (fs::path(options.frameDir) / (frame.name + ".png")).string();
       // Never over the module or the script.
@@ -175,7 +190,39 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
       out << "      wrote " << path << "\n";
       return Ok{};
     }
-    return golden.check(picture, frame.name, frame.line);
+    return judge(picture, frame);
+  };
+  // Each step printed as it begins, its log as it comes; traced for the
+  // report when asked, with the time from one step's beginning to the next.
+  auto stepStarted = std::chrono::steady_clock::now();
+  auto endStep = [&] {
+    if (!options.trace || report.trace.empty()) return;
+    report.trace.back().seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStarted).count();
+  };
+  auto beginStep = [&](const panel::ScenarioStep& step) {
+    current = &step;
+    printStep(step, out);
+    if (!options.trace) return;
+    endStep();
+    stepStarted = std::chrono::steady_clock::now();
+    report.trace.push_back({.line = step.line, .text = step.text});
+  };
+  auto logStep = [&](const std::vector<panel::LogEntry>& log) {
+    if (!options.trace || report.trace.empty()) return printLog(log, out);
+    std::ostringstream text;
+    printLog(log, text);
+    out << text.str();
+    StepTrace& traced = report.trace.back();
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (traced.log.size() == kMaxTracedLogLines) {
+        ++traced.logLinesLeftOut;
+        continue;
+      }
+      line.erase(0, line.find_first_not_of(' '));
+      traced.log.push_back(std::move(line));
+    }
   };
   out << "playing " << options.script << " on " << options.module;
   if (options.mirror)
@@ -186,19 +233,30 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
       *scenario, {.session = **session,
                   .mirror = mirror.get(),
                   .frames = frames,
-                  .steps = [&](const panel::ScenarioStep& step) { printStep(step, out); },
-                  .log = [&](const panel::ScenarioStep&, const std::vector<panel::LogEntry>& log) { printLog(log, out); }});
+                  .steps = [&](const panel::ScenarioStep& step) { beginStep(step); },
+                  .log = [&](const panel::ScenarioStep&, const std::vector<panel::LogEntry>& log) { logStep(log); }});
+  endStep();
   report.status = outcome.status;
   report.steps = outcome.stepsRun;
   report.callsCompared = outcome.callsCompared;
   report.divergence = outcome.divergence;
+  if (animation && options.animationIsEvidence && (animation->overflowed() || animation->frames() == 0)) {
+    report.animationNote =
+        options.animation + ": not written: " +
+        (animation->overflowed() ? "the run is longer than an animation holds (" +
+                                       std::to_string(render::kMaxAnimationFrames) + " frames)"
+                                 : std::string("the run composed no frame"));
+    animation.reset();
+  }
   if (animation && !animation->overflowed()) {
     Result<std::string> webp = animation->encode();
     Status written = webp ? writeOutputFile(options.animation, *webp) : Status(webp.error());
     if (!written && report.status) report.status = written;
     if (written) out << "wrote " << options.animation << "\n";
+    report.animationWritten = written.ok();
   }
   report.goldenNotes = golden.notes();
+  report.checks = golden.checks();
   if (options.watchWrites) report.imageWrites = machine::summarizeImageWrites(engine);
   return report;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/golden_frames.h"
 #include "machine/engine.h"
 #include "machine/image_write_summary.h"
 #include "support/result.h"
@@ -29,6 +30,14 @@ struct ScriptPlayOptions {
   bool instant = false;
   bool watchWrites = false;
   std::string animation;  // when set, every composed frame into this animated WebP
+  // A run longer than the animation's cap, or one that composed no frame:
+  // a note and no animation rather than a failure (test writes animations
+  // as evidence of a run, play as the output asked for).
+  bool animationIsEvidence = false;
+  // When set, the report's pictures of every `expect frame` go here.
+  std::string pictureDir;
+  // Keep each step's script line, log and time in the report's `trace`.
+  bool trace = false;
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   // Lockstep: a second session on this engine runs every step too.
   std::optional<machine::EngineKind> mirror;
@@ -38,6 +47,19 @@ struct ScriptPlayOptions {
   std::function<Status()> keepGoing;
 };
 
+// One step as it ran: for the HTML report's timeline.
+struct StepTrace {
+  std::size_t line = 0;
+  std::string text;               // the step as written
+  std::vector<std::string> log;   // the log lines it produced, as play prints them
+  std::size_t logLinesLeftOut = 0;  // past the bound on a step's lines
+  double seconds = 0.0;           // wall-clock time it took
+};
+
+// The most log lines one step keeps for the report: an hour of frames
+// cannot fill memory.
+inline constexpr std::size_t kMaxTracedLogLines = 200;
+
 struct ScriptPlayReport {
   Status status = Ok{};
   bool badUsage = false;  // refused before running: an output named on the command line is an input
@@ -46,6 +68,12 @@ struct ScriptPlayReport {
   std::optional<std::string> divergence;  // lockstep: where the engines parted
   std::vector<std::string> goldenNotes;  // what --update-golden changed
   std::optional<machine::ImageWriteSummary> imageWrites;  // --watch-writes: the module's stores into its image
+  std::vector<FrameCheck> checks;        // every `expect frame` judged
+  bool parsed = false;                   // the script was read and parsed
+  std::vector<std::string> expectedFrames;  // the names `expect frame` steps give, once each
+  std::vector<StepTrace> trace;          // with options.trace
+  std::string animationNote;             // evidence: why no animation was written
+  bool animationWritten = false;
 };
 
 Result<std::string> readScriptFile(const std::string& path);

@@ -8,14 +8,18 @@
 #include <ostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/golden_frames.h"
 #include "cli/interruption.h"
 #include "cli/junit_report.h"
 #include "cli/output_paths.h"
-#include "cli/image_write_text.h"
+#include "cli/html_report.h"
 #include "cli/script_play.h"
+#include "cli/test_suite.h"
+#include "support/file_stamp.h"
+#include "support/number_text.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
@@ -84,18 +88,62 @@ Result<Scripts> collectScripts(const std::vector<std::string>& paths) {
   return scripts;
 }
 
-std::string secondsText(double seconds) {
-  std::ostringstream text;
-  text.setf(std::ios::fixed);
-  text.precision(3);
-  text << seconds << " s";
-  return text.str();
+// "3 passed, 1 failed"
+std::string countsText(const SuiteOutcome& suite) {
+  return std::to_string(suite.passed) + " passed, " + std::to_string(suite.failed()) + " failed";
 }
 
-std::string limitText(double seconds) {
-  std::ostringstream text;
-  text << seconds << " s";
-  return text.str();
+// The JUnit and HTML reports of a run, when asked for.
+Status writeReports(const TestOptions& options, const SuiteOutcome& suite) {
+  if (!options.junit.empty())
+    if (Status written = writeOutputFile(options.junit, junitReport("gaugebench", suite.results)); !written)
+      return written;
+  if (!options.report.empty())
+    return writeHtmlReport(options.report,
+                           {.module = options.play.path, .scale = options.play.scale, .seconds = suite.seconds},
+                           suite.results);
+  return Ok{};
+}
+
+// Everything a run reads: a change to any of them is a reason to run again.
+std::vector<std::string> watchedFiles(const TestOptions& options, const std::vector<PlannedScenario>& planned) {
+  std::vector<std::string> files = {options.play.path};
+  for (const PlannedScenario& scenario : planned) {
+    files.push_back(scenario.run.script);
+    files.push_back(scenario.goldenDir);  // a picture added or removed
+    std::error_code ec;
+    for (fs::directory_iterator it(scenario.goldenDir, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".png") files.push_back(it->path().string());
+  }
+  return files;
+}
+
+// --watch: one summary line per run, then a look at the files every
+// quarter second until one has changed and holds still, or a signal comes.
+int watchSuite(const TestOptions& options, std::vector<PlannedScenario>& planned, std::ostream& out,
+               std::ostream& err) {
+  InterruptionWatch interruption;
+  std::ostringstream quiet;
+  SettledChange<FileStamps> change;
+  for (std::size_t round = 1;; ++round) {
+    change.loaded(stampsOf(watchedFiles(options, planned)));
+    quiet.str("");
+    SuiteOutcome suite = runSuite(options, planned, interruption, quiet);
+    out << "run " << round << ": " << countsText(suite) << " (" << formatSeconds(suite.seconds) << " s)";
+    for (const ScenarioResult& result : suite.results)
+      if (!result.passed) {
+        out << "; first failure: " << result.failure;
+        break;
+      }
+    out << std::endl;
+    if (Status s = writeReports(options, suite); !s) err << "gaugebench: " << s.error().message << std::endl;
+    while (!interruption.signal() && !change.shouldReload(stampsOf(watchedFiles(options, planned))))
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (int signal = interruption.signal()) {
+      err << "gaugebench: " << signalName(signal) << ": stopped watching\n";
+      return 128 + signal;
+    }
+  }
 }
 
 }  // namespace
@@ -115,13 +163,13 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   const bool several = scripts->paths.size() > 1;
   const PlayOptions& play = options.play;
   std::map<std::string, std::string> names;  // scenario name -> the first script of that name
-  std::vector<ScriptPlayOptions> runs;
+  std::vector<PlannedScenario> planned;
   for (const std::string& script : scripts->paths) {
     Result<std::string> name = scenarioName(script);
     if (!name) return fail(name.error().message);
     // Same-named scenarios share DIR/<name>/ for --golden DIR, and for -o DIR
-    // when both write frames there; their own golden folders (beside each
-    // script) differ.
+    // when both write frames there, and DIR/<name>.webp for --animation-dir;
+    // their own golden folders (beside each script) differ.
     if (several) {
       auto [other, fresh] = names.emplace(*name, script);
       if (!fresh && !play.goldenDir.empty())
@@ -130,84 +178,59 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
       if (!fresh && scriptWritesFrames(script) && scriptWritesFrames(other->second))
         return fail(script + ": " + other->second + " is also named '" + *name + "', and both write frames into " +
                     (fs::path(play.frameDir) / *name).string() + "; give one of them another name");
+      if (!fresh && !options.animationDir.empty())
+        return fail(script + ": " + other->second + " is also named '" + *name + "'; their animations (" +
+                    (fs::path(options.animationDir) / (*name + ".webp")).string() + ") would clash");
     }
     ScriptPlayOptions run = scriptPlayOptions(
         play, script, several ? (fs::path(play.frameDir) / *name).string() : play.frameDir,
         play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / *name).string() : play.goldenDir);
-    run.animation.clear();  // test writes no animation
+    run.animation.clear();
+    if (!options.animationDir.empty()) {
+      run.animation = (fs::path(options.animationDir) / (*name + ".webp")).string();
+      run.animationIsEvidence = true;
+    }
+    if (!options.report.empty()) {
+      run.pictureDir = (fs::path(options.report) / reportFolderName(planned.size(), *name)).string();
+      run.trace = true;
+    }
     const std::string goldenDir = run.goldenDir.empty() ? defaultGoldenDir(script) : run.goldenDir;
     if (Status s = checkScenarioFolders(run.frameDir, goldenDir); !s) return fail(script + ": " + s.error().message);
-    runs.push_back(std::move(run));
+    // A folder named by --golden for one scenario may hold anything.
+    const bool ownGoldens = play.goldenDir.empty() || several;
+    planned.push_back({std::move(run), goldenDir, ownGoldens});
   }
+  std::vector<std::string> inputs = scripts->paths;
+  inputs.push_back(play.path);
   if (!options.junit.empty()) {
-    std::vector<std::string> inputs = scripts->paths;
-    inputs.push_back(play.path);
     if (Status s = checkOutputFile(options.junit); !s) return fail("--junit: " + s.error().message);
     if (Status s = refuseInputAsOutput(options.junit, inputs); !s) {
       err << "gaugebench: " << s.error().message << "\n";
       return 2;  // bad usage, as for any output named on the command line that is an input
     }
   }
+  for (const auto& [option, folder] : {std::pair{"--report", &options.report}, {"--animation-dir", &options.animationDir}})
+    if (!folder->empty()) {
+      if (Status s = checkOutputFolder(*folder); !s) return fail(std::string(option) + ": " + s.error().message);
+      std::error_code ec;
+      fs::create_directories(*folder, ec);
+      if (ec) return fail(std::string(option) + ": " + *folder + ": cannot create the folder: " + ec.message());
+    }
+  if (options.watch) return watchSuite(options, planned, out, err);
+
   // The report on standard output leaves the progress lines to the error stream.
   std::ostream& progress = options.junit == kStandardOutput ? err : out;
-
   InterruptionWatch interruption;
-  std::vector<ScenarioResult> results;
-  std::size_t passed = 0;
-  // A signal stops the scenario running at its next frame (or, arriving
-  // between two, the next one before it starts), which is reported as
-  // interrupted, and the suite with it.
-  for (ScriptPlayOptions& run : runs) {
-    if (int signal = interruption.signal()) {
-      // Arrived between two scenarios: the next is the one interrupted.
-      results.push_back({fs::path(run.script).stem().string(), run.script, 0.0, false,
-                         run.script + ": interrupted by " + signalName(signal) + " before it started", true});
-      progress << "STOP " << run.script << ": " << results.back().failure << "\n";
-      break;
-    }
-    const std::string name = fs::path(run.script).stem().string();
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                        std::chrono::duration<double>(options.timeout));
-    run.keepGoing = [&]() -> Status {
-      if (int signal = interruption.signal()) return Error{std::string("interrupted by ") + signalName(signal)};
-      if (options.timeout > 0 && std::chrono::steady_clock::now() > deadline)
-        return Error{"timed out after " + limitText(options.timeout) + " (--timeout)"};
-      return Ok{};
-    };
-    std::ostringstream log;  // the event log is play's business
-    ScriptPlayReport report = playScript(run, log);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    ScenarioResult result{name, run.script, seconds, report.status.ok(), ""};
-    if (result.passed) {
-      ++passed;
-      progress << "ok   " << run.script << " (" << secondsText(seconds);
-      if (run.mirror) progress << "; " << report.callsCompared << " module calls agreed";
-      progress << ")\n";
-    } else {
-      result.failure = report.divergence ? *report.divergence : report.status.error().message;
-      result.interrupted = interruption.signal() != 0;
-      progress << (result.interrupted ? "STOP " : "FAIL ") << run.script << " (" << secondsText(seconds)
-               << "): " << result.failure << "\n";
-    }
-    for (const std::string& note : report.goldenNotes) progress << "     " << note << "\n";
-    if (report.imageWrites) progress << formatImageWrites(*report.imageWrites, "     ");
-    progress.flush();  // each scenario's lines as it ends, also into a pipe
-    results.push_back(std::move(result));
-    if (results.back().interrupted) break;
+  SuiteOutcome suite = runSuite(options, planned, interruption, progress);
+  progress << countsText(suite) << "\n";
+  if (Status written = writeReports(options, suite); !written) return fail(written.error().message);
+  if (!options.report.empty()) progress << "wrote " << (fs::path(options.report) / "index.html").string() << "\n";
+  if (suite.signal) {
+    err << "gaugebench: " << signalName(suite.signal) << ": stopped after " << suite.results.size() << " of "
+        << planned.size() << " scenarios\n";
+    return 128 + suite.signal;
   }
-  const std::size_t failed = results.size() - passed;
-  progress << passed << " passed, " << failed << " failed\n";
-  if (!options.junit.empty())
-    if (Status written = writeOutputFile(options.junit, junitReport("gaugebench", results)); !written)
-      return fail(written.error().message);
-  if (int signal = interruption.signal()) {
-    err << "gaugebench: " << signalName(signal) << ": stopped after " << results.size() << " of " << runs.size()
-        << " scenarios\n";
-    return 128 + signal;
-  }
-  return failed == 0 ? 0 : 1;
+  return suite.failed() == 0 ? 0 : 1;
 }
 
 }  // namespace gb::cli

@@ -1,6 +1,5 @@
 #include "cli/variable_settings.h"
 
-#include "panel/variable_ranges.h"
 #include "support/number_text.h"
 
 namespace gb::cli {
@@ -14,8 +13,6 @@ Result<VariableSetting> parseVariableSetting(const std::string& text) {
     return Error{"--set " + text + ": '" + text.substr(0, equals) + "' is not a variable token"};
   if (!parseFiniteNumber(text.substr(equals + 1), setting.value))
     return Error{"--set " + text + ": '" + text.substr(equals + 1) + "' is not a finite number"};
-  if (Status range = panel::checkVariableValue(setting.token, setting.value); !range)
-    return Error{"--set " + text + ": " + range.error().message};
   return setting;
 }
 

@@ -15,8 +15,9 @@ struct VariableSetting {
 };
 
 // Parses TOKEN=VALUE: a token and a value as scenario scripts write them
-// (the token decimal or 0x hex, the value a finite decimal number) in the
-// variable's range; an error is a usage error.
+// (the token decimal or 0x hex, the value a finite decimal number); an error
+// is a usage error. Whether the gauge has the variable, and the value its
+// range, is for the session to say once the module is loaded.
 Result<VariableSetting> parseVariableSetting(const std::string& text);
 
 }  // namespace gb::cli

@@ -38,10 +38,9 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
   host->name_ = std::move(name);
   host->pictures_ = std::move(options.pictures);
   if (!host->pictures_) host->pictures_ = modulePictureSource(host->file_);
-  // The simulator variables this host models, at rest.
-  host->variables_ = {{layout::kStripScrollVariable, 0.0},
-                      {layout::kArmFlagVariable, 0.0},
-                      {layout::kLeverPositionVariable, 0.0}};
+  // The simulator variables the host's speed-brake model drives, at rest.
+  host->variables_ = {{layout::kArmFlagVariable, 0.0}, {layout::kLeverPositionVariable, 0.0}};
+  host->ranges_ = modelRanges();
 
   Result<std::unique_ptr<machine::Engine>> engine = machine::createEngine(options.engine);
   if (!engine) return engine.error();
@@ -53,6 +52,7 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
   host->defineServices();
   if (Status s = host->findEntryPoints(); !s) return s.error();
   if (Status s = host->connectServices(); !s) return s.error();
+  host->learnChainVariables();
   return host;
 }
 
@@ -109,6 +109,17 @@ double GaugeHost::variable(uint32_t token) const {
 }
 
 void GaugeHost::setVariable(uint32_t token, double value) { variables_[token] = value; }
+
+const std::map<uint32_t, ValueRange>& GaugeHost::modelRanges() {
+  static const std::map<uint32_t, ValueRange> ranges = {{layout::kLeverPositionVariable, kLeverPositionRange}};
+  return ranges;
+}
+
+std::optional<ValueRange> GaugeHost::variableRange(uint32_t token) const {
+  auto it = ranges_.find(token);
+  if (it == ranges_.end()) return std::nullopt;
+  return it->second;
+}
 
 Status GaugeHost::callRoutine(const std::string& routine, uint32_t address,
                               std::initializer_list<uint32_t> args) {

@@ -18,6 +18,7 @@
 #include "machine/service_call.h"
 #include "panel/module_records.h"
 #include "panel/picture.h"
+#include "panel/variable_ranges.h"
 #include "pe/pe_file.h"
 #include "support/result.h"
 
@@ -92,11 +93,17 @@ class GaugeHost {
   const ModuleEntryPoints& entryPoints() const { return entry_; }
   const std::string& name() const { return name_; }
 
-  // The host's variables by token. Unknown tokens are refused by the
-  // variable services.
+  // The host's variables by token: the ones its model drives (324 and 326),
+  // then each token the module names, learnt where the host meets it: in an
+  // axis of the element chain (at load, and again at install) and in a
+  // record handed to a variable service. A variable has a range where a moving image's axis or the model
+  // gives one (panel/variable_ranges.h), and takes any finite value otherwise.
   double variable(uint32_t token) const;
   void setVariable(uint32_t token, double value);
   bool knowsVariable(uint32_t token) const { return variables_.count(token) != 0; }
+  std::optional<ValueRange> variableRange(uint32_t token) const;
+  // The ranges the model gives its variables: the lever position's.
+  static const std::map<uint32_t, ValueRange>& modelRanges();
   const std::map<uint32_t, double>& variables() const { return variables_; }
   std::map<uint32_t, double>& variables() { return variables_; }
 
@@ -148,6 +155,14 @@ class GaugeHost {
   Status refreshAxisVariables();
   Status storeVariable(uint32_t moduleVar);
   Status storeVariable(const ModuleVarInfo& var);
+  // Makes `token` known (at 0) unless it is; a module that names too many is refused.
+  Status learnVariable(uint32_t token, const std::string& where);
+  // The tokens the elements' axes name, and the ranges of moving images' axes.
+  Status learnAxisVariables(const std::vector<const ElementInfo*>& elements);
+  // The same for the element chain as the records stand at load, so that a
+  // user may set those variables before the gauge starts. A chain that does
+  // not decode is left for the install to report.
+  void learnChainVariables();
 
   pe::PeFile file_;
   std::string name_;
@@ -155,6 +170,7 @@ class GaugeHost {
   ModuleEntryPoints entry_;
   PictureSource pictures_;
   std::map<uint32_t, double> variables_;
+  std::map<uint32_t, ValueRange> ranges_;
   ServiceLog log_;
   std::vector<KeyEvent> keyEvents_;
   std::vector<InstalledElement> elements_;

@@ -5,6 +5,7 @@
 
 #include "record_layout.h"
 #include "support/byte_reader.h"
+#include "panel/variable_ranges.h"
 #include "support/number_text.h"
 
 namespace gb::panel {
@@ -127,8 +128,7 @@ void PanelSession::applyKeyEvents(const std::vector<KeyEvent>& events, std::vect
   for (const KeyEvent& event : events) {
     sent_.push_back(event);
     log_.push_back(KeyEventEntry{event});
-    if (!model_.apply(event.id, event.value, changes))
-      note("  (the model has no use for event " + hex(event.id) + ")");
+    model_.apply(event.id, event.value, changes);  // other events are only logged
   }
 }
 
@@ -216,9 +216,13 @@ void PanelSession::setLeverTarget(double target) {
   logChanges(changes);
 }
 
+Status PanelSession::checkVariable(uint32_t token, double value) const {
+  if (!host_->knowsVariable(token)) return unknownVariable(token, host_->variables());
+  return checkVariableValue(token, value, host_->variableRange(token));
+}
+
 Status PanelSession::setVariable(uint32_t token, double value) {
-  if (!host_->knowsVariable(token))
-    return Error{"unknown host variable token " + std::to_string(token) + " (the bench models 318, 324 and 326)"};
+  if (Status s = checkVariable(token, value); !s) return s;
   std::vector<VariableChange> changes;
   double before = host_->variable(token);
   if (before != value || std::signbit(before) != std::signbit(value)) changes.push_back({token, before, value});

@@ -78,8 +78,11 @@ class PanelSession {
   // up to and including the next frame due, or all of it if none falls due.
   // advance(s) is advanceToFrame until nothing is left.
   Status advanceToFrame(double& left, const FrameObserver& onFrame = {});
-  // Sets a host variable as the user, at any time; unknown tokens are refused.
+  // Sets a host variable as the user, at any time. Refused for a token the
+  // session does not know yet (the module names most of its variables as it
+  // starts) and for a value outside the variable's range: checkVariable.
   Status setVariable(uint32_t token, double value);
+  Status checkVariable(uint32_t token, double value) const;
   // Where the lever position travels to, as a set event puts it: with an
   // instant rate it is there at once.
   void setLeverTarget(double target);

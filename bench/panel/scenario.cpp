@@ -40,8 +40,7 @@ Status number(const std::string& text, double& out) {
 
 Status readSet(const std::vector<std::string>& w, ScenarioStep& step) {
   if (Status s = token(w[1], step.token); !s) return s;
-  if (Status s = number(w[2], step.value); !s) return s;
-  return checkVariableValue(step.token, step.value);
+  return number(w[2], step.value);  // the session knows the variable and its range
 }
 
 Status readClick(const std::vector<std::string>& w, ScenarioStep& step) {
@@ -72,6 +71,15 @@ Status readRate(const std::vector<std::string>& w, ScenarioStep& step) {
 Status readFrame(const std::vector<std::string>& w, ScenarioStep& step) {
   step.name = w.back();
   return frameName(step.name);
+}
+
+Status readFrameWithin(const std::vector<std::string>& w, ScenarioStep& step) {
+  step.name = w[2];
+  if (Status s = frameName(step.name); !s) return s;
+  size_t pixels = 0;
+  if (!parseWholeNumber(w[4], pixels)) return Error{"'" + w[4] + "' is not a whole number of pixels"};
+  step.tolerance = pixels;
+  return Ok{};
 }
 
 Status readExpectVar(const std::vector<std::string>& w, ScenarioStep& step) {
@@ -108,6 +116,9 @@ constexpr StepForm kSteps[] = {
      readNothing},
     {K::ExpectFrame, "expect frame NAME", "expect frame lever-down",
      "the current frame equals the golden picture NAME.png", readFrame},
+    {K::ExpectFrame, "expect frame NAME within N", "expect frame lever-down within 20",
+     "the same, allowing N differing pixels at this step",
+     readFrameWithin},
 };
 
 bool literal(const std::string& word) {

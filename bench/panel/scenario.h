@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ struct ScenarioStep {
   uint32_t frames = 0;      // AdvanceFrames
   int x = 0, y = 0;         // Click
   std::string name;         // Frame, ExpectFrame
+  std::optional<size_t> tolerance;  // ExpectFrame ... within N: differing pixels allowed
   uint32_t eventId = 0;     // ExpectEvent
   uint32_t eventValue = 0;  // ExpectEvent
 };

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "panel/lockstep.h"
+#include "panel/variable_ranges.h"
 #include "support/number_text.h"
 
 namespace gb::panel {
@@ -77,7 +78,8 @@ Status expectation(const PanelSession& session, const ScenarioStep& step, size_t
   switch (step.kind) {
     case ScenarioStep::ExpectVar: {
       if (!session.host().knowsVariable(step.token))
-        return Error{"expect var " + std::to_string(step.token) + ": unknown host variable token"};
+        return Error{"expect var " + std::to_string(step.token) + ": " +
+                     unknownVariable(step.token, session.host().variables()).message};
       const double found = session.host().variable(step.token);
       if (found == step.value) return Ok{};
       return Error{"expected var " + std::to_string(step.token) + " to be " + formatNumber(step.value) + ", found " +

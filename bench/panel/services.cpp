@@ -1,6 +1,8 @@
 // The host services the module calls, each recorded in the service log.
 // Services never call back into the module: value callbacks and clicks are
 // run by the host between gauge routines.
+#include <cmath>
+
 #include "panel/gauge_host.h"
 #include "record_layout.h"
 #include "support/byte_reader.h"
@@ -61,10 +63,21 @@ Status GaugeHost::storeVariable(uint32_t moduleVar) {
   return storeVariable(*var);
 }
 
+// Far more variables than any gauge binds; the bound keeps a module that
+// names a new token every frame from growing the host's table without end.
+constexpr size_t kMaxVariables = 1024;
+
+Status GaugeHost::learnVariable(uint32_t token, const std::string& where) {
+  if (knowsVariable(token)) return Ok{};
+  if (variables_.size() >= kMaxVariables)
+    return Error{where + " names host variable token " + std::to_string(token) + ", past the host's " +
+                 std::to_string(kMaxVariables) + " variables"};
+  variables_.emplace(token, 0.0);
+  return Ok{};
+}
+
 Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
-  if (!knowsVariable(var.token))
-    return Error{std::string("record at ") + engine_->describeAddress(var.address) +
-                 " names unknown host variable token " + std::to_string(var.token)};
+  if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
   return engine_->writeF64(var.address + layout::ModuleVar::value, variable(var.token));
 }
 
@@ -117,6 +130,9 @@ Status GaugeHost::elementListInstall(uint32_t head) {
     if (Status s = engine_->writeU32(element.address + layout::ElementBody::image, *record); !s)
       return s;
   }
+  std::vector<const ElementInfo*> records;
+  for (const InstalledElement& element : installed) records.push_back(&element.record);
+  if (Status s = learnAxisVariables(records); !s) return s;
   elements_ = std::move(installed);
   return refreshAxisVariables();
 }
@@ -130,6 +146,34 @@ Status GaugeHost::reloadModule() {
   log_.clear();
   if (Status s = engine_->reloadImage(file_); !s) return s;
   return connectServices();
+}
+
+Status GaugeHost::learnAxisVariables(const std::vector<const ElementInfo*>& elements) {
+  // A moving image's axis gives its token a range, joined with any other
+  // axis's; the model's ranges stand as they are.
+  ranges_ = modelRanges();
+  for (const ElementInfo* element : elements)
+    for (const std::optional<AxisInfo>* axis : {&element->xAxis, &element->yAxis}) {
+      if (!*axis || (*axis)->variable.token == 0) continue;  // an unused axis
+      const uint32_t token = (*axis)->variable.token;
+      if (Status s = learnVariable(token, "axis at " + engine_->describeAddress((*axis)->address)); !s) return s;
+      if (element->kind != layout::kMovingImage || modelRanges().count(token)) continue;
+      const ValueRange range = axisRange((*axis)->min, (*axis)->max);
+      if (!std::isfinite(range.min) || !std::isfinite(range.max)) continue;
+      auto [it, fresh] = ranges_.emplace(token, range);
+      if (!fresh) it->second = joinRanges(it->second, range);
+    }
+  return Ok{};
+}
+
+void GaugeHost::learnChainVariables() {
+  Result<GaugeHeaderInfo> header = decodeGaugeHeader(*engine_, entry_.gaugeHeader);
+  if (!header || header->head == 0) return;
+  Result<std::vector<ElementInfo>> chain = decodeElementChain(*engine_, header->head);
+  if (!chain) return;
+  std::vector<const ElementInfo*> records;
+  for (const ElementInfo& element : *chain) records.push_back(&element);
+  (void)learnAxisVariables(records);
 }
 
 Status GaugeHost::elementListKill() {

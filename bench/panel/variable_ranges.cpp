@@ -1,14 +1,13 @@
 #include "panel/variable_ranges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "record_layout.h"
 #include "support/number_text.h"
 
 namespace gb::panel {
 
-namespace layout = quandel::layout;
 
 namespace {
 
@@ -22,26 +21,31 @@ std::string rangeText(const ValueRange& range) {
 
 }  // namespace
 
-bool modelledVariable(uint64_t token) {
-  return token == layout::kStripScrollVariable || token == layout::kArmFlagVariable ||
-         token == layout::kLeverPositionVariable;
+ValueRange axisRange(double min, double max) { return {std::min(min, max), std::max(min, max)}; }
+
+ValueRange joinRanges(const ValueRange& a, const ValueRange& b) {
+  return {std::min(a.min, b.min), std::max(a.max, b.max)};
 }
 
-std::optional<ValueRange> settableRange(uint32_t token) {
-  if (token == layout::kStripScrollVariable) return kStripScrollRange;
-  if (token == layout::kLeverPositionVariable) return kLeverPositionRange;
-  return std::nullopt;
-}
-
-Status checkVariableValue(uint64_t token, double value) {
-  if (!modelledVariable(token))
-    return Error{"unknown host variable token " + std::to_string(token) + " (the bench models 318, 324 and 326)"};
+Status checkVariableValue(uint32_t token, double value, const std::optional<ValueRange>& range) {
   if (!std::isfinite(value)) return Error{"variable " + std::to_string(token) + " takes finite values only"};
-  std::optional<ValueRange> range = settableRange(uint32_t(token));
   if (range && !within(*range, value))
     return Error{"variable " + std::to_string(token) + " takes values " + rangeText(*range) + ", not " +
                  formatNumber(value)};
   return Ok{};
+}
+
+Error unknownVariable(uint32_t token, const std::map<uint32_t, double>& known) {
+  // A gauge may name many: the line names the first few.
+  constexpr size_t kNamed = 16;
+  std::string names;
+  size_t named = 0;
+  for (const auto& [knownToken, value] : known) {
+    if (named++ == kNamed) break;
+    names += (names.empty() ? "" : ", ") + std::to_string(knownToken);
+  }
+  if (known.size() > kNamed) names += " and " + std::to_string(known.size() - kNamed) + " more";
+  return Error{"unknown host variable token " + std::to_string(token) + " (this gauge's variables: " + names + ")"};
 }
 
 Status checkLeverTarget(double target) {

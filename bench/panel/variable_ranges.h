@@ -1,12 +1,13 @@
-// The values a user may give the variables the bench models, the lever's
-// target and its travel rate: one rule for the command line, scenario
-// scripts and the viewer. 318 moves the strip and the pointer over
-// -16384..+16384, 326 is the lever position 0..16382; 324 takes any finite
-// value, since what the handle's callback makes of values other than 0 and 1
-// is worth seeing.
+// The values a user may give a session's host variables, the lever's target
+// and its travel rate: one rule for the command line, scenario scripts and
+// the viewer. A variable's range comes from the records that name it (a
+// moving image's axis gives its min and max) or from the host model (the
+// lever position 0..16382); a variable with no range takes any finite value,
+// since what a gauge makes of any value is worth seeing.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "support/result.h"
@@ -18,7 +19,6 @@ struct ValueRange {
   double max = 0;
 };
 
-inline constexpr ValueRange kStripScrollRange{-16384, 16384};
 inline constexpr ValueRange kLeverPositionRange{0, 16382};
 // A click's column and row, in gauge pixels: wide enough for any gauge and
 // for clicks beside it.
@@ -26,14 +26,17 @@ inline constexpr int kMaxClickOffset = 4096;
 // Units of 326 per second; 0 moves the lever at once.
 inline constexpr ValueRange kTravelRateRange{0, 1e7};
 
-// Whether the bench models `token` (318, 324, 326).
-bool modelledVariable(uint64_t token);
-// The range of a modelled variable; empty for one that takes any finite value.
-std::optional<ValueRange> settableRange(uint32_t token);
+// The range of a moving image's axis, whichever way round its min and max stand.
+ValueRange axisRange(double min, double max);
+// The smallest range holding both.
+ValueRange joinRanges(const ValueRange& a, const ValueRange& b);
 
 // Each error is one line naming the value and its range. Every value a user
-// gives passes here: script steps, --set and the viewer's API.
-Status checkVariableValue(uint64_t token, double value);
+// gives a variable passes here once the session knows the variable: script
+// steps, --set and the viewer's API. `range` empty: any finite value.
+Status checkVariableValue(uint32_t token, double value, const std::optional<ValueRange>& range);
+// "unknown host variable token 999 (this gauge's variables: 318, 324, 326)".
+Error unknownVariable(uint32_t token, const std::map<uint32_t, double>& known);
 Status checkLeverTarget(double target);
 Status checkTravelRate(double unitsPerSecond);
 Status checkClick(int64_t x, int64_t y);

@@ -1,5 +1,6 @@
 #include "render/picture_compare.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace gb::render {
@@ -13,8 +14,15 @@ bool samePixel(const Rgba& a, const Rgba& b) { return a == b || (a.a == 0 && b.a
 PictureDifference comparePictures(const RgbaImage& expected, const RgbaImage& actual) {
   if (expected.width != actual.width || expected.height != actual.height) return {false, 0};
   PictureDifference difference;
-  for (std::size_t i = 0; i < actual.pixels.size(); ++i)
-    if (!samePixel(expected.pixels[i], actual.pixels[i])) ++difference.pixels;
+  int left = actual.width, top = actual.height, right = -1, bottom = -1;
+  for (int row = 0; row < actual.height; ++row)
+    for (int col = 0; col < actual.width; ++col) {
+      if (samePixel(expected.at(row, col), actual.at(row, col))) continue;
+      ++difference.pixels;
+      left = std::min(left, col), right = std::max(right, col);
+      top = std::min(top, row), bottom = std::max(bottom, row);
+    }
+  if (difference.pixels) difference.box = {left, top, right - left + 1, bottom - top + 1};
   return difference;
 }
 

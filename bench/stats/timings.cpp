@@ -26,15 +26,17 @@ namespace {
 namespace layout = quandel::layout;
 
 // A session past install with the strip scrolled and the pointer moved, so
-// every element is placed and drawn somewhere other than at rest.
+// every element is placed and drawn somewhere other than at rest (where the
+// module names variable 318: another gauge is measured as it starts).
 Result<std::unique_ptr<panel::PanelSession>> openSession(const std::string& modulePath, machine::EngineKind engine) {
   panel::PanelSession::Options options;
   options.host.engine = engine;
   Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(modulePath, options);
   if (!session) return session.error();
   panel::PanelSession& s = **session;
-  if (Status st = s.setVariable(layout::kStripScrollVariable, 5000.0); !st) return st.error();
   if (Status st = s.start(); !st) return st.error();
+  if (s.host().knowsVariable(layout::kStripScrollVariable))
+    if (Status st = s.setVariable(layout::kStripScrollVariable, 5000.0); !st) return st.error();
   if (Result<panel::Frame> f = s.frame(); !f) return f.error();
   return session;
 }

@@ -17,6 +17,12 @@ std::string formatNumber(double value) {
   return ec == std::errc() ? std::string(text, end) : "?";
 }
 
+std::string formatSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  return text;
+}
+
 bool parseFiniteNumber(const std::string& text, double& value) {
   if (text.empty()) return false;
   // At most one sign, before the digits: "+-5" and "--5" are no numbers.

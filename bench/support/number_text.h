@@ -16,6 +16,10 @@ std::string hex(uint64_t value, int minDigits = 1);
 // "1.5", "4096", "-0": the shortest text that reads back as the same double.
 std::string formatNumber(double value);
 
+// "1.250": seconds of wall-clock time to the millisecond, as run times and
+// reports give them.
+std::string formatSeconds(double seconds);
+
 // A whole number written in full: decimal ("318", "-5" for signed types) or
 // hex after 0x ("0x13e"), with nothing before or after it and no sign after
 // the 0x.

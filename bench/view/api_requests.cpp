@@ -61,10 +61,9 @@ Result<VariableRequest> readVariable(const httplib::Request& request) {
   if (!body) return body.error();
   Result<int64_t> token = integerField(*body, "token", 0, UINT32_MAX);
   if (!token) return token.error();
-  if (!panel::modelledVariable(uint64_t(*token))) return panel::checkVariableValue(uint64_t(*token), 0).error();
   Result<double> value = numberField(*body, "value", -kAnyNumber, kAnyNumber);
   if (!value) return value.error();
-  if (Status range = panel::checkVariableValue(uint64_t(*token), *value); !range) return range.error();
+  // Whether the gauge has the variable, and the value its range, the session says.
   return VariableRequest{uint32_t(*token), *value};
 }
 

@@ -198,13 +198,16 @@ void LiveSession::load(bool keepVariables) {
   }
   panel::PanelSession& s = **opened;
   s.model().setRate(carriedRate_);
-  for (const auto& [token, value] : carried_)
-    if (s.host().knowsVariable(token)) (void)s.setVariable(token, value);
-  if (carriedTarget_) s.model().setTarget(*carriedTarget_);
   s.clearLog();
   session_ = std::move(*opened);
   log_.system(what + options_.path + (keepVariables && !carried_.empty() ? " (variables kept)" : ""), 0.0);
   if (Status started = s.start(); !started) return fault(started.error().message);
+  // The module names its variables as it starts; those it still has keep
+  // their values, in their ranges, before the first frame.
+  for (const auto& [token, value] : carried_)
+    if (s.checkVariable(token, value)) (void)s.setVariable(token, value);
+  if (carriedTarget_) s.model().setTarget(*carriedTarget_);
+  s.clearLog();
   Result<panel::Frame> first = s.frame();
   collectLog(false);
   if (!first) return fault(first.error().message);
@@ -274,6 +277,8 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
     if (session_) {
       s.time = session_->simulatedTime();
       s.variables = session_->host().variables();
+      for (const auto& [token, value] : s.variables)
+        if (std::optional<panel::ValueRange> range = session_->host().variableRange(token)) s.ranges[token] = *range;
       s.rate = session_->model().rate();
       s.target = session_->model().target();
       s.moving = session_->model().moving();
@@ -316,11 +321,15 @@ Result<ClickReport> LiveSession::clickArea(size_t index) {
   });
 }
 
+Status LiveSession::checkVariable(uint32_t token, double value) {
+  return onGaugeThread([&]() -> Status { return session_ ? session_->checkVariable(token, value) : Status(Ok{}); });
+}
+
 Status LiveSession::setVariable(uint32_t token, double value) {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
-    if (session_->host().knowsVariable(token))
-      record([&](panel::ScenarioRecording& r) { return r.set(token, value); });
+    if (Status s = session_->checkVariable(token, value); !s) return s;
+    record([&](panel::ScenarioRecording& r) { return r.set(token, value); });
     Status set = session_->setVariable(token, value);
     collectLog(false);
     if (!set) return set;

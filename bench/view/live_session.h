@@ -23,7 +23,7 @@
 
 #include "panel/panel_session.h"
 #include "panel/scenario_recording.h"
-#include "view/file_stamp.h"
+#include "support/file_stamp.h"
 #include "view/view_log.h"
 
 namespace gb::view {
@@ -48,6 +48,7 @@ struct SessionSnapshot {
   std::optional<panel::Box> parent;
   std::vector<AreaView> areas;
   std::map<uint32_t, double> variables;
+  std::map<uint32_t, panel::ValueRange> ranges;  // of the variables that have one
   double rate = 0.0;
   double target = 0.0;
   bool moving = false;
@@ -86,6 +87,9 @@ class LiveSession {
   // Clicks the middle of a mouse area's box, by its index in the list.
   Result<ClickReport> clickArea(size_t index);
   Status setVariable(uint32_t token, double value);
+  // Whether the loaded gauge has the variable and the value lies in its
+  // range: a refusal is the request's fault, not the session's state.
+  Status checkVariable(uint32_t token, double value);
   // Units of variable 326 per second; 0 moves the lever at once.
   Status setRate(double unitsPerSecond);
   // Where variable 326 travels to, as a set event would put it.

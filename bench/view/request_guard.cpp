@@ -14,8 +14,9 @@ struct Route {
 
 constexpr Route kRoutes[] = {
     {"/", true, false},
-    {"/view.css", true, false},
-    {"/view.js", true, false},
+    {"/app.js", true, false},
+    {"/style.css", true, false},
+    {"/api/constants", true, false},
     {"/api/state", true, false},
     {"/api/frame.png", true, false},
     {"/api/click", false, true},

@@ -1,6 +1,7 @@
 #include "view/state_json.h"
 
 #include "panel/speed_brake_model.h"
+#include "panel/variable_ranges.h"
 #include "support/number_text.h"
 #include "support/result.h"
 
@@ -68,6 +69,9 @@ json snapshotJson(const SessionSnapshot& s) {
   }
   json variables = json::object();
   for (const auto& [token, value] : s.variables) variables[std::to_string(token)] = value;
+  // The page lists the gauge's variables from here, a slider where there is a range.
+  json ranges = json::object();
+  for (const auto& [token, range] : s.ranges) ranges[std::to_string(token)] = {{"min", range.min}, {"max", range.max}};
   json log = json::array();
   for (const LogLine& line : s.log)
     log.push_back({{"seq", line.seq}, {"time", line.time}, {"kind", line.kind}, {"text", line.text}});
@@ -82,12 +86,20 @@ json snapshotJson(const SessionSnapshot& s) {
           {"parent", s.parent ? boxJson(*s.parent) : json(nullptr)},
           {"areas", areas},
           {"variables", variables},
+          {"variableRanges", ranges},
           {"model", {{"rate", s.rate}, {"target", s.target}, {"moving", s.moving}}},
           {"log", log},
           {"logNext", s.logNext},
           {"clicks", s.clicks},
           {"keyEvents", s.keyEvents},
           {"recording", {{"on", s.recording}, {"steps", s.recordedSteps}, {"saved", s.recordingSaved}}}};
+}
+
+json constantsJson() {
+  const auto range = [](const panel::ValueRange& r) { return json{{"min", r.min}, {"max", r.max}}; };
+  return {{"frameRate", panel::kFrameRate},
+          {"leverPosition", range(panel::kLeverPositionRange)},
+          {"travelRate", range(panel::kTravelRateRange)}};
 }
 
 json clickJson(const ClickReport& report) {

@@ -18,5 +18,9 @@ CursorLook cursorLook(int32_t code);
 
 nlohmann::json snapshotJson(const SessionSnapshot& snapshot);
 nlohmann::json clickJson(const ClickReport& report);
+// What the page shares with the bench: the frame rate and the ranges of the
+// lever model's values it lets the user set (a gauge's own variables come
+// with their ranges in the state).
+nlohmann::json constantsJson();
 
 }  // namespace gb::view

@@ -2,12 +2,12 @@
 
 #include <exception>
 
+#include "embedded/view_page.h"
 #include "record_layout.h"
 #include "render/compose.h"
 #include "view/api_guards.h"
 #include "view/api_requests.h"
 #include "view/frame_image.h"
-#include "view/page_assets.h"
 #include "view/request_body.h"
 #include "view/state_json.h"
 
@@ -23,9 +23,9 @@ constexpr const char* kPagePolicy =
 
 void sendOk(httplib::Response& response) { sendJson(response, {{"ok", true}}); }
 
-void sendAsset(httplib::Response& response, std::string_view content, const char* type) {
+void sendAsset(httplib::Response& response, std::string_view content, std::string_view type) {
   response.set_header("Content-Security-Policy", kPagePolicy);
-  response.set_content(std::string(content), type);
+  response.set_content(std::string(content), std::string(type));
 }
 
 // A request's JSON fields, or the 400 already sent.
@@ -53,14 +53,15 @@ std::string frameKey(const SessionSnapshot& s, bool overflow) {
 }  // namespace
 
 void installRoutes(httplib::Server& server, LiveSession& session) {
-  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    sendAsset(response, kPageHtml, "text/html; charset=utf-8");
-  });
-  server.Get("/view.css", [](const httplib::Request&, httplib::Response& response) {
-    sendAsset(response, kPageCss, "text/css; charset=utf-8");
-  });
-  server.Get("/view.js", [](const httplib::Request&, httplib::Response& response) {
-    sendAsset(response, kPageScript, "text/javascript; charset=utf-8");
+  for (const support::EmbeddedFile& file : kViewPage) {
+    const std::string path = file.name == "index.html" ? "/" : "/" + std::string(file.name);
+    server.Get(path, [&file](const httplib::Request&, httplib::Response& response) {
+      sendAsset(response, file.bytes, file.contentType);
+    });
+  }
+  server.Get("/api/constants", [](const httplib::Request& request, httplib::Response& response) {
+    if (Status query = checkQuery(request, {}); !query) return sendError(response, 400, query.error().message);
+    sendJson(response, constantsJson());
   });
 
   server.Get("/api/state", [&session](const httplib::Request& request, httplib::Response& response) {
@@ -122,6 +123,8 @@ void installRoutes(httplib::Server& server, LiveSession& session) {
   server.Post("/api/variable", [&session](const httplib::Request& request, httplib::Response& response) {
     VariableRequest variable;
     if (!take(readVariable(request), variable, response)) return;
+    if (Status known = session.checkVariable(variable.token, variable.value); !known)
+      return sendError(response, 400, known.error().message);
     if (Status set = session.setVariable(variable.token, variable.value); !set)
       return sendError(response, 409, set.error().message);
     sendOk(response);

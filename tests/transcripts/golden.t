@@ -6,3 +6,30 @@ the golden folder is refused, whatever the script's steps.
   gaugebench: g: the output folder is the golden folder; choose another with -o
   [1]
   $ ls g
+
+A frame that differs names the box of the changed pixels and leaves the
+golden picture, the frame and the difference beside each other at the run's
+scale; `within N` lets that one step allow N pixels.
+
+  $ printf 'click 20 120\nadvance 1\nexpect frame f\n' > t.txt
+  $ gaugebench play "$QUANDEL_GAU" t.txt --update-golden -o out | grep created
+  created t/f.png
+  $ printf 'click 20 120\nadvance 0.25\nexpect frame f\n' > t.txt
+  $ gaugebench play "$QUANDEL_GAU" t.txt -o out --scale 2 >/dev/null
+  gaugebench: t.txt:3: frame f differs from t/f.png in 2206 pixels within the 60 x 153 box at column 14, row 7; wrote out/f.expected.png, out/f.actual.png and out/f.diff.png
+  [1]
+  $ printf 'click 20 120\nadvance 0.25\nexpect frame f within 2206\n' > t.txt
+  $ gaugebench play "$QUANDEL_GAU" t.txt -o out >/dev/null
+
+`test` lists the golden pictures no step names, and removes them from the
+scenario's own folder when asked.
+
+  $ cp t/f.png t/old.png
+  $ gaugebench test "$QUANDEL_GAU" t.txt -o out
+  ok   t.txt (*) (glob)
+       obsolete golden t/old.png: no step names it (--remove-obsolete removes it)
+  1 passed, 0 failed
+  $ gaugebench test "$QUANDEL_GAU" t.txt -o out --remove-obsolete | sed -n 2p
+       removed obsolete golden t/old.png
+  $ ls t
+  f.png

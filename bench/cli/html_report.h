@@ -1,0 +1,31 @@
+// `test --report DIR`: a self-contained HTML report of a run, readable from
+// the folder alone (no network): DIR/index.html with its script and style
+// beside it, the run's data as DIR/report-data.js, and each scenario's
+// pictures (and, for a failed one, its animation) in a folder of its own.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/scenario_result.h"
+#include "support/result.h"
+
+namespace gb::cli {
+
+struct ReportSummary {
+  std::string module;
+  int scale = 1;
+  double seconds = 0.0;  // the whole run
+};
+
+// The folder of the `index`th scenario (0-based) inside the report:
+// "001-lever-tour". Numbered, so same-named scenarios do not share one.
+std::string reportFolderName(std::size_t index, const std::string& name);
+
+// Writes the page, its assets and the data; the pictures are already there
+// (the golden checks wrote them). A failed scenario's animation is copied in.
+Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
+                       const std::vector<ScenarioResult>& results);
+
+}  // namespace gb::cli

@@ -1,0 +1,50 @@
+The bench on a gauge other than quandel.gau: the trim test gauge
+(tests/fixtures/trim/). Its variables are the tokens it names and the two the
+speed-brake model drives; a token it does not name is refused with that list,
+and a value outside a moving image's axis is refused with the axis's range.
+
+  $ gaugebench render "$TRIM_GAU" --set 318=0 -o trim.png
+  gaugebench: --set 318=0: unknown host variable token 318 (this gauge's variables: 324, 326, 700, 701, 702, 703)
+  Run 'gaugebench render --help' for usage.
+  [2]
+
+  $ gaugebench render "$TRIM_GAU" --set 700=1001 -o trim.png
+  gaugebench: --set 700=1001: variable 700 takes values from 0 to 1000, not 1001
+  Run 'gaugebench render --help' for usage.
+  [2]
+
+  $ gaugebench render "$TRIM_GAU" --set 701=-99999.5 --set 703=1 -o trim.png && test -s trim.png
+
+Its key events are its own: the log shows them as they come, and no model
+changes a variable for them. Its handlers are named from the symbols beside it.
+
+  $ printf 'click 100 30\nexpect event 0x00010201 5\nclick 60 50\nexpect event none\nexpect var 326 0\n' > up.txt
+  $ gaugebench play "$TRIM_GAU" up.txt
+  playing up.txt on */trim.gau (glob)
+     1  click 100 30
+        area 2 (80,0 40x64): handler trim::TrimUp returned 0
+        key event 0x10201 5
+     2  expect event 0x00010201 5
+     3  click 60 50
+        area 4 (40,40 40x24): handler none returned 0
+     4  expect event none
+     5  expect var 326 0
+  all 5 steps passed
+
+A script's `set` with a token the gauge does not name fails at its line:
+
+  $ printf 'set 326 100\nset 318 5\n' > other.txt
+  $ gaugebench play "$TRIM_GAU" other.txt
+  playing other.txt on */trim.gau (glob)
+     1  set 326 100
+        var 326: 0 -> 100
+     2  set 318 5
+  gaugebench: other.txt:2: unknown host variable token 318 (this gauge's variables: 324, 326, 700, 701, 702, 703)
+  [1]
+
+Its scenarios pass against their golden frames:
+
+  $ gaugebench test "$TRIM_GAU" "$SOURCE_DIR/tests/fixtures/trim/scenarios" -o frames
+  ok   */tests/fixtures/trim/scenarios/trim-tour.txt (* s) (glob)
+  ok   */tests/fixtures/trim/scenarios/variable-ranges.txt (* s) (glob)
+  2 passed, 0 failed
