@@ -13,7 +13,6 @@
 #include "panel/element_placement.h"
 #include "panel/frame.h"
 #include "panel/mouse_layout.h"
-#include "panel/picture_blend.h"
 #include "record_layout.h"
 #include "render/compose.h"
 #include "render/overlay.h"
@@ -30,7 +29,6 @@ std::shared_ptr<const panel::Picture> makePicture(FuzzedDataProvider& input) {
   picture->height = input.ConsumeIntegralInRange(1, 256);
   picture->rgb.resize(size_t(picture->width) * size_t(picture->height));
   for (uint32_t& pixel : picture->rgb) pixel = input.ConsumeBool() ? 0 : input.ConsumeIntegral<uint32_t>() & 0xFFFFFF;
-  if (!panel::readyToBlend(*picture)) return nullptr;
   return picture;
 }
 

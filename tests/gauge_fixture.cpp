@@ -68,7 +68,7 @@ std::unique_ptr<gb::panel::PanelSession> openSession(double rate) {
 }
 
 GaugeRecords decodeRecords(const gb::panel::GaugeHost& host) {
-  const auto& m = host.machine();
+  const auto& m = host.engine();
   GaugeRecords records;
   records.linkage = expectOk(gb::panel::decodeLinkage(m, host.entryPoints().linkage));
   records.header = expectOk(gb::panel::decodeGaugeHeader(m, host.entryPoints().gaugeHeader));

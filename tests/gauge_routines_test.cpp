@@ -7,7 +7,7 @@
 #include "support/number_text.h"
 
 namespace layout = quandel::layout;
-using gb::panel::ServiceCall;
+using gb::machine::ServiceCall;
 using gb::panel::ServiceLog;
 
 namespace {
@@ -65,7 +65,7 @@ TEST_P(GaugeRoutines, InstallCallsInOrderWithThePictureReference) {
   ServiceLog log = install(0);
   ASSERT_EQ(log.size(), 4u);
   const uint32_t background = records.elements[0].address;
-  auto image = test::expectOk(host->machine().readU32(background + layout::ElementBody::image));
+  auto image = test::expectOk(host->engine().readU32(background + layout::ElementBody::image));
   ASSERT_NE(image, 0u) << "the host filled image during ElementListInstall";
   uint32_t varAddress = log[1].args.at(0);
   uint32_t mouseList = log[2].args.at(0);
@@ -74,7 +74,7 @@ TEST_P(GaugeRoutines, InstallCallsInOrderWithThePictureReference) {
   EXPECT_EQ(log[2], (ServiceCall{"MouseListInstall", {mouseList, gauge, image + 4}}));
   EXPECT_EQ(log[3], (ServiceCall{"MouseListRegister", {mouseList, gauge}}));
   // The variable is the arm flag, token 324.
-  auto var = test::expectOk(gb::panel::decodeModuleVar(host->machine(), varAddress));
+  auto var = test::expectOk(gb::panel::decodeModuleVar(host->engine(), varAddress));
   EXPECT_EQ(var.token, 324u);
   EXPECT_TRUE(host->mouseListRegistered());
 }
@@ -122,7 +122,7 @@ TEST_P(GaugeRoutines, EveryRoutineReadsTheHeadAfresh) {
   install();
   // The host may store another head through the header's elementList.
   const uint32_t other = records.elements[1].address;
-  ASSERT_TRUE(host->machine().writeU32(records.header.elementList, other).ok());
+  ASSERT_TRUE(host->engine().writeU32(records.header.elementList, other).ok());
   struct Case {
     std::function<gb::Status()> call;
     const char* service;
@@ -147,7 +147,7 @@ TEST_P(GaugeRoutines, EveryRoutineReadsTheHeadAfresh) {
 TEST_P(GaugeRoutines, QueryGoesThroughTheHeadersElementList) {
   // Point the header's elementList at another variable, holding the strip:
   // GaugeQuery follows it, the other routines read ElementListHead itself.
-  auto& m = host->machine();
+  auto& m = host->engine();
   const uint32_t strip = records.elements[1].address;
   const uint32_t variable = test::expectOk(m.allocate(4));
   ASSERT_TRUE(m.writeU32(variable, strip).ok());
@@ -161,7 +161,7 @@ TEST_P(GaugeRoutines, QueryGoesThroughTheHeadersElementList) {
 TEST_P(GaugeRoutines, ServiceTableIsReadAfreshAtEveryCall) {
   // A second table like the first, but whose draw slot holds the query
   // service: if GaugeDraw goes through it, the log says ElementListQuery.
-  auto& m = host->machine();
+  auto& m = host->engine();
   const uint32_t original = m.serviceTableAddress();
   auto table = test::expectOk(m.readBytes(original, 0x100));
   uint32_t copy = test::expectOk(m.allocate(0x100));
@@ -195,7 +195,7 @@ TEST_P(GaugeRoutines, UpdateRefreshesTheArmFlagAfterTheElementList) {
   const uint32_t armFlag = armFlagVar();
   host->setVariable(layout::kArmFlagVariable, 1.0);
   ASSERT_TRUE(host->gaugeUpdate().ok());
-  EXPECT_EQ(test::expectOk(host->machine().readF64(armFlag + layout::ModuleVar::value)), 1.0);
+  EXPECT_EQ(test::expectOk(host->engine().readF64(armFlag + layout::ModuleVar::value)), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, GaugeRoutines, testing::ValuesIn(test::kEngineBases), test::baseName);

@@ -10,7 +10,6 @@
 #include "panel/element_placement.h"
 #include "panel/frame.h"
 #include "panel/mouse_layout.h"
-#include "panel/picture_blend.h"
 #include "record_layout.h"
 #include "render/compose.h"
 
@@ -29,7 +28,6 @@ TEST(GeometryOverflow, ElementBoundsSaturate) {
   slider.yAxis = gb::panel::AxisInfo{};
   slider.yAxis->scale = 1.0;
   auto picture = std::make_shared<gb::panel::Picture>(gb::panel::Picture{0x1000, 2, 2, {1, 2, 3, 4}});
-  ASSERT_TRUE(gb::panel::readyToBlend(*picture).ok());
   const gb::panel::ElementPlacement placed = gb::panel::placeElement(slider, picture, nullptr, 1e6, -1e6);
   EXPECT_EQ(gb::panel::elementBounds(placed), (Box{INT_MAX, INT_MIN, 2, 2}));
 

@@ -31,7 +31,7 @@ class HandleCallback : public testing::TestWithParam<test::BaseCase> {
     ASSERT_TRUE(host->gaugeInstall(0).ok());
   }
   double evaluate(double position) {
-    EXPECT_TRUE(host->machine().writeF64(positionVar + layout::ModuleVar::value, position).ok());
+    EXPECT_TRUE(host->engine().writeF64(positionVar + layout::ModuleVar::value, position).ok());
     auto result = host->callValueCallback(callback, positionVar);
     EXPECT_TRUE(result.ok()) << result.error().message;
     return result.ok() ? *result : std::numeric_limits<double>::quiet_NaN();
@@ -79,13 +79,13 @@ TEST_P(HandleCallback, FollowsTheFlagAsLastStoredByUpdate) {
 
 TEST_P(HandleCallback, ChangesNoByteOfTheModule) {
   installWithArmFlag(1.0);
-  const auto& m = host->machine();
-  ASSERT_TRUE(host->machine().writeF64(positionVar + layout::ModuleVar::value, 0.0).ok());
+  const auto& m = host->engine();
+  ASSERT_TRUE(host->engine().writeF64(positionVar + layout::ModuleVar::value, 0.0).ok());
   auto before = test::expectOk(m.readBytes(m.moduleBase(), m.moduleSize()));
   for (double position : {0.0, 4096.0}) {
-    ASSERT_TRUE(host->machine().writeF64(positionVar + layout::ModuleVar::value, position).ok());
+    ASSERT_TRUE(host->engine().writeF64(positionVar + layout::ModuleVar::value, position).ok());
     ASSERT_TRUE(host->callValueCallback(callback, positionVar).ok());
-    ASSERT_TRUE(host->machine().writeF64(positionVar + layout::ModuleVar::value, 0.0).ok());
+    ASSERT_TRUE(host->engine().writeF64(positionVar + layout::ModuleVar::value, 0.0).ok());
     EXPECT_EQ(test::expectOk(m.readBytes(m.moduleBase(), m.moduleSize())), before);
   }
 }

@@ -28,7 +28,7 @@ class Lever : public testing::TestWithParam<test::BaseCase> {
     host = test::loadGauge(GetParam());
     ASSERT_TRUE(host);
     ASSERT_TRUE(host->gaugeInstall(0).ok());
-    auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->machine(), host->mouseList()));
+    auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->engine(), host->mouseList()));
     ASSERT_EQ(areas.size(), 6u);
     armToggle = areas[1].handler;
     stepUp = areas[2].handler;
@@ -51,7 +51,7 @@ class Lever : public testing::TestWithParam<test::BaseCase> {
 };
 
 TEST_P(Lever, MouseAreaList) {
-  auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->machine(), host->mouseList()));
+  auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->engine(), host->mouseList()));
   struct Row {
     uint32_t kind;
     int32_t x, y, width, height, cursor;
@@ -82,7 +82,7 @@ TEST_P(Lever, MouseAreaList) {
     EXPECT_EQ(a.handler, r.handler);
     EXPECT_EQ(a.userData, 0u);
   }
-  const auto& m = host->machine();
+  const auto& m = host->engine();
   for (uint32_t handler : {armToggle, stepUp, stepDown})
     EXPECT_TRUE(handler >= m.moduleBase() && handler - m.moduleBase() < m.moduleSize());
 }

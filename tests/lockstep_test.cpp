@@ -154,7 +154,7 @@ TEST(LockstepOnTwoEmulators, AgreesAndFindsAnInjectedDifference) {
   EXPECT_EQ(lockstep.check("frame").value_or("agree"), "agree");
   EXPECT_GT(lockstep.compared(), 0u);
 
-  ASSERT_TRUE(b->host().machine().writeU32(b->host().machine().writableRanges().at(0).first, 0xA5A5A5A5).ok());
+  ASSERT_TRUE(b->host().engine().writeU32(b->host().engine().writableRanges().at(0).first, 0xA5A5A5A5).ok());
   const std::string image = lockstep.check("poke").value_or("agree");
   EXPECT_EQ(image.rfind("divergence after call ", 0), 0u) << image;
   EXPECT_NE(image.find("(poke): byte at "), std::string::npos) << image;

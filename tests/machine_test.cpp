@@ -6,11 +6,13 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "fault_report.h"
 #include "gauge_fixture.h"
 #include "machine/host_area.h"
 #include "machine/engine.h"
+#include "machine/host_heap.h"
 #include "pe_builder.h"
 
 using gb::machine::Engine;
@@ -212,9 +214,9 @@ TEST(Machine, MapRefusals) {
     std::string expected;
   };
   const Case cases[] = {
-      {0x10000800, "machine: base 0x10000800 is not 4 KiB aligned"},
-      {0xFFFFF000, "machine: image of 0x3000 bytes does not fit at 0xfffff000 below 0x100000000"},
-      {HostArea::base, "machine: image at 0x100000 overlaps the host area 0x100000-0x310000"},
+      {0x10000800, "module base 0x10000800 is not 4 KiB aligned"},
+      {0xFFFFF000, "module image of 0x3000 bytes does not fit at 0xfffff000 below 0x100000000"},
+      {HostArea::base, "module image at 0x100000 overlaps the host area 0x100000-0x310000"},
   };
   for (const Case& c : cases) {
     gb::Status status = (*machine)->mapModule(file, c.base, "fixture.dll");
@@ -239,6 +241,41 @@ TEST(Machine, HostHeapReusesReleasedBlocks) {
     uint32_t block = test::expectOk(m.allocate(16));
     ASSERT_TRUE(m.release(block).ok());
   }
+}
+
+TEST(Machine, HostHeapRoundsAndRefusesWhatItCannotHold) {
+  gb::machine::HostHeap heap(0x1000, 64);
+  struct Case {
+    uint32_t size;
+    std::optional<uint32_t> address, blockSize;  // nullopt: refused
+  };
+  const Case cases[] = {
+      {0, 0x1000, 16},           // nothing still takes a block
+      {17, 0x1010, 32},          // whole 16-byte steps
+      {0xFFFFFFF8u, {}, {}},     // does not wrap round to a small block
+      {32, {}, {}},              // 16 bytes are left
+      {16, 0x1030, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    auto block = heap.allocate(c.size);
+    ASSERT_EQ(block.ok(), c.address.has_value());
+    if (!block) {
+      EXPECT_EQ(block.error().message, "host heap: exhausted allocating " + std::to_string(c.size) + " bytes");
+      continue;
+    }
+    EXPECT_EQ(block->address, *c.address);
+    EXPECT_EQ(block->size, *c.blockSize);
+    EXPECT_FALSE(block->reused);
+  }
+  auto refused = heap.release(0x1008);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "host heap: release of 0x1008, which it did not allocate");
+  ASSERT_TRUE(heap.release(0x1010).ok());
+  auto reused = heap.allocate(20);
+  ASSERT_TRUE(reused.ok());
+  EXPECT_EQ(reused->address, 0x1010u);
+  EXPECT_TRUE(reused->reused);
 }
 
 }  // namespace

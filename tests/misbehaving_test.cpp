@@ -34,7 +34,7 @@ struct Fixture {
 };
 
 std::string at(const gb::panel::GaugeHost& host, uint32_t offset) {
-  return host.machine().describeAddress(host.entryPoints().install + offset);
+  return host.engine().describeAddress(host.entryPoints().install + offset);
 }
 uint32_t install(const gb::panel::GaugeHost& host) { return host.entryPoints().install; }
 
@@ -71,7 +71,7 @@ const Fixture kFixtures[] = {
     {"picture_record_write",  // after ElementListInstall made the record
      [](const gb::panel::GaugeHost& h) {
        const uint32_t record = h.installedElements().at(0).pictureRecord;
-       return "GaugeInstall: write to read-only memory at " + h.machine().describeAddress(record + 4) + " at " +
+       return "GaugeInstall: write to read-only memory at " + h.engine().describeAddress(record + 4) + " at " +
               at(h, 0x17) + " (mov dword ptr [eax + 4], 0x100)" +
               test::registersLine({{"eax", record}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 0x17}});
      }},
@@ -101,8 +101,8 @@ const Fixture kFixtures[] = {
      }},
     {"no_access_section",  // .noacc is the image's third page
      [](const gb::panel::GaugeHost& h) {
-       const uint32_t word = h.machine().moduleBase() + 0x3000;
-       return "GaugeInstall: read of protected memory at " + h.machine().describeAddress(word) + " at " +
+       const uint32_t word = h.engine().moduleBase() + 0x3000;
+       return "GaugeInstall: read of protected memory at " + h.engine().describeAddress(word) + " at " +
               at(h, 0) + " (mov eax, dword ptr [" + gb::hex(word) + "])" +
               test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h)}});
      }},
@@ -137,8 +137,8 @@ TEST_P(Misbehaving, FaultIsReportedAndTheHostGoesOn) {
   }
   // Host memory the module tried to write is as the host left it.
   for (const auto& element : host.installedElements())
-    EXPECT_EQ(test::expectOk(host.machine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
-  EXPECT_EQ(test::expectOk(host.machine().readU32(HostArea::serviceTable + 0x90)),
+    EXPECT_EQ(test::expectOk(host.engine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
+  EXPECT_EQ(test::expectOk(host.engine().readU32(HostArea::serviceTable + 0x90)),
             HostArea::stubs + 0x90 / 4 * HostArea::stubSize);
 }
 
@@ -182,8 +182,8 @@ TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
     gb::Status installed = (*loaded)->gaugeInstall(0);
     ASSERT_FALSE(installed.ok());
-    ASSERT_TRUE((*loaded)->machine().lastFault());
-    emulated = (*loaded)->machine().lastFault()->kind;
+    ASSERT_TRUE((*loaded)->engine().lastFault());
+    emulated = (*loaded)->engine().lastFault()->kind;
     emulatedMessage = installed.error().message;
   }
   options.engine = gb::machine::EngineKind::Native;
@@ -195,8 +195,8 @@ TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     gb::Status installed = host.gaugeInstall(0);
     ASSERT_FALSE(installed.ok());
-    ASSERT_TRUE(host.machine().lastFault());
-    EXPECT_EQ(host.machine().lastFault()->kind, *emulated)
+    ASSERT_TRUE(host.engine().lastFault());
+    EXPECT_EQ(host.engine().lastFault()->kind, *emulated)
         << "native: " << installed.error().message << "\nemulated: " << emulatedMessage;
     // Where both engines know the same facts, the reports are identical.
     if (*emulated != gb::machine::Fault::Budget && *emulated != gb::machine::Fault::StackImbalance)
@@ -208,8 +208,8 @@ TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
     EXPECT_EQ(*entry, 1u);
   }
   for (const auto& element : host.installedElements())
-    EXPECT_EQ(test::expectOk(host.machine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
-  EXPECT_EQ(test::expectOk(host.machine().readU32(HostArea::serviceTable + 0x90)),
+    EXPECT_EQ(test::expectOk(host.engine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
+  EXPECT_EQ(test::expectOk(host.engine().readU32(HostArea::serviceTable + 0x90)),
             HostArea::stubs + 0x90 / 4 * HostArea::stubSize);
 }
 

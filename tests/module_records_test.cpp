@@ -24,7 +24,7 @@ class ModuleRecords : public testing::TestWithParam<test::BaseCase> {
     ASSERT_EQ(records.elements.size(), 4u);
   }
   bool inModule(uint32_t address) const {
-    const auto& m = host->machine();
+    const auto& m = host->engine();
     return address >= m.moduleBase() && address - m.moduleBase() < m.moduleSize();
   }
   const ElementInfo& element(size_t i) const { return records.elements[i]; }
@@ -39,7 +39,7 @@ bool allZero(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
 
 TEST_P(ModuleRecords, LoadsAtTheRequestedBase) {
   uint32_t expected = GetParam().base.value_or(host->file().imageBase);
-  EXPECT_EQ(host->machine().moduleBase(), expected);
+  EXPECT_EQ(host->engine().moduleBase(), expected);
 }
 
 TEST_P(ModuleRecords, LinkageNamesTheHooksAndOneGaugeHeader) {
@@ -66,10 +66,10 @@ TEST_P(ModuleRecords, ImportTableAsksForPanelServicesAndIsNullInTheFile) {
   EXPECT_EQ(gb::loadU32(&bytes[8]), 0u);
   EXPECT_EQ(gb::loadU32(&bytes[12]), 0u);
   // Loaded: the host has stored its service table.
-  auto entries = test::expectOk(gb::panel::decodeImportTable(host->machine(), host->entryPoints().importTable));
+  auto entries = test::expectOk(gb::panel::decodeImportTable(host->engine(), host->entryPoints().importTable));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].importId, 0x0Fu);
-  EXPECT_EQ(entries[0].tableAddress, host->machine().serviceTableAddress());
+  EXPECT_EQ(entries[0].tableAddress, host->engine().serviceTableAddress());
   EXPECT_EQ(entries[1].importId, 0u);
   EXPECT_EQ(entries[1].tableAddress, 0u);
 }
@@ -177,7 +177,7 @@ TEST_P(ModuleRecords, ThreeElementsShareOneFailureListOfOneRecord) {
   EXPECT_EQ(element(1).failures[0].key, 2u);
   EXPECT_EQ(element(1).failures[0].action, 0u);
   // 24 bytes: (2, 0), then 16 zero bytes.
-  auto bytes = test::expectOk(host->machine().readBytes(list, 24));
+  auto bytes = test::expectOk(host->engine().readBytes(list, 24));
   EXPECT_EQ(gb::loadU32(&bytes[0]), 2u);
   EXPECT_TRUE(allZero(bytes, 4, 24));
 }

@@ -60,7 +60,7 @@ TEST(PanelClicks, NoClicksReachTheGaugeAfterKill) {
   EXPECT_TRUE(session->host().log().empty()) << "no module code called a service";
   EXPECT_TRUE(session->log().empty()) << "no handler ran";
   EXPECT_EQ(session->host().variable(layout::kLeverPositionVariable), lever);
-  EXPECT_FALSE(session->started()) << "the click did not start the gauge again";
+  EXPECT_EQ(session->state(), PanelSession::State::Stopped) << "the click did not start the gauge again";
 }
 
 TEST(PanelClicks, WorkIsRefusedUnlessTheGaugeIsStarted) {
@@ -79,7 +79,7 @@ TEST(PanelClicks, WorkIsRefusedUnlessTheGaugeIsStarted) {
     auto advance = session.advance(0.5);
     ASSERT_FALSE(advance.ok());
     EXPECT_EQ(advance.error().message, "advance: " + why);
-    EXPECT_FALSE(session.started());
+    EXPECT_NE(session.state(), PanelSession::State::Started);
     EXPECT_EQ(session.simulatedTime(), 0.0) << "no time passed";
   };
   EXPECT_EQ(session.state(), PanelSession::State::Opened);

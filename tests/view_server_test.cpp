@@ -445,7 +445,7 @@ void writeModuleWithFaultingHandler(const fs::path& to) {
   auto layout = (*session)->mouseLayout();
   ASSERT_TRUE(layout) << layout.error().message;
   ASSERT_GE(layout->children.size(), 2u);
-  const uint32_t rva = layout->children[1].record.handler - (*session)->host().machine().moduleBase();
+  const uint32_t rva = layout->children[1].record.handler - (*session)->host().engine().moduleBase();
   auto file = gb::pe::loadPeFile(QUANDEL_GAU_PATH);
   ASSERT_TRUE(file) << file.error().message;
   std::optional<uint32_t> offset;

@@ -9,7 +9,8 @@
 #include "gauge_fixture.h"
 #include "machine/host_area.h"
 #include "machine/engine.h"
-#include "machine/write_report.h"
+#include "cli/image_write_text.h"
+#include "machine/image_write_summary.h"
 #include "panel/module_records.h"
 #include "panel/panel_session.h"
 #include "pe_builder.h"
@@ -74,7 +75,7 @@ TEST(WriteWatch, RecordsOnlyModuleStoresIntoTheImageWhileOn) {
   EXPECT_EQ(m->imageWrites(), kStoresSeen);
 
   ASSERT_TRUE(m->call("Stores", kCode, {}).ok());
-  EXPECT_EQ(gb::machine::describeImageWrites(*m),
+  EXPECT_EQ(gb::cli::formatImageWrites(gb::machine::summarizeImageWrites(*m)),
             "image writes: 4 stores into fixture.dll\n"
             "  fixture.dll+0x2004  4 bytes  by fixture.dll+0x1000  2 times\n"
             "  fixture.dll+0x2008  2 bytes  by fixture.dll+0x100a  2 times\n");
@@ -105,12 +106,13 @@ TEST(WriteWatch, NeedsAModule) {
   ASSERT_TRUE(m.ok());
   auto status = (*m)->watchImageWrites(true);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message, "machine: no module is mapped to watch");
+  EXPECT_EQ(status.error().message, "write watching: no module is mapped to watch");
 }
 
 // The real module over a long random run of clicks, frames, time, installs
 // and kills: the only stores into its image are the detent the stepping
-// handlers keep, one per step that moves it, holding the new detent.
+// handlers keep, one per step that moves it, holding the new detent (back
+// at its start after a restart, which loads the module anew).
 class ModuleWrites : public testing::TestWithParam<test::BaseCase> {};
 
 TEST_P(ModuleWrites, OnlyTheSteppingHandlersStoreOnlyTheDetent) {
@@ -120,7 +122,7 @@ TEST_P(ModuleWrites, OnlyTheSteppingHandlersStoreOnlyTheDetent) {
   auto opened = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, options);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   gb::panel::PanelSession& session = **opened;
-  Engine& m = session.host().machine();
+  Engine& m = session.host().engine();
   ASSERT_TRUE(m.watchImageWrites(true).ok());
   ASSERT_TRUE(session.start().ok());
   EXPECT_TRUE(m.imageWrites().empty()) << "load and start store nothing into the image";
@@ -168,6 +170,7 @@ TEST_P(ModuleWrites, OnlyTheSteppingHandlersStoreOnlyTheDetent) {
     } else {
       ASSERT_TRUE(session.stop().ok());
       ASSERT_TRUE(session.start().ok());
+      detent = 0;  // the module is loaded anew; loading it stores nothing it would report
       ++restarts;
     }
 

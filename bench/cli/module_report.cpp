@@ -21,7 +21,7 @@ Result<ModuleReport> buildModuleReport(const std::string& path, const std::strin
   if (!host) return host.error();
   report.host = std::move(*host);
   const panel::GaugeHost& h = *report.host;
-  const machine::Engine& m = h.machine();
+  const machine::Engine& m = h.engine();
   auto fail = [&](const Error& e) { return withContext(path, e); };
 
   const pe::Export* importTable = h.file().findExport("ImportTable");
@@ -50,7 +50,7 @@ Result<ModuleReport> buildModuleReport(const std::string& path, const std::strin
 }
 
 std::string formatReport(const ModuleReport& report) {
-  const machine::Engine& m = report.host->machine();
+  const machine::Engine& m = report.host->engine();
   const pe::PeFile& file = report.host->file();
   auto at = [&](uint32_t address) { return address ? m.describeAddress(address) : std::string("null"); };
   std::ostringstream out;
@@ -130,7 +130,7 @@ std::string formatReport(const ModuleReport& report) {
   }
 
   out << "\nGaugeInstall(0) called:\n";
-  for (const panel::ServiceCall& call : report.installCalls) {
+  for (const machine::ServiceCall& call : report.installCalls) {
     out << "  " << call.service << "(";
     for (size_t i = 0; i < call.args.size(); ++i)
       out << (i ? ", " : "") << (call.args[i] ? m.describeAddress(call.args[i]) : "0");
@@ -151,7 +151,7 @@ std::string formatReport(const ModuleReport& report) {
 }
 
 ordered_json reportJson(const ModuleReport& report) {
-  const machine::Engine& m = report.host->machine();
+  const machine::Engine& m = report.host->engine();
   const pe::PeFile& file = report.host->file();
   auto addr = [&](uint32_t address) -> ordered_json {
     if (!address) return nullptr;
@@ -217,7 +217,7 @@ ordered_json reportJson(const ModuleReport& report) {
     j["elements"].push_back(element);
   }
   j["installCalls"] = ordered_json::array();
-  for (const panel::ServiceCall& call : report.installCalls) {
+  for (const machine::ServiceCall& call : report.installCalls) {
     ordered_json where = ordered_json::array();
     for (uint32_t arg : call.args) where.push_back(arg ? m.describeAddress(arg) : "0");
     j["installCalls"].push_back({{"service", call.service}, {"args", call.args}, {"where", where}});

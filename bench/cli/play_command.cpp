@@ -1,12 +1,13 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "cli/scenario_run.h"
+#include "cli/image_write_text.h"
+#include "cli/script_play.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
 
-ScenarioRunOptions scenarioRunOptions(const PlayOptions& play, const std::string& script, const std::string& frameDir,
+ScriptPlayOptions scriptPlayOptions(const PlayOptions& play, const std::string& script, const std::string& frameDir,
                                       const std::string& goldenDir) {
   return {.module = play.path,
           .script = script,
@@ -26,9 +27,9 @@ ScenarioRunOptions scenarioRunOptions(const PlayOptions& play, const std::string
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   // The animation on standard output leaves the event log to the error stream.
   std::ostream& log = options.animation == kStandardOutput ? err : out;
-  ScenarioRunReport report =
-      runScenarioScript(scenarioRunOptions(options, options.script, options.frameDir, options.goldenDir), log);
-  log << report.writeReport;
+  ScriptPlayReport report =
+      playScript(scriptPlayOptions(options, options.script, options.frameDir, options.goldenDir), log);
+  if (report.imageWrites) log << formatImageWrites(*report.imageWrites);
   for (const std::string& note : report.goldenNotes) log << note << "\n";
   if (report.divergence) {
     err << *report.divergence << "\n";

@@ -2,7 +2,8 @@
 
 #include "cli/commands.h"
 #include "cli/variable_settings.h"
-#include "machine/write_report.h"
+#include "cli/image_write_text.h"
+#include "machine/image_write_summary.h"
 #include "panel/panel_session.h"
 #include "render/compose.h"
 #include "render/overlay.h"
@@ -38,7 +39,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   if (!session) return fail(session.error().message);
   panel::PanelSession& s = **session;
   if (options.watchWrites)
-    if (Status status = s.host().machine().watchImageWrites(true); !status) return fail(status.error().message);
+    if (Status status = s.host().engine().watchImageWrites(true); !status) return fail(status.error().message);
   // The module names its variables as it starts; the settings go in before the first frame.
   if (Status status = s.start(); !status) return fail(status.error().message);
   for (size_t i = 0; i < settings.size(); ++i)
@@ -61,7 +62,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     render::drawMouseAreas(image, *layout, options.scale, composition.originX, composition.originY);
   }
   if (Status status = render::writePng(image, options.output, {options.path}); !status) return fail(status.error().message);
-  if (options.watchWrites) out << machine::describeImageWrites(s.host().machine());
+  if (options.watchWrites) out << formatImageWrites(machine::summarizeImageWrites(s.host().engine()));
   return 0;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/golden_frames.h"
-#include "cli/scenario_run.h"
+#include "cli/script_play.h"
 
 namespace gb::cli {
 

@@ -16,7 +16,7 @@
 #include "cli/junit_report.h"
 #include "cli/output_paths.h"
 #include "cli/html_report.h"
-#include "cli/scenario_run.h"
+#include "cli/script_play.h"
 #include "cli/test_suite.h"
 #include "support/file_stamp.h"
 #include "support/number_text.h"
@@ -175,14 +175,14 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
       if (!fresh && !play.goldenDir.empty())
         return fail(script + ": " + other->second + " is also named '" + *name + "'; their golden folders (" +
                     (fs::path(play.goldenDir) / *name).string() + ") would clash");
-      if (!fresh && scenarioWritesFrames(script) && scenarioWritesFrames(other->second))
+      if (!fresh && scriptWritesFrames(script) && scriptWritesFrames(other->second))
         return fail(script + ": " + other->second + " is also named '" + *name + "', and both write frames into " +
                     (fs::path(play.frameDir) / *name).string() + "; give one of them another name");
       if (!fresh && !options.animationDir.empty())
         return fail(script + ": " + other->second + " is also named '" + *name + "'; their animations (" +
                     (fs::path(options.animationDir) / (*name + ".webp")).string() + ") would clash");
     }
-    ScenarioRunOptions run = scenarioRunOptions(
+    ScriptPlayOptions run = scriptPlayOptions(
         play, script, several ? (fs::path(play.frameDir) / *name).string() : play.frameDir,
         play.goldenDir.empty() ? "" : several ? (fs::path(play.goldenDir) / *name).string() : play.goldenDir);
     run.animation.clear();

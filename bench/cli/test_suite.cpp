@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/bounded_text.h"
+#include "cli/image_write_text.h"
 #include "cli/obsolete_goldens.h"
 #include "support/number_text.h"
 
@@ -30,7 +31,7 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
   // between two, the next one before it starts), which is reported as
   // interrupted, and the suite with it.
   for (PlannedScenario& scenario : planned) {
-    ScenarioRunOptions& run = scenario.run;
+    ScriptPlayOptions& run = scenario.run;
     if (int signal = interruption.signal()) {
       // Arrived between two scenarios: the next is the one interrupted.
       ScenarioResult stopped{.name = fs::path(run.script).stem().string(), .file = run.script};
@@ -51,7 +52,7 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
     };
     BoundedText kept(kMaxKeptLog);
     std::ostream log(&kept);  // the event log is play's business; the reports keep it
-    ScenarioRunReport report = runScenarioScript(run, log);
+    ScriptPlayReport report = playScript(run, log);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     ScenarioResult result{.name = fs::path(run.script).stem().string(),
@@ -77,8 +78,7 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
     }
     if (!report.animationNote.empty()) result.notes.push_back(report.animationNote);
     for (const std::string& note : result.notes) progress << "     " << note << "\n";
-    std::istringstream writes(report.writeReport);
-    for (std::string line; std::getline(writes, line);) progress << "     " << line << "\n";
+    if (report.imageWrites) progress << formatImageWrites(*report.imageWrites, "     ");
     progress.flush();  // each scenario's lines as it ends, also into a pipe
     result.log = kept.text();
     for (const FrameCheck& check : report.checks)

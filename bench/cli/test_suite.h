@@ -11,13 +11,13 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/scenario_result.h"
-#include "cli/scenario_run.h"
+#include "cli/script_play.h"
 
 namespace gb::cli {
 
 // A scenario as planned before the first one runs.
 struct PlannedScenario {
-  ScenarioRunOptions run;
+  ScriptPlayOptions run;
   std::string goldenDir;   // where its golden pictures are
   bool ownGoldens = true;  // that folder holds this scenario's goldens alone
 };

@@ -13,13 +13,7 @@
 namespace gb::machine {
 namespace {
 
-std::string words(const std::vector<uint32_t>& values) {
-  std::string text = "(";
-  for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + hex(values[i]);
-  return text + ")";
-}
-
-std::string service(const RecordedService& s) { return s.name + words(s.args); }
+std::string callText(const CallRecord& r) { return formatServiceCall({r.routine, r.args}); }
 
 std::string doubleText(uint64_t bits) {
   char text[64];
@@ -41,16 +35,16 @@ std::optional<std::string> firstDifference(const CallRecord& a, const CallRecord
     return what + " " + x + " on " + first + ", " + y + " on " + second;
   };
   if (a.routine != b.routine || a.address != b.address || a.args != b.args)
-    return differ("call", a.routine + words(a.args), b.routine + words(b.args));
+    return differ("call", callText(a), callText(b));
   if (a.fault.has_value() != b.fault.has_value() || (a.fault && *a.fault != *b.fault))
     return differ("outcome", outcomeText(a), outcomeText(b));
   const size_t common = std::min(a.services.size(), b.services.size());
   for (size_t i = 0; i < common; ++i)
     if (a.services[i] != b.services[i])
-      return differ("service call " + std::to_string(i + 1), service(a.services[i]), service(b.services[i]));
+      return differ("service call " + std::to_string(i + 1), formatServiceCall(a.services[i]), formatServiceCall(b.services[i]));
   if (a.services.size() != b.services.size()) {
     auto nth = [&](const CallRecord& r) {
-      return r.services.size() > common ? service(r.services[common]) : std::string("no call");
+      return r.services.size() > common ? formatServiceCall(r.services[common]) : std::string("no call");
     };
     return differ("service call " + std::to_string(common + 1), nth(a), nth(b));
   }

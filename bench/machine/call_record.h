@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "machine/fault.h"
+#include "machine/service_call.h"
 
 namespace gb::machine {
-
-struct RecordedService {
-  std::string name;
-  std::vector<uint32_t> args;
-  bool operator==(const RecordedService&) const = default;
-};
 
 // The state a routine left behind at its return to the sentinel, as both
 // engines can read it: the registers stdcall says it must preserve, the
@@ -47,7 +42,7 @@ struct CallRecord {
   uint64_t st0Bits = 0;  // only when returnsDouble
   std::optional<Fault::Kind> fault;
   std::string error;  // the report, when the call did not return
-  std::vector<RecordedService> services;
+  std::vector<ServiceCall> services;
   std::optional<ReturnedState> returned;  // unset when the call never came back
 };
 

@@ -25,6 +25,7 @@
 
 #include "machine/call_record.h"
 #include "machine/fault.h"
+#include "machine/host_heap.h"
 #include "pe/pe_file.h"
 #include "pe/symbols.h"
 #include "support/result.h"
@@ -103,6 +104,10 @@ class Engine {
   uint32_t moduleBase() const { return moduleBase_; }
   uint32_t moduleSize() const { return moduleSize_; }
   const std::string& moduleName() const { return moduleName_; }
+  // Writes the module's image over itself as `file` lays it out at the
+  // module's base: every store module code made since is gone, as in a
+  // fresh load. `file` is the one mapModule mapped.
+  Status reloadImage(const pe::PeFile& file);
   // The image's writable sections, [start, end) each, ascending.
   const std::vector<std::pair<uint32_t, uint32_t>>& writableRanges() const { return writableRanges_; }
 
@@ -111,7 +116,8 @@ class Engine {
   void defineService(uint32_t slotOffset, std::string name, unsigned argCount, Service service);
   uint32_t serviceTableAddress() const;
 
-  // Host heap for records the host builds in the module's memory.
+  // Host heap for records the host builds in the module's memory; a block
+  // handed out again is zeroed.
   Result<uint32_t> allocate(uint32_t size);
   Status release(uint32_t address);
 
@@ -119,6 +125,8 @@ class Engine {
   // but refuses unmapped addresses.
   virtual Status read(uint32_t address, std::span<uint8_t> out) const = 0;
   virtual Status write(uint32_t address, std::span<const uint8_t> bytes) = 0;
+  // Typed access in pairs: what the host writes as a double it can read
+  // back as one.
   Result<uint32_t> readU32(uint32_t address) const;
   Result<double> readF64(uint32_t address) const;
   Result<std::vector<uint8_t>> readBytes(uint32_t address, uint32_t size) const;
@@ -131,7 +139,8 @@ class Engine {
                            Returns returns = Returns::Int32);
   // While set, every call ends by handing its record to `recorder`.
   void setCallRecorder(std::function<void(CallRecord)> recorder) { recorder_ = std::move(recorder); }
-  // What stopped the last call, if it did not return (engine-neutral).
+  // What stopped the last call, if it did not return: the fault's kind as
+  // a value, for callers that tell faults apart without reading reports.
   const std::optional<Fault>& lastFault() const { return fault_; }
 
   // Budgets: an engine that counts instructions stops a call after that
@@ -159,10 +168,12 @@ class Engine {
   virtual bool watchingImageWrites() const { return false; }
   const std::vector<ImageWrite>& imageWrites() const { return imageWrites_; }
   uint64_t droppedImageWrites() const { return droppedImageWrites_; }
+  // Drops the records kept so far, so that a caller watching in phases (a
+  // click at a time) sees each phase's stores alone.
   void clearImageWrites();
 
  protected:
-  Engine() = default;
+  Engine();
   struct ServiceSlot {
     std::string name;
     unsigned argCount = 0;
@@ -210,11 +221,9 @@ class Engine {
   std::map<uint32_t, ServiceSlot> services_;  // by slot offset
   std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
   std::function<void(CallRecord)> recorder_;
-  std::vector<RecordedService> servicesSeen_;
+  std::vector<ServiceCall> servicesSeen_;
   std::optional<ReturnedState> returned_;  // of the call being recorded, once it came back
-  std::map<uint32_t, uint32_t> allocations_;  // address -> size
-  std::map<uint32_t, uint32_t> freeBlocks_;   // address -> size
-  uint32_t heapNext_ = 0;
+  HostHeap heap_;
 };
 
 // A new engine of `kind`, with its host area mapped and no module.

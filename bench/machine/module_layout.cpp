@@ -23,13 +23,13 @@ uint8_t sectionAccess(const pe::Section& section) {
 }
 
 Result<ModuleLayout> layOutModule(const pe::PeFile& file, uint32_t base, uint64_t addressLimit) {
-  if (base % kPage != 0) return Error{"machine: base " + hex(base) + " is not 4 KiB aligned"};
+  if (base % kPage != 0) return Error{"module base " + hex(base) + " is not 4 KiB aligned"};
   const uint64_t size = pageUp(file.sizeOfImage);
   if (size == 0 || uint64_t(base) + size > addressLimit)
-    return Error{"machine: image of " + hex(file.sizeOfImage) + " bytes does not fit at " + hex(base) +
+    return Error{"module image of " + hex(file.sizeOfImage) + " bytes does not fit at " + hex(base) +
                  " below " + hex(addressLimit)};
   if (HostArea::contains(base, size))
-    return Error{"machine: image at " + hex(base) + " overlaps the host area " + hex(HostArea::base) + "-" +
+    return Error{"module image at " + hex(base) + " overlaps the host area " + hex(HostArea::base) + "-" +
                  hex(HostArea::end)};
 
   ModuleLayout layout;

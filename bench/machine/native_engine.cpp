@@ -117,7 +117,7 @@ Status NativeEngine::setupHostArea() {
 }
 
 Status NativeEngine::mapModule(const pe::PeFile& file, uint32_t base, std::string name) {
-  if (moduleSize() != 0) return Error{"machine: a module is already mapped"};
+  if (moduleSize() != 0) return Error{"native engine: a module is already mapped"};
   Result<ModuleLayout> layout = layOutModule(file, base, kMappingLimit);
   if (!layout) return layout.error();
   std::vector<std::pair<uint32_t, uint32_t>> mapped;
@@ -148,7 +148,7 @@ Result<std::vector<std::map<uint32_t, NativeEngine::Region>::const_iterator>> Na
   while (from < to) {
     auto it = regions_.upper_bound(uint32_t(from));
     if (it == regions_.begin() || std::prev(it)->second.end <= from)
-      return Error{std::string("machine: cannot ") + verb + " " + std::to_string(size) + " bytes at " +
+      return Error{std::string("cannot ") + verb + " " + std::to_string(size) + " bytes at " +
                    describeAddress(address)};
     --it;
     covering.push_back(it);

@@ -25,7 +25,7 @@ Status UnicornEngine::installHooks() {
       }),
       this, uint64_t(HostArea::stubs),
       uint64_t(HostArea::stubs) + HostArea::serviceSlots * HostArea::stubSize - 1);
-  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook the stubs: ") + uc_strerror(err)};
+  if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook the stubs: ") + uc_strerror(err)};
   err = uc_hook_add(
       uc_, &hook, UC_HOOK_MEM_INVALID,
       reinterpret_cast<void*>(+[](uc_engine*, uc_mem_type type, uint64_t address, int size,
@@ -34,7 +34,7 @@ Status UnicornEngine::installHooks() {
         return false;
       }),
       this, 1, 0);
-  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook faults: ") + uc_strerror(err)};
+  if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook faults: ") + uc_strerror(err)};
   // Processor exceptions the module's code raises: division errors,
   // undefined opcodes, general-protection faults (privileged instructions).
   err = uc_hook_add(
@@ -56,7 +56,7 @@ Status UnicornEngine::installHooks() {
         uc_emu_stop(uc);
       }),
       this, 1, 0);
-  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook exceptions: ") + uc_strerror(err)};
+  if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook exceptions: ") + uc_strerror(err)};
   // A call ends when it returns to the sentinel: this hook stops the machine
   // there, before its `hlt`. Unicorn drops the code it translated at a
   // call's end address after every call, and its translation buffer grows
@@ -66,7 +66,7 @@ Status UnicornEngine::installHooks() {
       uc_, &hook, UC_HOOK_CODE,
       reinterpret_cast<void*>(+[](uc_engine* uc, uint64_t, uint32_t, void*) { uc_emu_stop(uc); }), this,
       uint64_t(HostArea::sentinel), uint64_t(HostArea::sentinel));
-  if (err != UC_ERR_OK) return Error{std::string("machine: cannot hook the sentinel: ") + uc_strerror(err)};
+  if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook the sentinel: ") + uc_strerror(err)};
   return Ok{};
 }
 
@@ -117,7 +117,7 @@ Status UnicornEngine::resetCpuState(uint32_t esp) {
   if (uc_reg_write(uc_, UC_X86_REG_ESP, &esp) || uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags) ||
       uc_reg_write(uc_, UC_X86_REG_FPCW, &control) || uc_reg_write(uc_, UC_X86_REG_FPTAG, &tags) ||
       uc_reg_write(uc_, UC_X86_REG_FPSW, &status) || uc_reg_write(uc_, UC_X86_REG_MXCSR, &mxcsr))
-    return Error{"machine: cannot reset the CPU state"};
+    return Error{"unicorn engine: cannot reset the CPU state"};
   return Ok{};
 }
 
@@ -137,7 +137,7 @@ Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t 
     // The emulator keeps the exception it stopped at as pending and would
     // turn the next one into a double fault: start again from the state
     // saved when it was opened.
-    if (uc_context_restore(uc_, cleanState_) != UC_ERR_OK) return Error{"machine: cannot reset the CPU"};
+    if (uc_context_restore(uc_, cleanState_) != UC_ERR_OK) return Error{"unicorn engine: cannot reset the CPU"};
     exceptionRaised_ = false;
   }
   if (Status s = resetCpuState(stackAtEntry); !s) return s.error();

@@ -25,15 +25,15 @@ uint32_t unicornProtection(uint8_t access) {
 }  // namespace
 
 Result<std::unique_ptr<Engine>> UnicornEngine::create() {
-  std::unique_ptr<UnicornEngine> machine(new UnicornEngine());
-  uc_err err = uc_open(UC_ARCH_X86, UC_MODE_32, &machine->uc_);
-  if (err != UC_ERR_OK) return unicornError("machine: cannot open the emulator", err);
-  if (Status s = machine->mapHostArea(); !s) return s.error();
-  if (Status s = machine->installHooks(); !s) return s.error();
-  if (uc_context_alloc(machine->uc_, &machine->cleanState_) != UC_ERR_OK ||
-      uc_context_save(machine->uc_, machine->cleanState_) != UC_ERR_OK)
-    return Error{"machine: cannot save the emulator's initial state"};
-  return std::unique_ptr<Engine>(std::move(machine));
+  std::unique_ptr<UnicornEngine> engine(new UnicornEngine());
+  uc_err err = uc_open(UC_ARCH_X86, UC_MODE_32, &engine->uc_);
+  if (err != UC_ERR_OK) return unicornError("unicorn engine: cannot open the emulator", err);
+  if (Status s = engine->mapHostArea(); !s) return s.error();
+  if (Status s = engine->installHooks(); !s) return s.error();
+  if (uc_context_alloc(engine->uc_, &engine->cleanState_) != UC_ERR_OK ||
+      uc_context_save(engine->uc_, engine->cleanState_) != UC_ERR_OK)
+    return Error{"unicorn engine: cannot save the emulator's initial state"};
+  return std::unique_ptr<Engine>(std::move(engine));
 }
 
 UnicornEngine::~UnicornEngine() {
@@ -55,7 +55,7 @@ Status UnicornEngine::mapHostArea() {
   };
   for (const Part& part : parts) {
     uc_err err = uc_mem_map(uc_, part.start, part.end - part.start, part.prot);
-    if (err != UC_ERR_OK) return unicornError("machine: cannot map the host area", err);
+    if (err != UC_ERR_OK) return unicornError("unicorn engine: cannot map the host area", err);
   }
   // Every slot points at its own stub; the stub's `ret N` is written when a
   // service is defined, until then it is a `hlt` that the trap hook reports.
@@ -69,19 +69,19 @@ Status UnicornEngine::mapHostArea() {
   if (uc_mem_write(uc_, HostArea::serviceTable, table.data(), table.size()) ||
       uc_mem_write(uc_, HostArea::stubs, stubs.data(), stubs.size()) ||
       uc_mem_write(uc_, HostArea::sentinel, &hlt, 1))
-    return Error{"machine: cannot write the host area"};
+    return Error{"unicorn engine: cannot write the host area"};
   return Ok{};
 }
 
 Status UnicornEngine::mapModule(const pe::PeFile& file, uint32_t base, std::string name) {
-  if (moduleSize() != 0) return Error{"machine: a module is already mapped"};
+  if (moduleSize() != 0) return Error{"unicorn engine: a module is already mapped"};
   Result<ModuleLayout> layout = layOutModule(file, base, 0x100000000ull);
   if (!layout) return layout.error();
   for (const ImageRegion& region : layout->regions) {
     uc_err err = uc_mem_map(uc_, region.start, region.end - region.start, unicornProtection(region.access));
-    if (err != UC_ERR_OK) return unicornError("machine: cannot map " + name + " at " + hex(region.start), err);
+    if (err != UC_ERR_OK) return unicornError("unicorn engine: cannot map " + name + " at " + hex(region.start), err);
     err = uc_mem_write(uc_, region.start, layout->image.data() + (region.start - base), region.end - region.start);
-    if (err != UC_ERR_OK) return unicornError("machine: cannot load " + name, err);
+    if (err != UC_ERR_OK) return unicornError("unicorn engine: cannot load " + name, err);
   }
   const uint64_t size = layout->image.size();
   recordModule(base, uint32_t(size), std::move(name), file);
@@ -93,7 +93,7 @@ Status UnicornEngine::mapModule(const pe::PeFile& file, uint32_t base, std::stri
         static_cast<UnicornEngine*>(self)->onModuleInstruction(address);
       }),
       this, uint64_t(base), uint64_t(base) + size - 1);
-  if (err != UC_ERR_OK) return unicornError("machine: cannot hook the image", err);
+  if (err != UC_ERR_OK) return unicornError("unicorn engine: cannot hook the image", err);
   return Ok{};
 }
 
@@ -106,13 +106,13 @@ void UnicornEngine::installStub(uint32_t slotOffset, unsigned argCount) {
 
 Status UnicornEngine::read(uint32_t address, std::span<uint8_t> out) const {
   if (!out.empty() && uc_mem_read(uc_, address, out.data(), out.size()) != UC_ERR_OK)
-    return Error{"machine: cannot read " + std::to_string(out.size()) + " bytes at " + describeAddress(address)};
+    return Error{"cannot read " + std::to_string(out.size()) + " bytes at " + describeAddress(address)};
   return Ok{};
 }
 
 Status UnicornEngine::write(uint32_t address, std::span<const uint8_t> bytes) {
   if (!bytes.empty() && uc_mem_write(uc_, address, bytes.data(), bytes.size()) != UC_ERR_OK)
-    return Error{"machine: cannot write " + std::to_string(bytes.size()) + " bytes at " +
+    return Error{"cannot write " + std::to_string(bytes.size()) + " bytes at " +
                  describeAddress(address)};
   return Ok{};
 }

@@ -9,8 +9,8 @@ namespace gb::machine {
 
 Status UnicornEngine::watchImageWrites(bool on) {
   if (on == watchingImageWrites()) return Ok{};
-  if (moduleSize() == 0) return Error{"machine: no module is mapped to watch"};
-  if (inCall_) return Error{"machine: write watching cannot change during a call"};
+  if (moduleSize() == 0) return Error{"write watching: no module is mapped to watch"};
+  if (inCall_) return Error{"write watching: cannot change during a call"};
   uc_err err;
   if (on) {
     uc_hook hook = 0;
@@ -22,17 +22,17 @@ Status UnicornEngine::watchImageWrites(bool on) {
         }),
         this, uint64_t(moduleBase()), uint64_t(moduleBase()) + moduleSize() - 1);
     if (err != UC_ERR_OK)
-      return Error{std::string("machine: cannot watch image writes: ") + uc_strerror(err)};
+      return Error{std::string("write watching: cannot start: ") + uc_strerror(err)};
     writeHook_ = hook;
   } else {
     err = uc_hook_del(uc_, writeHook_);
     if (err != UC_ERR_OK)
-      return Error{std::string("machine: cannot stop watching image writes: ") + uc_strerror(err)};
+      return Error{std::string("write watching: cannot stop: ") + uc_strerror(err)};
     writeHook_ = 0;
   }
   err = uc_ctl_remove_cache(uc_, uint64_t(moduleBase()), uint64_t(moduleBase()) + moduleSize());
   if (err != UC_ERR_OK)
-    return Error{std::string("machine: cannot drop the image's translations: ") + uc_strerror(err)};
+    return Error{std::string("write watching: cannot drop the image's translations: ") + uc_strerror(err)};
   return Ok{};
 }
 

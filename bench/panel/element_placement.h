@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "panel/box.h"
-#include "panel/gauge_host.h"
+#include "panel/picture.h"
 #include "panel/module_records.h"
 
 namespace gb::panel {

@@ -1,9 +1,8 @@
-// Loading a module into a machine, finding its routines, and calling them.
+// Loading a module into an engine, finding its routines, and calling them.
 #include "panel/gauge_host.h"
 
 #include <filesystem>
 
-#include "panel/element_chain.h"
 #include "panel/module_pictures.h"
 #include "record_layout.h"
 
@@ -27,7 +26,7 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::load(const std::string& path, Opti
   }
   Result<std::unique_ptr<GaugeHost>> host = fromFile(std::move(*file), name, std::move(options));
   if (!host) return withContext(path, host.error());
-  if (symbols) (*host)->machine().setSymbols(std::move(*symbols));
+  if (symbols) (*host)->engine().setSymbols(std::move(*symbols));
   return host;
 }
 
@@ -43,13 +42,13 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
   host->variables_ = {{layout::kArmFlagVariable, 0.0}, {layout::kLeverPositionVariable, 0.0}};
   host->ranges_ = modelRanges();
 
-  Result<std::unique_ptr<machine::Engine>> machine = machine::createEngine(options.engine);
-  if (!machine) return machine.error();
-  host->machine_ = std::move(*machine);
-  host->machine_->setInstructionBudget(options.instructionBudget);
-  host->machine_->setTimeBudget(options.timeBudget);
+  Result<std::unique_ptr<machine::Engine>> engine = machine::createEngine(options.engine);
+  if (!engine) return engine.error();
+  host->engine_ = std::move(*engine);
+  host->engine_->setInstructionBudget(options.instructionBudget);
+  host->engine_->setTimeBudget(options.timeBudget);
   uint32_t base = options.base.value_or(host->file_.imageBase);
-  if (Status s = host->machine_->mapModule(host->file_, base, host->name_); !s) return s.error();
+  if (Status s = host->engine_->mapModule(host->file_, base, host->name_); !s) return s.error();
   host->defineServices();
   if (Status s = host->findEntryPoints(); !s) return s.error();
   if (Status s = host->connectServices(); !s) return s.error();
@@ -58,7 +57,7 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
 }
 
 Status GaugeHost::findEntryPoints() {
-  const machine::Engine& m = *machine_;
+  const machine::Engine& m = *engine_;
   const uint32_t base = m.moduleBase();
   const pe::Export* importTable = file_.findExport("ImportTable");
   const pe::Export* linkage = file_.findExport("Linkage");
@@ -69,55 +68,32 @@ Status GaugeHost::findEntryPoints() {
   entry_.linkage = base + linkage->rva;
   entry_.dllEntry = file_.entryRva ? base + file_.entryRva : 0;
 
-  auto word = [&](uint32_t address, const char* what) -> Result<uint32_t> {
-    Result<uint32_t> value = m.readU32(address);
-    if (!value) return Error{std::string(what) + " at " + m.describeAddress(address) + " is not mapped"};
-    return value;
-  };
-  Result<uint32_t> init = word(entry_.linkage + layout::Linkage::initHook, "Linkage initHook");
-  Result<uint32_t> deinit = word(entry_.linkage + layout::Linkage::deinitHook, "Linkage deinitHook");
-  Result<uint32_t> header = word(entry_.linkage + layout::Linkage::gaugeHeaders, "Linkage gaugeHeaders");
-  if (!init) return init.error();
-  if (!deinit) return deinit.error();
+  Result<LinkageInfo> linkageRecord = decodeLinkage(m, entry_.linkage);
+  if (!linkageRecord) return linkageRecord.error();
+  if (linkageRecord->gaugeHeaders.empty()) return Error{"Linkage lists no gauge header"};
+  entry_.initHook = linkageRecord->initHook;
+  entry_.deinitHook = linkageRecord->deinitHook;
+  entry_.gaugeHeader = linkageRecord->gaugeHeaders.front();
+  Result<GaugeHeaderInfo> header = decodeGaugeHeader(m, entry_.gaugeHeader);
   if (!header) return header.error();
-  if (*header == 0) return Error{"Linkage lists no gauge header"};
-  entry_.initHook = *init;
-  entry_.deinitHook = *deinit;
-  entry_.gaugeHeader = *header;
-
-  struct Field {
-    uint32_t offset;
-    uint32_t* target;
-    const char* name;
-  };
-  const Field fields[] = {
-      {layout::GaugeHeader::query, &entry_.query, "gauge header query"},
-      {layout::GaugeHeader::install, &entry_.install, "gauge header install"},
-      {layout::GaugeHeader::initialize, &entry_.initialize, "gauge header initialize"},
-      {layout::GaugeHeader::update, &entry_.update, "gauge header update"},
-      {layout::GaugeHeader::generate, &entry_.generate, "gauge header generate"},
-      {layout::GaugeHeader::draw, &entry_.draw, "gauge header draw"},
-      {layout::GaugeHeader::kill, &entry_.kill, "gauge header kill"},
-  };
-  for (const Field& field : fields) {
-    Result<uint32_t> value = word(entry_.gaugeHeader + field.offset, field.name);
-    if (!value) return value.error();
-    *field.target = *value;
-  }
+  entry_.query = header->query;
+  entry_.install = header->install;
+  entry_.initialize = header->initialize;
+  entry_.update = header->update;
+  entry_.generate = header->generate;
+  entry_.draw = header->draw;
+  entry_.kill = header->kill;
   return Ok{};
 }
 
 Status GaugeHost::connectServices() {
-  // Entries of (importId, tableAddress) up to an importId of 0.
-  for (uint32_t i = 0; i < 64; ++i) {
-    uint32_t entry = entry_.importTable + i * layout::ImportEntry::size;
-    Result<uint32_t> id = machine_->readU32(entry + layout::ImportEntry::importId);
-    if (!id) return withContext("ImportTable", id.error());
-    if (*id == 0) break;
-    if (*id == layout::kPanelServicesImportId)
-      return machine_->writeU32(entry + layout::ImportEntry::tableAddress,
-                                machine_->serviceTableAddress());
-  }
+  Result<std::vector<ImportEntryInfo>> table = decodeImportTable(*engine_, entry_.importTable);
+  if (!table) return table.error();
+  for (size_t i = 0; i < table->size(); ++i)
+    if ((*table)[i].importId == layout::kPanelServicesImportId)
+      return engine_->writeU32(entry_.importTable + uint32_t(i) * layout::ImportEntry::size +
+                                    layout::ImportEntry::tableAddress,
+                                engine_->serviceTableAddress());
   return Error{"ImportTable asks for no panel services (no entry with id 0xf)"};
 }
 
@@ -148,15 +124,15 @@ std::optional<ValueRange> GaugeHost::variableRange(uint32_t token) const {
 Status GaugeHost::callRoutine(const std::string& routine, uint32_t address,
                               std::initializer_list<uint32_t> args) {
   if (address == 0) return Error{routine + ": the module gives no address for it"};
-  Result<machine::CallOutcome> outcome = machine_->call(routine, address, std::span(args.begin(), args.size()));
+  Result<machine::CallOutcome> outcome = engine_->call(routine, address, std::span(args.begin(), args.size()));
   if (!outcome) return outcome.error();
   return Ok{};
 }
 
 Result<uint32_t> GaugeHost::callEntry(uint32_t reason) {
   if (entry_.dllEntry == 0) return Error{"DllEntry: the module has no entry point"};
-  uint32_t args[] = {machine_->moduleBase(), reason, 0};
-  Result<machine::CallOutcome> outcome = machine_->call("DllEntry", entry_.dllEntry, args);
+  uint32_t args[] = {engine_->moduleBase(), reason, 0};
+  Result<machine::CallOutcome> outcome = engine_->call("DllEntry", entry_.dllEntry, args);
   if (!outcome) return outcome.error();
   return outcome->eax;
 }
@@ -178,15 +154,15 @@ Status GaugeHost::gaugeKill() { return callRoutine("GaugeKill", entry_.kill, {})
 Result<uint32_t> GaugeHost::callHandler(const std::string& name, uint32_t handler, uint32_t arg1,
                                         uint32_t arg2) {
   uint32_t args[] = {arg1, arg2};
-  Result<machine::CallOutcome> outcome = machine_->call(name, handler, args);
+  Result<machine::CallOutcome> outcome = engine_->call(name, handler, args);
   if (!outcome) return outcome.error();
   return outcome->eax;
 }
 
 Result<double> GaugeHost::callValueCallback(uint32_t callback, uint32_t variableAddress) {
   uint32_t args[] = {variableAddress};
-  Result<machine::CallOutcome> outcome = machine_->call(
-      "value callback " + machine_->describeAddress(callback), callback, args,
+  Result<machine::CallOutcome> outcome = engine_->call(
+      "value callback " + engine_->describeAddress(callback), callback, args,
       machine::Returns::Double);
   if (!outcome) return outcome.error();
   return outcome->st0;

@@ -1,5 +1,5 @@
 // The stand-in for the simulator's panel system around one loaded gauge
-// module: it maps the module into a machine, fills its import table with the
+// module: it maps the module into an engine, fills its import table with the
 // service table, runs its routines and handlers, and implements the services
 // the module calls, recording each call.
 #pragma once
@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "machine/engine.h"
+#include "machine/service_call.h"
 #include "panel/module_records.h"
-#include "panel/service_log.h"
+#include "panel/picture.h"
 #include "panel/variable_ranges.h"
 #include "pe/pe_file.h"
 #include "support/result.h"
@@ -34,30 +35,8 @@ struct ModuleEntryPoints {
   uint32_t dllEntry = 0;
 };
 
-// A bitmap as the host holds it for drawing: palette-resolved RGB pixels,
-// and the same pixels made ready to blend once, when the host loads it
-// (panel/picture_blend.h), so that drawing a frame copies row spans.
-struct Picture {
-  uint32_t resourceId = 0;
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> rgb;  // 0x00RRGGBB, row-major from the top row
-
-  // RGBA bytes in memory order, alpha 255 (what a frame's pixels are).
-  std::vector<uint32_t> rgba;
-  // Per row, the runs of columns [begin, end) that are not pure black:
-  // what is drawn where black is transparent. Row r's runs are
-  // runs[rowRuns[r]] to runs[rowRuns[r + 1]].
-  struct Run {
-    int begin = 0, end = 0;
-  };
-  std::vector<Run> runs;
-  std::vector<uint32_t> rowRuns;
-};
-
-// Supplies the picture for a resource id (from the module's resources, or a
-// fixture in tests).
-using PictureSource = std::function<Result<Picture>(uint32_t resourceId)>;
+// The services the module called, in order.
+using ServiceLog = std::vector<machine::ServiceCall>;
 
 struct KeyEvent {
   uint32_t id = 0;
@@ -108,8 +87,8 @@ class GaugeHost {
   static Result<std::unique_ptr<GaugeHost>> fromFile(pe::PeFile file, std::string name,
                                                      Options options);
 
-  machine::Engine& machine() { return *machine_; }
-  const machine::Engine& machine() const { return *machine_; }
+  machine::Engine& engine() { return *engine_; }
+  const machine::Engine& engine() const { return *engine_; }
   const pe::PeFile& file() const { return file_; }
   const ModuleEntryPoints& entryPoints() const { return entry_; }
   const std::string& name() const { return name_; }
@@ -128,7 +107,7 @@ class GaugeHost {
   const std::map<uint32_t, double>& variables() const { return variables_; }
   std::map<uint32_t, double>& variables() { return variables_; }
 
-  // Module calls. Each returns the machine's fault report on failure.
+  // Module calls. Each returns the engine's fault report on failure.
   Result<uint32_t> callEntry(uint32_t reason);
   Status callInitHook();
   Status callDeinitHook();
@@ -145,6 +124,12 @@ class GaugeHost {
   // Stores the service table's address into the module's ImportTable, as
   // the host does before calling any routine. Done by load().
   Status connectServices();
+  // The module loaded anew in place, as a panel loads a gauge again: the
+  // image as the file gives it, its services connected, and nothing kept of
+  // what the host held for the module's last life (elements, mouse list,
+  // key events, service log). The host's variables stay: they are the
+  // simulator's.
+  Status reloadModule();
 
   const ServiceLog& log() const { return log_; }
   void clearLog() { log_.clear(); }
@@ -155,7 +140,7 @@ class GaugeHost {
   uint32_t mousePictureReference() const { return mousePictureReference_; }
   const std::vector<InstalledElement>& installedElements() const { return elements_; }
 
-  uint64_t lastInstructionCount() const { return machine_->lastInstructionCount(); }
+  uint64_t lastInstructionCount() const { return engine_->lastInstructionCount(); }
 
  private:
   GaugeHost() = default;
@@ -181,7 +166,7 @@ class GaugeHost {
 
   pe::PeFile file_;
   std::string name_;
-  std::unique_ptr<machine::Engine> machine_;
+  std::unique_ptr<machine::Engine> engine_;
   ModuleEntryPoints entry_;
   PictureSource pictures_;
   std::map<uint32_t, double> variables_;

@@ -57,46 +57,46 @@ std::optional<std::string> firstFrameDifference(const Frame& a, const Frame& b, 
 }  // namespace
 
 Lockstep::Lockstep(PanelSession& first, PanelSession& mirror)
-    : a_(first),
-      b_(mirror),
-      nameA_(machine::engineName(first.host().machine().kind())),
-      nameB_(machine::engineName(mirror.host().machine().kind())) {
-  if (nameA_ == nameB_) nameB_ += " mirror";
-  a_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsA_.push_back(std::move(r)); });
-  b_.host().machine().setCallRecorder([this](machine::CallRecord r) { recordsB_.push_back(std::move(r)); });
+    : first_(first),
+      mirror_(mirror),
+      firstName_(machine::engineName(first.host().engine().kind())),
+      mirrorName_(machine::engineName(mirror.host().engine().kind())) {
+  if (firstName_ == mirrorName_) mirrorName_ += " mirror";
+  first_.host().engine().setCallRecorder([this](machine::CallRecord r) { firstRecords_.push_back(std::move(r)); });
+  mirror_.host().engine().setCallRecorder([this](machine::CallRecord r) { mirrorRecords_.push_back(std::move(r)); });
 }
 
 Lockstep::~Lockstep() {
-  a_.host().machine().setCallRecorder(nullptr);
-  b_.host().machine().setCallRecorder(nullptr);
+  first_.host().engine().setCallRecorder(nullptr);
+  mirror_.host().engine().setCallRecorder(nullptr);
 }
 
 std::optional<std::string> Lockstep::check(const std::string& when) {
-  const size_t count = std::max(recordsA_.size(), recordsB_.size());
+  const size_t count = std::max(firstRecords_.size(), mirrorRecords_.size());
   for (size_t i = 0; i < count; ++i) {
     const size_t call = compared_ + i + 1;
-    if (i >= recordsA_.size() || i >= recordsB_.size()) {
+    if (i >= firstRecords_.size() || i >= mirrorRecords_.size()) {
       auto name = [&](const std::deque<machine::CallRecord>& r) { return i < r.size() ? r[i].routine : "no call"; };
-      return "divergence at call " + std::to_string(call) + " (" + when + "): " + name(recordsA_) +
-             " on " + nameA_ + ", " + name(recordsB_) + " on " + nameB_;
+      return "divergence at call " + std::to_string(call) + " (" + when + "): " + name(firstRecords_) +
+             " on " + firstName_ + ", " + name(mirrorRecords_) + " on " + mirrorName_;
     }
-    if (auto difference = machine::firstDifference(recordsA_[i], recordsB_[i], nameA_, nameB_))
-      return "divergence at call " + std::to_string(call) + " (" + recordsA_[i].routine + ", " + when +
+    if (auto difference = machine::firstDifference(firstRecords_[i], mirrorRecords_[i], firstName_, mirrorName_))
+      return "divergence at call " + std::to_string(call) + " (" + firstRecords_[i].routine + ", " + when +
              "): " + *difference;
   }
-  compared_ += recordsA_.size();
-  recordsA_.clear();
-  recordsB_.clear();
-  if (auto difference = machine::firstImageDifference(a_.host().machine(), b_.host().machine(), nameA_, nameB_))
+  compared_ += firstRecords_.size();
+  firstRecords_.clear();
+  mirrorRecords_.clear();
+  if (auto difference = machine::firstImageDifference(first_.host().engine(), mirror_.host().engine(), firstName_, mirrorName_))
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): " + *difference;
-  if (auto difference = firstFrameDifference(a_.lastFrame(), b_.lastFrame(), nameA_, nameB_))
+  if (auto difference = firstFrameDifference(first_.lastFrame(), mirror_.lastFrame(), firstName_, mirrorName_))
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): " + *difference;
-  if (a_.keyEventsSent() != b_.keyEventsSent())
+  if (first_.keyEventsSent() != mirror_.keyEventsSent())
     return "divergence after call " + std::to_string(compared_) + " (" + when + "): key events " +
-           eventsText(a_.keyEventsSent(), 0) + " on " + nameA_ + ", " + eventsText(b_.keyEventsSent(), 0) + " on " + nameB_;
+           eventsText(first_.keyEventsSent(), 0) + " on " + firstName_ + ", " + eventsText(mirror_.keyEventsSent(), 0) + " on " + mirrorName_;
   // Over both sides' variables: one the other side never set is a difference too.
-  const std::map<uint32_t, double>& va = a_.host().variables();
-  const std::map<uint32_t, double>& vb = b_.host().variables();
+  const std::map<uint32_t, double>& va = first_.host().variables();
+  const std::map<uint32_t, double>& vb = mirror_.host().variables();
   auto text = [](const std::map<uint32_t, double>& vars, uint32_t token) {
     auto it = vars.find(token);
     return it == vars.end() ? std::string("unset") : formatNumber(it->second);
@@ -107,8 +107,8 @@ std::optional<std::string> Lockstep::check(const std::string& when) {
       if (x != va.end() && y != vb.end() && std::bit_cast<uint64_t>(x->second) == std::bit_cast<uint64_t>(y->second))
         continue;
       return "divergence after call " + std::to_string(compared_) + " (" + when + "): variable " +
-             std::to_string(token) + " " + text(va, token) + " on " + nameA_ + ", " + text(vb, token) + " on " +
-             nameB_;
+             std::to_string(token) + " " + text(va, token) + " on " + firstName_ + ", " + text(vb, token) + " on " +
+             mirrorName_;
     }
   }
   return std::nullopt;

@@ -19,8 +19,9 @@ namespace gb::panel {
 class Lockstep {
  public:
   // Both sessions must outlive the Lockstep; their engines record calls
-  // while it exists. Messages name each side by its engine ("unicorn",
-  // "native"), the second as "mirror" too when both have the same engine.
+  // while it exists. Messages name each side by its engine's name
+  // ("unicorn", "native"), the mirror's as "unicorn mirror" when both sides
+  // run the same engine.
   Lockstep(PanelSession& first, PanelSession& mirror);
   ~Lockstep();
   Lockstep(const Lockstep&) = delete;
@@ -34,10 +35,10 @@ class Lockstep {
   size_t compared() const { return compared_; }
 
  private:
-  PanelSession& a_;
-  PanelSession& b_;
-  std::string nameA_, nameB_;
-  std::deque<machine::CallRecord> recordsA_, recordsB_;
+  PanelSession& first_;
+  PanelSession& mirror_;
+  std::string firstName_, mirrorName_;  // as messages name the two sides
+  std::deque<machine::CallRecord> firstRecords_, mirrorRecords_;
   size_t compared_ = 0;
 };
 

@@ -2,7 +2,7 @@
 // type RT_BITMAP, numeric id and language 1033.
 #pragma once
 
-#include "panel/gauge_host.h"
+#include "panel/picture.h"
 #include "pe/pe_file.h"
 
 namespace gb::panel {

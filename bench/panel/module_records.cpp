@@ -1,54 +1,12 @@
+// The module's records that describe it as a whole: Linkage, the
+// ImportTable, the gauge header and its name, and the mouse-area list.
 #include "panel/module_records.h"
 
-#include <array>
-#include <bit>
-#include <cassert>
-#include <span>
-
-#include "panel/element_chain.h"
-#include "record_layout.h"
-#include "support/byte_reader.h"
+#include "panel/record_bytes.h"
 
 namespace gb::panel {
 
 namespace layout = quandel::layout;
-
-namespace {
-
-// A record copied out of emulated memory, decoded by explicit
-// little-endian reads at the declared offsets.
-class RecordBytes {
- public:
-  // Large enough for the largest record read whole: the records are read
-  // afresh every frame, so they are copied without a heap allocation.
-  static constexpr uint32_t kCapacity = 256;
-
-  static Result<RecordBytes> read(const machine::Engine& m, uint32_t address, uint32_t size,
-                                  const std::string& what) {
-    assert(size <= kCapacity);
-    RecordBytes r;
-    r.size_ = size;
-    if (!m.read(address, std::span<uint8_t>(r.bytes_.data(), size)))
-      return Error{what + " at " + m.describeAddress(address) + ": " + std::to_string(size) +
-                   " bytes are not mapped"};
-    return r;
-  }
-  uint32_t u32(uint32_t offset) const { return loadU32(bytes_.data() + offset); }
-  int32_t i32(uint32_t offset) const { return int32_t(u32(offset)); }
-  double f64(uint32_t offset) const { return std::bit_cast<double>(u64(offset)); }
-  uint64_t u64(uint32_t offset) const { return uint64_t(u32(offset)) | uint64_t(u32(offset + 4)) << 32; }
-  std::span<const uint8_t> bytes() const { return {bytes_.data(), size_}; }
-
- private:
-  RecordBytes() = default;
-  std::array<uint8_t, kCapacity> bytes_;
-  uint32_t size_ = 0;
-};
-
-static_assert(layout::MovingImageElement::size <= RecordBytes::kCapacity &&
-              layout::SliderElement::size <= RecordBytes::kCapacity &&
-              layout::StaticImageElement::size <= RecordBytes::kCapacity &&
-              layout::GaugeHeader::size <= RecordBytes::kCapacity && layout::Linkage::size <= RecordBytes::kCapacity);
 
 Result<std::string> readCString(const machine::Engine& m, uint32_t address, const std::string& what) {
   std::string text;
@@ -60,36 +18,6 @@ Result<std::string> readCString(const machine::Engine& m, uint32_t address, cons
   }
   return Error{what + " at " + m.describeAddress(address) + " has no NUL within 256 bytes"};
 }
-
-ModuleVarInfo moduleVarAt(const RecordBytes& r, uint32_t offset, uint32_t address) {
-  ModuleVarInfo v;
-  v.address = address + offset;
-  v.token = r.u32(offset + layout::ModuleVar::token);
-  v.varPointer = r.u32(offset + layout::ModuleVar::varPointer);
-  v.type = r.u32(offset + layout::ModuleVar::type);
-  v.value = r.f64(offset + layout::ModuleVar::value);
-  v.oldValue = r.u64(offset + layout::ModuleVar::oldValue);
-  return v;
-}
-
-AxisInfo axisAt(const RecordBytes& r, uint32_t offset, uint32_t address, bool moving) {
-  AxisInfo a;
-  a.address = address + offset;
-  a.variable = moduleVarAt(r, offset, address);
-  if (moving) {
-    a.callback = r.u32(offset + layout::MovingImageAxis::callback);
-    a.min = r.f64(offset + layout::MovingImageAxis::min);
-    a.max = r.f64(offset + layout::MovingImageAxis::max);
-    a.bytes.assign(r.bytes().begin() + offset, r.bytes().begin() + offset + layout::MovingImageAxis::size);
-  } else {
-    a.callback = r.u32(offset + layout::SliderAxis::callback);
-    a.scale = r.f64(offset + layout::SliderAxis::scale);
-    a.bytes.assign(r.bytes().begin() + offset, r.bytes().begin() + offset + layout::SliderAxis::size);
-  }
-  return a;
-}
-
-}  // namespace
 
 std::string elementKindName(uint32_t kind) {
   switch (kind) {
@@ -180,82 +108,6 @@ Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Engine& m, uint32_t add
   if (!head) return Error{"gauge header: element list at " + m.describeAddress(info.elementList) + " is not mapped"};
   info.head = *head;
   return info;
-}
-
-Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address) {
-  Result<RecordBytes> r = RecordBytes::read(m, address, layout::ModuleVar::size, "ModuleVar");
-  if (!r) return r.error();
-  return moduleVarAt(*r, 0, address);
-}
-
-Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address) {
-  Result<uint32_t> kind = m.readU32(address + layout::ElementHeader::kind);
-  if (!kind) return Error{"element at " + m.describeAddress(address) + " is not mapped"};
-  uint32_t size = 0;
-  switch (*kind) {
-    case layout::kStaticImage: size = layout::StaticImageElement::size; break;
-    case layout::kSlider: size = layout::SliderElement::size; break;
-    case layout::kMovingImage: size = layout::MovingImageElement::size; break;
-    default:
-      return Error{"element at " + m.describeAddress(address) + " has unknown kind " + std::to_string(*kind)};
-  }
-  Result<RecordBytes> r = RecordBytes::read(m, address, size, "element");
-  if (!r) return r.error();
-  using E = layout::ElementHeader;
-  ElementInfo info;
-  info.address = address;
-  info.kind = *kind;
-  info.size = size;
-  info.resourceId = r->u32(E::resourceId);
-  info.x = r->i32(E::x);
-  info.y = r->i32(E::y);
-  info.gaugeHeader = r->u32(E::gaugeHeader);
-  info.nextList = r->u32(E::nextList);
-  info.failureList = r->u32(E::failureList);
-  info.imageFlags = r->u32(E::imageFlags);
-  info.image = r->u32(layout::ElementBody::image);
-  info.bytes.assign(r->bytes().begin(), r->bytes().end());
-  if (*kind == layout::kSlider) {
-    info.xAxis = axisAt(*r, layout::SliderElement::xAxis, address, false);
-    info.yAxis = axisAt(*r, layout::SliderElement::yAxis, address, false);
-  } else if (*kind == layout::kMovingImage) {
-    info.xAxis = axisAt(*r, layout::MovingImageElement::xAxis, address, true);
-    info.yAxis = axisAt(*r, layout::MovingImageElement::yAxis, address, true);
-  }
-  return info;
-}
-
-Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
-  Result<ElementInfo> decoded = decodeElementRecord(m, address);
-  if (!decoded) return decoded;
-  ElementInfo& info = *decoded;
-  Result<std::vector<uint32_t>> next = readNextList(m, address);
-  if (!next) return next.error();
-  info.next = *next;
-  if (info.failureList) {
-    for (uint32_t i = 0;; ++i) {
-      if (i == 64) return Error{"failure list at " + m.describeAddress(info.failureList) + " has no end within 64 records"};
-      Result<RecordBytes> f = RecordBytes::read(m, info.failureList + i * layout::FailureRecord::size,
-                                                layout::FailureRecord::size, "failure record");
-      if (!f) return f.error();
-      FailureInfo failure{f->u32(layout::FailureRecord::key), f->u32(layout::FailureRecord::action)};
-      if (failure.key == 0) break;
-      info.failures.push_back(failure);
-    }
-  }
-  return decoded;
-}
-
-Result<std::vector<ElementInfo>> decodeElementChain(const machine::Engine& m, uint32_t head) {
-  Result<std::vector<uint32_t>> chain = walkElementChain(m, head);
-  if (!chain) return chain.error();
-  std::vector<ElementInfo> elements;
-  for (uint32_t address : *chain) {
-    Result<ElementInfo> element = decodeElement(m, address);
-    if (!element) return element.error();
-    elements.push_back(std::move(*element));
-  }
-  return elements;
 }
 
 Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Engine& m, uint32_t address) {

@@ -1,6 +1,8 @@
 // The module's records decoded as the host finds them in memory: Linkage,
-// the gauge header and its name, the element chain with every field, the
-// failure lists, and a mouse-area list.
+// the ImportTable, the gauge header and its name, the element chain with
+// every field, the next and failure lists, and a mouse-area list. The one
+// reader of these records: the host's load path, its services, the frames,
+// `inspect` and the viewer all use the decoded form.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +96,8 @@ struct MouseAreaInfo {
 };
 
 inline constexpr size_t kMaxMouseAreas = 256;
+inline constexpr size_t kMaxChainElements = 64;
+inline constexpr size_t kMaxNextListEntries = 16;
 
 Result<LinkageInfo> decodeLinkage(const machine::Engine& m, uint32_t address);
 Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Engine& m, uint32_t address);
@@ -105,6 +109,12 @@ Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address
 Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address);
 // The element's record alone (header, axes, body): what drawing a frame needs.
 Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address);
+// The addresses of an element's next list, up to its null.
+Result<std::vector<uint32_t>> readNextList(const machine::Engine& m, uint32_t element);
+// The elements of the chain from `head` as the host walks it: each element,
+// then the elements of its next list, depth first. Bounded, and a chain that
+// comes back to an element it already visited is refused.
+Result<std::vector<uint32_t>> walkElementChain(const machine::Engine& m, uint32_t head);
 // Every element of the chain from `head`, in drawing order.
 Result<std::vector<ElementInfo>> decodeElementChain(const machine::Engine& m, uint32_t head);
 // The list up to and including its EndOfList record.

@@ -16,14 +16,14 @@ Box intersect(const Box& a, const Box& b) {
              saturatedCoordinate(std::max<int64_t>(0, bottom - top))};
 }
 
-Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t list,
+Result<MouseLayout> layoutMouseAreas(const machine::Engine& engine, uint32_t list,
                                      uint32_t pictureReference) {
-  Result<std::vector<MouseAreaInfo>> records = decodeMouseAreas(machine, list);
+  Result<std::vector<MouseAreaInfo>> records = decodeMouseAreas(engine, list);
   if (!records) return records.error();
-  Result<uint32_t> width = machine.readU32(pictureReference);
-  Result<uint32_t> height = machine.readU32(pictureReference + 4);
+  Result<uint32_t> width = engine.readU32(pictureReference);
+  Result<uint32_t> height = engine.readU32(pictureReference + 4);
   if (!width || !height)
-    return Error{"mouse list: the picture reference " + machine.describeAddress(pictureReference) +
+    return Error{"mouse list: the picture reference " + engine.describeAddress(pictureReference) +
                  " holds no extent"};
   const Box extent{0, 0, int(std::min<uint32_t>(*width, 1 << 20)), int(std::min<uint32_t>(*height, 1 << 20))};
   return layoutMouseRecords(*records, list, extent);

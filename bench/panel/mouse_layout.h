@@ -28,7 +28,7 @@ struct MouseLayout {
   std::vector<ChildArea> children;
 };
 
-Result<MouseLayout> layoutMouseAreas(const machine::Engine& machine, uint32_t list,
+Result<MouseLayout> layoutMouseAreas(const machine::Engine& engine, uint32_t list,
                                      uint32_t pictureReference);
 
 // The same from decoded records; `extent` is the background picture's,

@@ -36,20 +36,31 @@ Status PanelSession::requireStarted(const char* what) const {
     case State::Started: return Ok{};
     case State::Opened: return Error{std::string(what) + ": the gauge is not started yet"};
     case State::Stopped: return Error{std::string(what) + ": the gauge has been stopped (GaugeKill ran)"};
+    case State::Failed: return Error{std::string(what) + ": the gauge failed to start"};
   }
   return Ok{};
 }
 
 Status PanelSession::start() {
   if (state_ == State::Started) return Ok{};
+  // Failed until every step has run: a step that fails leaves routines of
+  // the module run and others not.
+  const bool fresh = state_ == State::Opened;
+  state_ = State::Failed;
+  if (!fresh)
+    if (Status s = host_->reloadModule(); !s) return withContext("loading the gauge anew", s.error());
+  if (Status s = runStart(); !s) return s;
+  state_ = State::Started;
+  return Ok{};
+}
+
+Status PanelSession::runStart() {
   Result<uint32_t> attached = host_->callEntry(kProcessAttach);
   if (!attached) return attached.error();
   if (*attached == 0) return Error{"DllEntry: the module refused process attach (returned 0)"};
   if (Status s = host_->callInitHook(); !s) return s;
   if (Status s = host_->gaugeInstall(options_.installArgument); !s) return s;
-  if (Status s = host_->gaugeInitialize(); !s) return s;
-  state_ = State::Started;
-  return Ok{};
+  return host_->gaugeInitialize();
 }
 
 Status PanelSession::stop() {
@@ -63,7 +74,7 @@ Status PanelSession::stop() {
 }
 
 Result<ElementPlacement> PanelSession::place(const InstalledElement& element) {
-  Result<ElementInfo> record = decodeElementRecord(host_->machine(), element.address);
+  Result<ElementInfo> record = decodeElementRecord(host_->engine(), element.address);
   if (!record) return record.error();
   // An axis's value is its callback's result where it has one.
   double values[2] = {0.0, 0.0};
@@ -106,7 +117,7 @@ Result<Frame> PanelSession::frame() {
 
 Result<MouseLayout> PanelSession::mouseLayout() const {
   if (!host_->mouseListRegistered()) return Error{"no mouse list is registered"};
-  return layoutMouseAreas(host_->machine(), host_->mouseList(), host_->mousePictureReference());
+  return layoutMouseAreas(host_->engine(), host_->mouseList(), host_->mousePictureReference());
 }
 
 void PanelSession::logChanges(const std::vector<VariableChange>& changes) {
@@ -141,7 +152,7 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
     return outcome;
   }
   AreaHit hit{area->index, area->box, area->record.handler,
-              area->record.handler ? host_->machine().describeAddress(area->record.handler) : ""};
+              area->record.handler ? host_->engine().describeAddress(area->record.handler) : ""};
   log_.push_back(ClickEntry{x, y, hit});
   outcome.hit = true;
   outcome.areaIndex = area->index;

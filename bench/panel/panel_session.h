@@ -45,19 +45,22 @@ class PanelSession {
 
   static Result<std::unique_ptr<PanelSession>> open(const std::string& path, Options options);
 
-  // The session's life: opened, started, stopped; a stopped gauge may be
-  // started again (the panel loads it anew). Frames, clicks and the passing
-  // of time need a started gauge and are refused otherwise.
-  enum class State { Opened, Started, Stopped };
+  // The session's life: opened, started, stopped. A start that fails
+  // halfway leaves the gauge Failed: some of its routines ran, and it is
+  // not started. A stopped or failed gauge may be started again: the panel
+  // loads it anew (GaugeHost::reloadModule), so the module starts from its
+  // file's image. Frames, clicks and the passing of time need a started
+  // gauge and are refused otherwise.
+  enum class State { Opened, Started, Stopped, Failed };
 
-  // DllEntry (process attach), ModuleInit, GaugeInstall, GaugeInitialize.
+  // DllEntry (process attach), ModuleInit, GaugeInstall, GaugeInitialize,
+  // after loading the module anew unless the session was only opened.
   // Does nothing if the gauge is already started.
   Status start();
   // GaugeKill, ModuleDeinit, DllEntry (process detach). Does nothing if the
   // gauge is not started.
   Status stop();
   State state() const { return state_; }
-  bool started() const { return state_ == State::Started; }
 
   // GaugeUpdate, the value callbacks, GaugeGenerate and GaugeDraw.
   Result<Frame> frame();
@@ -103,6 +106,8 @@ class PanelSession {
   Result<ElementPlacement> place(const InstalledElement& element);
   // Ok when the gauge is started; otherwise why `what` cannot be done.
   Status requireStarted(const char* what) const;
+  // The steps of start(), from a freshly loaded module.
+  Status runStart();
 
   std::unique_ptr<GaugeHost> host_;
   Options options_;

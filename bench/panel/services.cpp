@@ -3,9 +3,7 @@
 // run by the host between gauge routines.
 #include <cmath>
 
-#include "panel/element_chain.h"
 #include "panel/gauge_host.h"
-#include "panel/picture_blend.h"
 #include "record_layout.h"
 #include "support/byte_reader.h"
 
@@ -14,7 +12,7 @@ namespace gb::panel {
 namespace layout = quandel::layout;
 
 void GaugeHost::defineServices() {
-  machine::Engine& m = *machine_;
+  machine::Engine& m = *engine_;
   // Every service logs its call first, then has its effect.
   auto define = [&](uint32_t slot, const char* name, unsigned argCount,
                     std::function<Status(std::span<const uint32_t>)> effect) {
@@ -60,7 +58,7 @@ void GaugeHost::defineServices() {
 }
 
 Status GaugeHost::storeVariable(uint32_t moduleVar) {
-  Result<ModuleVarInfo> var = decodeModuleVar(*machine_, moduleVar);
+  Result<ModuleVarInfo> var = decodeModuleVar(*engine_, moduleVar);
   if (!var) return var.error();
   return storeVariable(*var);
 }
@@ -79,25 +77,25 @@ Status GaugeHost::learnVariable(uint32_t token, const std::string& where) {
 }
 
 Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
-  if (Status s = learnVariable(var.token, "record at " + machine_->describeAddress(var.address)); !s) return s;
-  return machine_->writeF64(var.address + layout::ModuleVar::value, variable(var.token));
+  if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
+  return engine_->writeF64(var.address + layout::ModuleVar::value, variable(var.token));
 }
 
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {
   Result<Picture> picture = pictures_(resourceId);
   if (!picture) return picture.error();
-  if (Status ready = readyToBlend(*picture); !ready) return ready.error();
+  if (Status s = checkPixelCount(*picture); !s) return s.error();
   return std::make_shared<const Picture>(std::move(*picture));
 }
 
 Status GaugeHost::elementListInstall(uint32_t head) {
   if (!elements_.empty())
     if (Status s = elementListKill(); !s) return s;
-  Result<std::vector<uint32_t>> chain = walkElementChain(*machine_, head);
+  Result<std::vector<uint32_t>> chain = walkElementChain(*engine_, head);
   if (!chain) return chain.error();
   std::vector<InstalledElement> installed;
   for (uint32_t address : *chain) {
-    Result<ElementInfo> record = decodeElementRecord(*machine_, address);
+    Result<ElementInfo> record = decodeElementRecord(*engine_, address);
     if (!record) return record.error();
     InstalledElement element;
     element.address = address;
@@ -106,12 +104,12 @@ Status GaugeHost::elementListInstall(uint32_t head) {
     const uint32_t resourceId = element.record.resourceId;
     Result<std::shared_ptr<const Picture>> picture = loadPicture(resourceId);
     if (!picture)
-      return withContext("element at " + machine_->describeAddress(address), picture.error());
+      return withContext("element at " + engine_->describeAddress(address), picture.error());
     element.picture = *picture;
     if (element.kind == layout::kMovingImage) {
       Result<std::shared_ptr<const Picture>> window = loadPicture(resourceId + 3);
       if (!window)
-        return withContext("element at " + machine_->describeAddress(address) + " (window)",
+        return withContext("element at " + engine_->describeAddress(address) + " (window)",
                            window.error());
       element.window = *window;
     }
@@ -119,7 +117,7 @@ Status GaugeHost::elementListInstall(uint32_t head) {
   }
   // Build the host's picture records and hand them to the elements.
   for (InstalledElement& element : installed) {
-    Result<uint32_t> record = machine_->allocate(PictureRecordLayout::size);
+    Result<uint32_t> record = engine_->allocate(PictureRecordLayout::size);
     if (!record) return record.error();
     element.pictureRecord = *record;
     const Picture& p = *element.picture;
@@ -128,8 +126,8 @@ Status GaugeHost::elementListInstall(uint32_t head) {
     storeU32(bytes + PictureRecordLayout::width, uint32_t(p.width));
     storeU32(bytes + PictureRecordLayout::height, uint32_t(p.height));
     storeU32(bytes + PictureRecordLayout::resourceId, p.resourceId);
-    if (Status s = machine_->writeBytes(*record, bytes); !s) return s;
-    if (Status s = machine_->writeU32(element.address + layout::ElementBody::image, *record); !s)
+    if (Status s = engine_->writeBytes(*record, bytes); !s) return s;
+    if (Status s = engine_->writeU32(element.address + layout::ElementBody::image, *record); !s)
       return s;
   }
   std::vector<const ElementInfo*> records;
@@ -137,6 +135,17 @@ Status GaugeHost::elementListInstall(uint32_t head) {
   if (Status s = learnAxisVariables(records); !s) return s;
   elements_ = std::move(installed);
   return refreshAxisVariables();
+}
+
+Status GaugeHost::reloadModule() {
+  if (Status s = elementListKill(); !s) return s;
+  mouseRegistered_ = false;
+  mouseList_ = 0;
+  mousePictureReference_ = 0;
+  keyEvents_.clear();
+  log_.clear();
+  if (Status s = engine_->reloadImage(file_); !s) return s;
+  return connectServices();
 }
 
 Status GaugeHost::learnAxisVariables(const std::vector<const ElementInfo*>& elements) {
@@ -147,7 +156,7 @@ Status GaugeHost::learnAxisVariables(const std::vector<const ElementInfo*>& elem
     for (const std::optional<AxisInfo>* axis : {&element->xAxis, &element->yAxis}) {
       if (!*axis || (*axis)->variable.token == 0) continue;  // an unused axis
       const uint32_t token = (*axis)->variable.token;
-      if (Status s = learnVariable(token, "axis at " + machine_->describeAddress((*axis)->address)); !s) return s;
+      if (Status s = learnVariable(token, "axis at " + engine_->describeAddress((*axis)->address)); !s) return s;
       if (element->kind != layout::kMovingImage || modelRanges().count(token)) continue;
       const ValueRange range = axisRange((*axis)->min, (*axis)->max);
       if (!std::isfinite(range.min) || !std::isfinite(range.max)) continue;
@@ -158,9 +167,9 @@ Status GaugeHost::learnAxisVariables(const std::vector<const ElementInfo*>& elem
 }
 
 void GaugeHost::learnChainVariables() {
-  Result<GaugeHeaderInfo> header = decodeGaugeHeader(*machine_, entry_.gaugeHeader);
+  Result<GaugeHeaderInfo> header = decodeGaugeHeader(*engine_, entry_.gaugeHeader);
   if (!header || header->head == 0) return;
-  Result<std::vector<ElementInfo>> chain = decodeElementChain(*machine_, header->head);
+  Result<std::vector<ElementInfo>> chain = decodeElementChain(*engine_, header->head);
   if (!chain) return;
   std::vector<const ElementInfo*> records;
   for (const ElementInfo& element : *chain) records.push_back(&element);
@@ -169,8 +178,8 @@ void GaugeHost::learnChainVariables() {
 
 Status GaugeHost::elementListKill() {
   for (const InstalledElement& element : elements_) {
-    if (Status s = machine_->writeU32(element.address + layout::ElementBody::image, 0); !s) return s;
-    if (Status s = machine_->release(element.pictureRecord); !s) return s;
+    if (Status s = engine_->writeU32(element.address + layout::ElementBody::image, 0); !s) return s;
+    if (Status s = engine_->release(element.pictureRecord); !s) return s;
   }
   elements_.clear();
   return Ok{};
@@ -181,7 +190,7 @@ Status GaugeHost::refreshAxisVariables() {
     for (const std::optional<AxisInfo>* axis : {&element.record.xAxis, &element.record.yAxis}) {
       if (!*axis) continue;
       // The token is read afresh: the record is the module's to change.
-      Result<ModuleVarInfo> var = decodeModuleVar(*machine_, (*axis)->variable.address);
+      Result<ModuleVarInfo> var = decodeModuleVar(*engine_, (*axis)->variable.address);
       if (!var) return var.error();
       if (var->token == 0) continue;  // an unused axis
       if (Status s = storeVariable(*var); !s) return s;

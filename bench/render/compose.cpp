@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "record_layout.h"
+#include "render/picture_blend.h"
 #include "support/picture_bounds.h"
 
 namespace gb::render {
@@ -19,9 +20,10 @@ namespace {
 // gauge pixel (x, y). The picture is clipped to the canvas once, and its
 // ready-to-blend rows are copied a span at a time: whole rows, or where
 // black is transparent only the runs that are not black.
-void drawPicture(Composition& out, const panel::Picture& picture, int64_t x, int64_t y, bool transparentBlack,
+void drawPicture(Composition& out, const BlendPicture& picture, int64_t x, int64_t y, bool transparentBlack,
                  int firstRow = 0, int rows = INT_MAX) {
-  assert(picture.rgba.size() == picture.rgb.size() && picture.rowRuns.size() == size_t(picture.height) + 1);
+  assert(picture.rgba.size() == size_t(picture.width) * size_t(picture.height) &&
+         picture.rowRuns.size() == size_t(picture.height) + 1);
   const int rowBegin = std::max(0, firstRow);
   const int rowEnd = std::min(picture.height, firstRow + std::min(rows, picture.height));
   // Canvas position of the picture's column 0 and of its row 0.
@@ -93,11 +95,15 @@ Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& opt
   for (const panel::ElementPlacement& e : frame.elements) {
     if (!e.picture) continue;
     const bool transparent = e.imageFlags & layout::kImageFlagTransparentBlack;
+    Result<std::shared_ptr<const BlendPicture>> picture = blendPictureOf(e.picture);
+    if (!picture) return picture.error();
     if (e.kind == layout::kMovingImage && e.window) {
-      drawPicture(out, *e.window, e.x, e.y, false);
-      drawPicture(out, *e.picture, e.x, e.y, transparent, e.stripRow, e.window->height);
+      Result<std::shared_ptr<const BlendPicture>> window = blendPictureOf(e.window);
+      if (!window) return window.error();
+      drawPicture(out, **window, e.x, e.y, false);
+      drawPicture(out, **picture, e.x, e.y, transparent, e.stripRow, e.window->height);
     } else {
-      drawPicture(out, *e.picture, int64_t(e.x) + e.dx, int64_t(e.y) + e.dy, transparent);
+      drawPicture(out, **picture, int64_t(e.x) + e.dx, int64_t(e.y) + e.dy, transparent);
     }
   }
   if (options.overflow) {

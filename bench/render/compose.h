@@ -35,7 +35,8 @@ CompositionGeometry compositionGeometry(const panel::Frame& frame, const Compose
 // far off by a variable is cut at the canvas edge.
 inline constexpr int kOverflowMargin = 4200;
 
-// Fails only when the canvas would pass the bound on every picture.
+// Fails when the canvas would pass the bound on every picture, or a
+// picture's pixel count does not match its size.
 Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& options);
 
 // The colour of the extent outline in the overflow view.

@@ -17,7 +17,7 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 // Composition copies a picture's ready-to-blend pixels (RGBA bytes in
-// memory order, panel/picture_blend.h) straight into an image's pixels.
+// memory order, render/picture_blend.h) straight into an image's pixels.
 static_assert(sizeof(Rgba) == 4 && std::is_trivially_copyable_v<Rgba>);
 
 struct RgbaImage {

@@ -113,7 +113,7 @@ struct Handlers {
 };
 
 Result<Handlers> findHandlers(const GaugeHost& host) {
-  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas(host.machine(), host.mouseList());
+  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas(host.engine(), host.mouseList());
   if (!areas) return areas.error();
   std::vector<uint32_t> handlers;
   for (const panel::MouseAreaInfo& area : *areas)
@@ -128,9 +128,9 @@ struct CallbackSite {
 };
 
 Result<CallbackSite> findCallback(const GaugeHost& host) {
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.machine(), host.entryPoints().gaugeHeader);
+  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
   if (!header) return header.error();
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.machine(), header->head);
+  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.engine(), header->head);
   if (!chain) return chain.error();
   for (const panel::ElementInfo& element : *chain)
     if (element.yAxis && element.yAxis->callback) return CallbackSite{element.yAxis->callback, element.yAxis->address};
@@ -222,7 +222,7 @@ Status countCallback(Counter& c) {
     if (Status s = h.gaugeInstall(0); !s) return s;  // InitializeVar stores the flag
     Result<CallbackSite> site = findCallback(h);
     if (!site) return site.error();
-    if (Status s = h.machine().writeF64(site->variable + layout::ModuleVar::value, k.position); !s) return s;
+    if (Status s = h.engine().writeF64(site->variable + layout::ModuleVar::value, k.position); !s) return s;
     Status s = c.measure(h, "HandlePositionCallback", k.situation, k.minimum, [&]() -> Status {
       Result<double> r = h.callValueCallback(site->callback, site->variable);
       if (!r) return r.error();
@@ -238,7 +238,7 @@ Status countAnyHandlers(Counter& c) {
   Result<std::unique_ptr<GaugeHost>> probe = c.freshHost();
   if (!probe) return probe.error();
   if (Status s = (*probe)->gaugeInstall(0); !s) return s;
-  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas((*probe)->machine(), (*probe)->mouseList());
+  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas((*probe)->engine(), (*probe)->mouseList());
   if (!areas) return areas.error();
   for (size_t i = 0; i < areas->size(); ++i) {
     const panel::MouseAreaInfo& area = (*areas)[i];
@@ -247,7 +247,7 @@ Status countAnyHandlers(Counter& c) {
     if (!loaded) return loaded.error();
     GaugeHost& h = **loaded;
     if (Status s = h.gaugeInstall(0); !s) return s;
-    const std::string name = h.machine().describeAddress(area.handler);
+    const std::string name = h.engine().describeAddress(area.handler);
     Status s = c.measure(h, name, "mouse area " + std::to_string(i), kNoMinimum, [&]() -> Status {
       Result<uint32_t> r = h.callHandler(name, area.handler, 0, 0);
       if (!r) return r.error();
@@ -265,14 +265,14 @@ Status countAnyCallbacks(Counter& c) {
   if (!loaded) return loaded.error();
   GaugeHost& h = **loaded;
   if (Status s = h.gaugeInstall(0); !s) return s;
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(h.machine(), h.entryPoints().gaugeHeader);
+  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(h.engine(), h.entryPoints().gaugeHeader);
   if (!header) return header.error();
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(h.machine(), header->head);
+  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(h.engine(), header->head);
   if (!chain) return chain.error();
   for (size_t i = 0; i < chain->size(); ++i)
     for (const std::optional<panel::AxisInfo>* axis : {&(*chain)[i].xAxis, &(*chain)[i].yAxis}) {
       if (!*axis || !(*axis)->callback) continue;
-      const std::string name = h.machine().describeAddress((*axis)->callback);
+      const std::string name = h.engine().describeAddress((*axis)->callback);
       Status s = c.measure(h, name, "element " + std::to_string(i) + " value callback", kNoMinimum, [&]() -> Status {
         Result<double> r = h.callValueCallback((*axis)->callback, (*axis)->address);
         if (!r) return r.error();

@@ -16,10 +16,10 @@ Result<bool> isQuandelModule(const std::string& modulePath) {
   Result<std::unique_ptr<panel::GaugeHost>> loaded = panel::GaugeHost::load(modulePath, {});
   if (!loaded) return loaded.error();
   panel::GaugeHost& host = **loaded;
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.machine(), host.entryPoints().gaugeHeader);
+  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
   if (!header) return header.error();
   if (header->name != "Marvik Talmerend  by Y Pellam") return false;
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.machine(), header->head);
+  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.engine(), header->head);
   if (!chain) return chain.error();
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {{layout::kStaticImage, 0x1000},
                                                                {layout::kMovingImage, 0x4500},
@@ -29,7 +29,7 @@ Result<bool> isQuandelModule(const std::string& modulePath) {
   for (size_t i = 0; i < expected.size(); ++i)
     if ((*chain)[i].kind != expected[i].first || (*chain)[i].resourceId != expected[i].second) return false;
   if (Status s = host.gaugeInstall(0); !s) return s.error();
-  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas(host.machine(), host.mouseList());
+  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas(host.engine(), host.mouseList());
   if (!areas) return areas.error();
   size_t handlers = 0;
   for (const panel::MouseAreaInfo& area : *areas) handlers += area.kind == layout::kChild && area.handler != 0;

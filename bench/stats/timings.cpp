@@ -141,9 +141,9 @@ Result<double> measureModuleCall(const std::string& modulePath, machine::EngineK
   Result<std::unique_ptr<panel::PanelSession>> session = openSession(modulePath, engine);
   if (!session) return session.error();
   panel::GaugeHost& host = (*session)->host();
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.machine(), host.entryPoints().gaugeHeader);
+  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
   if (!header) return header.error();
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.machine(), header->head);
+  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.engine(), header->head);
   if (!chain) return chain.error();
   uint32_t callback = 0, variable = 0;
   for (const panel::ElementInfo& element : *chain)
@@ -155,7 +155,7 @@ Result<double> measureModuleCall(const std::string& modulePath, machine::EngineK
   const uint32_t args[] = {variable};
   const std::string routine = "value callback";
   return medianCpuNanoseconds(21, 20000, [&]() -> Status {
-    Result<machine::CallOutcome> value = host.machine().call(routine, callback, args, machine::Returns::Double);
+    Result<machine::CallOutcome> value = host.engine().call(routine, callback, args, machine::Returns::Double);
     if (!value) return value.error();
     benchmark::DoNotOptimize(value->st0);
     return Ok{};

@@ -164,7 +164,7 @@ Result<ClickReport> LiveSession::clickAt(int x, int y) {
   report.outcome = std::move(*outcome);
   keyEvents_ += report.outcome.events.size();
   if (report.outcome.handler)
-    report.handlerName = session_->host().machine().describeAddress(report.outcome.handler);
+    report.handlerName = session_->host().engine().describeAddress(report.outcome.handler);
   redrawIfPaused();
   return report;
 }

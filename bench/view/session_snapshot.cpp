@@ -35,7 +35,7 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
         for (const panel::ChildArea& child : layout->children) {
           AreaView area{child.index, child.box, child.record, ""};
           if (child.record.handler)
-            area.handlerName = session_->host().machine().describeAddress(child.record.handler);
+            area.handlerName = session_->host().engine().describeAddress(child.record.handler);
           s.areas.push_back(std::move(area));
         }
       }

@@ -1,12 +1,13 @@
-// The record of every host service the module called, in order, with its
-// arguments as 32-bit words.
+// One call the module made to a host service: the service's name and its
+// arguments as 32-bit words. The host's service log and the call records
+// that lockstep compares hold the same record.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace gb::panel {
+namespace gb::machine {
 
 struct ServiceCall {
   std::string service;
@@ -15,9 +16,7 @@ struct ServiceCall {
   bool operator==(const ServiceCall&) const = default;
 };
 
-using ServiceLog = std::vector<ServiceCall>;
-
 // "ElementListInstall(0x66382350, 0x0)"
 std::string formatServiceCall(const ServiceCall& call);
 
-}  // namespace gb::panel
+}  // namespace gb::machine

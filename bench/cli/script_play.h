@@ -1,5 +1,5 @@
-// One scenario script run on a freshly loaded module, as `play` and `test`
-// run it (on one engine or two in lockstep): the script read (bounded) and
+// A script file played on a freshly loaded module, as `play` and `test`
+// play it (on one engine or two in lockstep): the script read (bounded) and
 // parsed, the module opened, the steps run by the scenario runner with their
 // named frames written, their golden frames judged and their log printed.
 #pragma once
@@ -14,11 +14,12 @@
 #include "cli/commands.h"
 #include "cli/golden_frames.h"
 #include "machine/engine.h"
+#include "machine/image_write_summary.h"
 #include "support/result.h"
 
 namespace gb::cli {
 
-struct ScenarioRunOptions {
+struct ScriptPlayOptions {
   std::string module;
   std::string script;
   std::string frameDir = ".";  // `frame NAME` writes here; golden evidence too
@@ -59,14 +60,14 @@ struct StepTrace {
 // cannot fill memory.
 inline constexpr std::size_t kMaxTracedLogLines = 200;
 
-struct ScenarioRunReport {
+struct ScriptPlayReport {
   Status status = Ok{};
   bool badUsage = false;  // refused before running: an output named on the command line is an input
   std::size_t steps = 0;
   std::size_t callsCompared = 0;      // lockstep: module calls that agreed
   std::optional<std::string> divergence;  // lockstep: where the engines parted
   std::vector<std::string> goldenNotes;  // what --update-golden changed
-  std::string writeReport;               // --watch-writes: the module's stores into its image
+  std::optional<machine::ImageWriteSummary> imageWrites;  // --watch-writes: the module's stores into its image
   std::vector<FrameCheck> checks;        // every `expect frame` judged
   bool parsed = false;                   // the script was read and parsed
   std::vector<std::string> expectedFrames;  // the names `expect frame` steps give, once each
@@ -75,18 +76,18 @@ struct ScenarioRunReport {
   bool animationWritten = false;
 };
 
-Result<std::string> readScenarioScript(const std::string& path);
+Result<std::string> readScriptFile(const std::string& path);
 // Whether the script writes into its output folder: a `frame` step, or an
 // `expect frame` step (whose failure leaves pictures there). A script that
 // cannot be read or parsed writes nothing: its run fails first.
-bool scenarioWritesFrames(const std::string& path);
+bool scriptWritesFrames(const std::string& path);
 
 // Prints the event log of the run to `out` (each step, then what it did);
 // the rest is in the report.
-ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out);
+ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out);
 
 // How `play` (and `test`, for each script) runs a script with play's options.
-ScenarioRunOptions scenarioRunOptions(const PlayOptions& play, const std::string& script, const std::string& frameDir,
+ScriptPlayOptions scriptPlayOptions(const PlayOptions& play, const std::string& script, const std::string& frameDir,
                                       const std::string& goldenDir);
 
 }  // namespace gb::cli

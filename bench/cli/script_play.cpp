@@ -1,4 +1,4 @@
-#include "cli/scenario_run.h"
+#include "cli/script_play.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 
 #include "cli/golden_frames.h"
 #include "cli/output_paths.h"
-#include "machine/write_report.h"
+#include "machine/image_write_summary.h"
 #include "panel/event_log.h"
 #include "panel/panel_session.h"
 #include "panel/scenario.h"
@@ -26,7 +26,7 @@ namespace gb::cli {
 
 namespace fs = std::filesystem;
 
-Result<std::string> readScenarioScript(const std::string& path) {
+Result<std::string> readScriptFile(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return Error{path + ": is a folder, not a script"};
   std::uintmax_t size = fs::file_size(path, ec);
@@ -78,7 +78,7 @@ void printStep(const panel::ScenarioStep& step, std::ostream& out) {
   out << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
 }
 
-Result<std::unique_ptr<panel::PanelSession>> openSession(const ScenarioRunOptions& options,
+Result<std::unique_ptr<panel::PanelSession>> openSession(const ScriptPlayOptions& options,
                                                          machine::EngineKind engine) {
   panel::PanelSession::Options sessionOptions;
   if (options.instant) sessionOptions.rate = 0.0;
@@ -89,8 +89,8 @@ Result<std::unique_ptr<panel::PanelSession>> openSession(const ScenarioRunOption
 
 }  // namespace
 
-bool scenarioWritesFrames(const std::string& path) {
-  Result<std::string> text = readScenarioScript(path);
+bool scriptWritesFrames(const std::string& path) {
+  Result<std::string> text = readScriptFile(path);
   if (!text) return false;
   Result<panel::Scenario> scenario = panel::parseScenario(*text, path);
   if (!scenario) return false;
@@ -99,8 +99,8 @@ bool scenarioWritesFrames(const std::string& path) {
   });
 }
 
-ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostream& out) {
-  ScenarioRunReport report;
+ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out) {
+  ScriptPlayReport report;
   auto fail = [&](Error error) {
     report.status = std::move(error);
     return report;
@@ -114,7 +114,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
       return fail(s.error());
     }
   }
-  Result<std::string> text = readScenarioScript(options.script);
+  Result<std::string> text = readScriptFile(options.script);
   if (!text) return fail(text.error());
   Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
   if (!scenario) return fail(scenario.error());
@@ -156,9 +156,9 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
     if (!opened) return fail(Error{"mirror: " + opened.error().message});
     mirror = std::move(*opened);
   }
-  machine::Engine& machine = (*session)->host().machine();
+  machine::Engine& engine = (*session)->host().engine();
   if (options.watchWrites)
-    if (Status s = machine.watchImageWrites(true); !s) return fail(s.error());
+    if (Status s = engine.watchImageWrites(true); !s) return fail(s.error());
 
   std::optional<render::WebpAnimation> animation;
   if (!options.animation.empty()) animation.emplace(options.animation, panel::kFrameRate);
@@ -257,7 +257,7 @@ ScenarioRunReport runScenarioScript(const ScenarioRunOptions& options, std::ostr
   }
   report.goldenNotes = golden.notes();
   report.checks = golden.checks();
-  if (options.watchWrites) report.writeReport = machine::describeImageWrites(machine);
+  if (options.watchWrites) report.imageWrites = machine::summarizeImageWrites(engine);
   return report;
 }
 
