@@ -7,6 +7,8 @@
 # ESLint checks the page's script and the tests first, as one more test.
 # Expects build/gaugebench, build/quandel.gau and build/trim/trim.gau
 # (scripts/test.sh builds them); BUILD_DIR picks another build directory.
+# The report test's screenshot goes to BUILD/report.png; with
+# UPDATE_SCREENSHOT=1 it replaces the README's docs/report.png instead.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 build=${BUILD_DIR:-build}
@@ -89,8 +91,10 @@ started=$(date +%s)
 run_suite view.test.mjs
 run_suite load.test.mjs
 run_suite trim.test.mjs "$trim_url" trim/trim.gau
-# The HTML report of a failing run; it also writes the README's screenshot.
-REPORT_SCREENSHOT=$PWD/docs/report.png SCENARIOS=$PWD/scenarios run_suite report.test.mjs
+# The HTML report of a failing run, and its screenshot.
+screenshot=$build_path/report.png
+[ "${UPDATE_SCREENSHOT:-0}" = 1 ] && screenshot=$PWD/docs/report.png
+REPORT_SCREENSHOT=$screenshot SCENARIOS=$PWD/scenarios run_suite report.test.mjs
 
 # Each viewer must have lived through all of it, and stop cleanly when asked.
 stop_viewer() {
