@@ -21,6 +21,9 @@ enum Access : uint8_t {
   kExecute = 4,
 };
 
+// The page size every region of the image is aligned to.
+inline constexpr uint32_t kPageSize = 0x1000;
+
 struct ImageRegion {
   uint32_t start = 0;  // absolute, page aligned
   uint32_t end = 0;    // exclusive, page aligned

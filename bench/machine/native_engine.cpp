@@ -24,7 +24,6 @@ void gb_native_service64();
 namespace gb::machine {
 namespace {
 
-constexpr uint32_t kPage = 0x1000;
 constexpr uint64_t kMappingLimit = 0x7fff8000;  // AddressSanitizer's shadow starts here
 
 std::atomic<bool> gEngineExists{false};

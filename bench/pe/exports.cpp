@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kDirectorySize = 40;
 // Ordinals are 16-bit: no table may hold more entries than they can number.
-constexpr uint32_t kMaxEntries = 0x10000;
+constexpr uint32_t kMaxExportEntries = 0x10000;
 constexpr size_t kMaxNameLength = 4096;
 
 Result<std::string> stringAtRva(const PeFile& file, uint32_t rva, const std::string& what) {
@@ -46,9 +46,9 @@ Status parseExports(PeFile& file) {
   uint32_t namePointerRva = loadU32(h + 32);
   uint32_t ordinalTableRva = loadU32(h + 36);
 
-  if (functionCount > kMaxEntries || nameCount > kMaxEntries)
+  if (functionCount > kMaxExportEntries || nameCount > kMaxExportEntries)
     return Error{"export table: " + hex(functionCount) + " addresses and " + hex(nameCount) +
-                 " names exceed the " + hex(kMaxEntries) + " that 16-bit ordinals can number"};
+                 " names exceed the " + hex(kMaxExportEntries) + " that 16-bit ordinals can number"};
   if (functionCount != 0 && uint64_t(ordinalBase) + functionCount - 1 > 0xFFFFFFFF)
     return Error{"export table: ordinal base " + hex(ordinalBase) + " with " +
                  hex(functionCount) + " addresses overflows 32 bits"};

@@ -24,7 +24,7 @@ constexpr unsigned kLevels = 3;
 // two entries point at is refused, so sharing cannot multiply the work), the
 // entries of all directories together and the leaves are capped. A gauge
 // module holds a handful of resources.
-constexpr size_t kMaxEntries = 0x10000;
+constexpr size_t kMaxResourceEntries = 0x10000;
 constexpr size_t kMaxResources = 1024;
 
 const char* levelName(unsigned level) {
@@ -50,8 +50,8 @@ class TreeWalker {
                    hex(offset) + " run past the end of the " + hex(tree_.size()) +
                    "-byte resource section"};
     entriesSeen_ += count;
-    if (entriesSeen_ > kMaxEntries)
-      return Error{"resource directory: more than " + hex(kMaxEntries) +
+    if (entriesSeen_ > kMaxResourceEntries)
+      return Error{"resource directory: more than " + hex(kMaxResourceEntries) +
                    " entries; the tree is malformed or hostile"};
 
     ancestors_.push_back(offset);

@@ -28,7 +28,7 @@ void recordError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignoreWriteWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
@@ -36,7 +36,7 @@ Result<std::string> encodePng(const RgbaImage& image, PngCompression compression
   if (image.width <= 0 || image.height <= 0)
     return Error{"PNG: empty picture (" + std::to_string(image.width) + " x " + std::to_string(image.height) + ")"};
   Sink sink;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, recordError, ignoreWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, recordError, ignoreWriteWarning);
   if (!png) return Error{"PNG: libpng could not start"};
   png_infop info = png_create_info_struct(png);
   if (!info) {

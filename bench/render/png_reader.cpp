@@ -35,7 +35,7 @@ void keepError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignoreReadWarning(png_structp, png_const_charp) {}
 
 struct ReadState {
   png_structp png = nullptr;
@@ -50,7 +50,7 @@ Result<RgbaImage> decodePng(std::string_view bytes, const std::string& name) {
     return Error{name + ": not a PNG file"};
   std::string message;
   ReadState state;
-  state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, keepError, ignoreWarning);
+  state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, keepError, ignoreReadWarning);
   if (!state.png) return Error{name + ": cannot start the PNG reader"};
   state.info = png_create_info_struct(state.png);
   if (!state.info) return Error{name + ": cannot start the PNG reader"};

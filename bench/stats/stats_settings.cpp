@@ -1,0 +1,111 @@
+#include "stats/stats_settings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+
+#include "support/program_location.h"
+
+namespace gb::stats {
+
+const char* const kHelp =
+    "Usage: gaugebench_stats [--module=FILE] [--gaugebench=FILE] [--symbols=FILE] [--cold-runs=N]\n"
+    "                        [--engine=unicorn|native] [Google Benchmark flags]\n"
+    "\n"
+    "Prints two kinds of figures in one run, each under its own heading:\n"
+    "\n"
+    "  About your module: the instructions each of its routines executes per call (counted\n"
+    "  by the emulator inside the module's image, host services left out) and its size part\n"
+    "  by part. For quandel.gau, recognised by its records and not its file name, each count\n"
+    "  stands beside a hand-counted minimum and the size beside a goal; these are\n"
+    "  quandel.gau's own goals. Any other module gets its counts and size without minimums\n"
+    "  or goals.\n"
+    "\n"
+    "  The bench's own speed: how fast gaugebench runs your module (a frame, a click, one\n"
+    "  module call, a cold `gaugebench render`), timed with Google Benchmark and by running\n"
+    "  new processes. The goals there are gaugebench's, not your module's.\n"
+    "\n"
+    "Options:\n"
+    "  --module=FILE      the module to measure (default: the quandel.gau installed with this\n"
+    "                     program, PREFIX/share/quandel/quandel.gau, or the one beside it in the\n"
+    "                     build folder)\n"
+    "  --gaugebench=FILE  the gaugebench whose cold start is timed (default: the one beside\n"
+    "                     this program)\n"
+    "  --symbols=FILE     name the routines of a module other than quandel.gau from FILE, an\n"
+    "                     unstripped image of the same link (default: MODULE.sym beside the\n"
+    "                     module when there is one; else module+offset)\n"
+    "  --cold-runs=N      how many new processes time the cold start; the median is shown\n"
+    "                     (default 21)\n"
+    "  --engine=ENGINE    what runs the module for the timings: unicorn (the emulator, the\n"
+    "                     default) or native (the processor itself; for modules you trust).\n"
+    "                     Both print the median cost of one module call and the host's own\n"
+    "                     work per frame (a frame minus its composition); native also prints\n"
+    "                     `native engine: frame F us, composition C us, ratio R`\n"
+    "  --help             print this help\n"
+    "  --version          print the program's name and version\n"
+    "\n"
+    "Google Benchmark's own flags pass through, e.g. --benchmark_filter=REGEX (which timings\n"
+    "run), --benchmark_min_time=SECONDS, --benchmark_repetitions=N. --benchmark_format=json or\n"
+    "csv prints the timings in that form where the table stands, between this program's own\n"
+    "text; --benchmark_out=FILE --benchmark_out_format=json writes them alone to FILE. The table\n"
+    "is coloured only when standard output is a terminal (and NO_COLOR is not set), unless\n"
+    "--benchmark_color=true or false says otherwise. The Google Benchmark that\n"
+    "Debian ships is built without NDEBUG and would warn \"Library was built as DEBUG\": that\n"
+    "concerns the library's own bookkeeping around the timed loop, not the code it times,\n"
+    "which this program builds optimised; the warning is left out of the machine summary.\n"
+    "\n"
+    "Exit status:\n"
+    "  0 when every figure was measured (a missed goal is reported, not failed), 1 when the\n"
+    "  module or gaugebench cannot be measured, 2 for bad usage.\n";
+
+bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::string>& kept) {
+  CLI::App app{"gaugebench_stats"};
+  app.set_help_flag();  // --help prints kHelp, written for people and for the man page
+  app.allow_extras();
+  app.add_flag("-h,--help", settings.help);
+  app.add_flag("--version", settings.version);
+  auto needsFile = [](const std::string& value) { return value.empty() ? std::string("needs a FILE") : std::string(); };
+  app.add_option("--module", settings.module)->check(needsFile);
+  app.add_option("--gaugebench", settings.gaugebench)->check(needsFile);
+  app.add_option("--symbols", settings.symbols)->check(needsFile);
+  app.add_option("--cold-runs", settings.coldRuns)->check(CLI::Range(1, 1'000'000));
+  std::string engine = gb::machine::engineName(settings.engine);
+  app.add_option("--engine", engine)->check(CLI::IsMember({"unicorn", "native"}));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "gaugebench_stats: " << e.what() << "\n";
+    return false;
+  }
+  settings.engine = *gb::machine::parseEngineKind(engine);
+  kept = app.remaining();
+  argc = 1;
+  for (std::string& arg : kept) argv[argc++] = arg.data();
+  argv[argc] = nullptr;
+  return true;
+}
+
+// Fills in the module and gaugebench not given on the command line from this
+// program's own location.
+bool findDefaults(Settings& settings) {
+  if (settings.module.empty()) {
+    gb::Result<std::filesystem::path> module = gb::shippedModule();
+    if (!module) {
+      std::cerr << "gaugebench_stats: " << module.error().message << "; name one with --module=FILE\n";
+      return false;
+    }
+    settings.module = module->string();
+  }
+  if (settings.gaugebench.empty()) {
+    gb::Result<std::filesystem::path> program = gb::siblingProgram("gaugebench");
+    if (!program) {
+      std::cerr << "gaugebench_stats: " << program.error().message << "\n";
+      return false;
+    }
+    settings.gaugebench = program->string();
+  }
+  return true;
+}
+
+}  // namespace gb::stats
