@@ -68,15 +68,9 @@ TEST(ScenarioLines, CrLfCountsAsTheLineEnding) {
   EXPECT_FALSE(parseScenario(longest + "x\r\n", "s.txt").ok());
 }
 
-class BoundedRuns : public testing::Test {
+class BoundedRuns : public test::FolderTest {
  protected:
-  void SetUp() override { dir = test::makeTempDir("bounded-runs-test"); }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream((dir / name).string(), std::ios::binary) << text;
-    return (dir / name).string();
-  }
-  fs::path dir;
+  BoundedRuns() : FolderTest("bounded-runs-test") {}
 };
 
 // A day of simulated time takes seconds to run; the limit stops it early.

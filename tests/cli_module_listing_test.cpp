@@ -85,6 +85,16 @@ std::vector<uint8_t> moduleWithPatchedText(const std::string& text, const std::s
   return file;
 }
 
+// `inspect --json FILE` succeeds, its output is valid JSON, and the field at
+// `pointer` holds `expected`.
+void expectJsonField(const std::string& file, const std::string& pointer, const std::string& expected) {
+  CliRun run = gaugebench({"inspect", "--json", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto j = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << run.out.substr(0, 300);
+  EXPECT_EQ(j[nlohmann::json::json_pointer(pointer)], expected);
+}
+
 // Text that is not UTF-8 (from the module, or in the file's name) comes out
 // as U+FFFD in JSON, which stays valid, instead of ending the program.
 TEST(CliInspect, JsonStaysValidWhateverBytesTheNamesHold) {
@@ -105,11 +115,7 @@ TEST(CliInspect, JsonStaysValidWhateverBytesTheNamesHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CliRun run = gaugebench({"inspect", "--json", c.file});
-    ASSERT_EQ(run.status, 0) << run.err;
-    auto j = nlohmann::json::parse(run.out, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << run.out.substr(0, 300);
-    EXPECT_EQ(j[nlohmann::json::json_pointer(c.field)], c.expected);
+    ASSERT_NO_FATAL_FAILURE(expectJsonField(c.file, c.field, c.expected));
   }
 }
 
@@ -144,11 +150,7 @@ TEST(CliInspect, ControlBytesFromTheModuleAreShownEscaped) {
       if (byte == 0xc2 && i + 1 < text.out.size())
         ASSERT_FALSE(static_cast<unsigned char>(text.out[i + 1]) <= 0x9f) << "raw C1 control at " << i;
     }
-    CliRun json = gaugebench({"inspect", "--json", c.file});
-    ASSERT_EQ(json.status, 0) << json.err;
-    auto j = nlohmann::json::parse(json.out, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << json.out.substr(0, 300);
-    EXPECT_EQ(j[nlohmann::json::json_pointer(c.field)], c.value);
+    ASSERT_NO_FATAL_FAILURE(expectJsonField(c.file, c.field, c.value));
   }
 }
 

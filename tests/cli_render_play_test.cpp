@@ -13,24 +13,17 @@
 
 #include "cli/app.h"
 #include "cli_runner.h"
+#include "folder_test.h"
 
 namespace {
 
 using test::gaugebench;
 using test::Outcome;
 
-class CliCommands : public testing::Test {
+class CliCommands : public test::FolderTest {
  protected:
-  void SetUp() override {
-    dir = test::makeTempDir("cli-test");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::string script(const std::string& text) const {
-    std::ofstream(path("s.txt")) << text;
-    return path("s.txt");
-  }
-  std::filesystem::path dir;
+  CliCommands() : FolderTest("cli-test") {}
+  std::string script(const std::string& text) const { return write("s.txt", text); }
 };
 
 // Width and height of a PNG, from its IHDR.
@@ -70,12 +63,8 @@ TEST_F(CliCommands, SetTakesTokensInHexAsScriptsDo) {
   ASSERT_EQ(hexToken.status, 0) << hexToken.err;
   Outcome rest = gaugebench({"render", QUANDEL_GAU_PATH, "-o", path("rest.png")});
   ASSERT_EQ(rest.status, 0) << rest.err;
-  auto bytes = [&](const std::string& name) {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  EXPECT_EQ(bytes("hex.png"), bytes("decimal.png"));
-  EXPECT_NE(bytes("hex.png"), bytes("rest.png")) << "the strip moved";
+  EXPECT_EQ(read("hex.png"), read("decimal.png"));
+  EXPECT_NE(read("hex.png"), read("rest.png")) << "the strip moved";
 }
 
 TEST_F(CliCommands, RenderRefusesBadInput) {
@@ -116,9 +105,7 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
       {{"render", gau}, 2, ""},
   };
   for (const Case& c : cases) {
-    std::string joined;
-    for (const std::string& arg : c.args) joined += arg + " ";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(test::commandLine(c.args));
     Outcome run = gaugebench(c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
@@ -136,18 +123,13 @@ TEST_F(CliCommands, RenderTakesEveryValueInRange) {
   }
 }
 
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // No output is written over an input, whether named as it is or through a
 // link; the refusal comes before any work, and the input stays as it was.
 TEST_F(CliCommands, NoOutputReplacesAnInput) {
   namespace fs = std::filesystem;
   const std::string module = path("m.png");  // a module named like a frame, to meet play's frames
   fs::copy_file(QUANDEL_GAU_PATH, module);
-  const std::string original = contents(module);
+  const std::string original = test::readFile(module);
   fs::create_symlink(module, path("link.png"));
   fs::create_hard_link(module, path("hard.png"));
   fs::create_directories(path("bitmaps"));
@@ -176,13 +158,11 @@ TEST_F(CliCommands, NoOutputReplacesAnInput) {
            " (the same file); refusing to overwrite it\n"},
   };
   for (const Case& c : cases) {
-    std::string joined;
-    for (const std::string& arg : c.args) joined += arg + " ";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(test::commandLine(c.args));
     Outcome run = gaugebench(c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(contents(module), original);
+    EXPECT_EQ(test::readFile(module), original);
   }
 }
 
@@ -203,7 +183,7 @@ TEST_F(CliCommands, AFailedWriteLeavesTheOldFileWhole) {
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "gaugebench: " + out + ": write failed: File too large\n");
-  EXPECT_EQ(contents(out), "the picture of yesterday");
+  EXPECT_EQ(test::readFile(out), "the picture of yesterday");
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     EXPECT_EQ(entry.path().filename().string().rfind(".old.png.", 0), std::string::npos) << "left behind: " << entry.path();
 }

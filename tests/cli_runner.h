@@ -25,6 +25,13 @@ inline Outcome gaugebench(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
+// "ARGS..." as typed, to name a command-line case in a trace.
+inline std::string commandLine(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+  return line;
+}
+
 // A fresh, empty folder under the system's temporary folder, named for
 // `prefix` and this process; the caller removes it.
 inline std::filesystem::path makeTempDir(const std::string& prefix) {

@@ -80,4 +80,27 @@ std::optional<std::string> engineUnavailable(gb::machine::EngineKind engine);
 std::unique_ptr<gb::panel::GaugeHost> loadGauge(const BaseCase& where,
                                                 gb::panel::PictureSource pictures = fixturePictures());
 
+// A test on quandel.gau loaded as its parameter says (skipped where that
+// engine cannot run), with the module's records decoded from its memory.
+class LoadedGauge : public testing::TestWithParam<BaseCase> {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_ENGINE(GetParam().engine);
+    reload();
+  }
+  // A fresh load in the last one's place (the engine holds one module at a
+  // time, so the old host goes first).
+  void reload() {
+    host.reset();
+    host = loadGauge(GetParam());
+    ASSERT_TRUE(host);
+    records = decodeRecords(*host);
+  }
+  // Whether this SetUp skipped the test or failed: a derived SetUp stops then.
+  static bool setUpStopped() { return IsSkipped() || HasFatalFailure(); }
+
+  std::unique_ptr<gb::panel::GaugeHost> host;
+  GaugeRecords records;
+};
+
 }  // namespace test

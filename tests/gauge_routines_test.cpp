@@ -12,14 +12,11 @@ using gb::panel::ServiceLog;
 
 namespace {
 
-class GaugeRoutines : public testing::TestWithParam<test::BaseCase> {
+class GaugeRoutines : public test::LoadedGauge {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_ENGINE(GetParam().engine);
-    host.reset();
-    host = test::loadGauge(GetParam());
-    ASSERT_TRUE(host);
-    records = test::decodeRecords(*host);
+    LoadedGauge::SetUp();
+    if (setUpStopped()) return;
     head = records.header.head;
     gauge = records.header.address;
   }
@@ -40,8 +37,6 @@ class GaugeRoutines : public testing::TestWithParam<test::BaseCase> {
     return 0;
   }
 
-  std::unique_ptr<gb::panel::GaugeHost> host;
-  test::GaugeRecords records;
   uint32_t head = 0;
   uint32_t gauge = 0;
 };

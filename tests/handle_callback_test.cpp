@@ -13,14 +13,11 @@ namespace layout = quandel::layout;
 
 namespace {
 
-class HandleCallback : public testing::TestWithParam<test::BaseCase> {
+class HandleCallback : public test::LoadedGauge {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_ENGINE(GetParam().engine);
-    host.reset();
-    host = test::loadGauge(GetParam());
-    ASSERT_TRUE(host);
-    auto records = test::decodeRecords(*host);
+    LoadedGauge::SetUp();
+    if (setUpStopped()) return;
     ASSERT_EQ(records.elements.size(), 4u);
     callback = records.elements[2].yAxis->callback;
     positionVar = records.elements[2].yAxis->variable.address;
@@ -37,7 +34,6 @@ class HandleCallback : public testing::TestWithParam<test::BaseCase> {
     return result.ok() ? *result : std::numeric_limits<double>::quiet_NaN();
   }
 
-  std::unique_ptr<gb::panel::GaugeHost> host;
   uint32_t callback = 0;
   uint32_t positionVar = 0;
 };
@@ -54,8 +50,7 @@ TEST_P(HandleCallback, CasesTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("position " + std::to_string(c.position) + ", flag " + std::to_string(c.flag));
-    host.reset();
-    host = test::loadGauge(GetParam());
+    ASSERT_NO_FATAL_FAILURE(reload());
     installWithArmFlag(c.flag);
     double result = evaluate(c.position);
     EXPECT_EQ(result, c.expected);

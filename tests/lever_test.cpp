@@ -16,17 +16,19 @@ constexpr uint32_t kPositions[5] = {0, 4096, 8192, 12288, 16382};
 KeyEvent setEvent(uint32_t value) { return {layout::kSpeedBrakeSetEvent, value}; }
 const KeyEvent kArmToggle{layout::kSpeedBrakeArmToggleEvent, 0};
 
-class Lever : public testing::TestWithParam<test::BaseCase> {
+class Lever : public test::LoadedGauge {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_ENGINE(GetParam().engine);
-    load();
+    LoadedGauge::SetUp();
+    if (!setUpStopped()) install();
   }
-  // A freshly loaded and installed module (the engine allows one at a time).
+  // A freshly loaded and installed module.
   void load() {
-    host.reset();
-    host = test::loadGauge(GetParam());
-    ASSERT_TRUE(host);
+    ASSERT_NO_FATAL_FAILURE(reload());
+    install();
+  }
+  // Installs the loaded module and finds the three click handlers.
+  void install() {
     ASSERT_TRUE(host->gaugeInstall(0).ok());
     auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->engine(), host->mouseList()));
     ASSERT_EQ(areas.size(), 6u);
@@ -46,7 +48,6 @@ class Lever : public testing::TestWithParam<test::BaseCase> {
     for (uint32_t d = 1; d <= detent; ++d) ASSERT_EQ(click(stepUp), std::vector{setEvent(kPositions[d])});
   }
 
-  std::unique_ptr<gb::panel::GaugeHost> host;
   uint32_t armToggle = 0, stepUp = 0, stepDown = 0;
 };
 

@@ -13,6 +13,7 @@
 
 #include "cli/app.h"
 #include "cli_runner.h"
+#include "folder_test.h"
 #include "gauge_fixture.h"
 #include "panel/lockstep.h"
 
@@ -23,19 +24,14 @@ using gb::machine::EngineKind;
 using test::gaugebench;
 using test::Outcome;
 
-class Lockstep : public testing::Test {
+class Lockstep : public test::FolderTest {
  protected:
+  Lockstep() : FolderTest("lockstep-test") {}
   void SetUp() override {
+    FolderTest::SetUp();
     SKIP_WITHOUT_ENGINE(EngineKind::Native);
-    dir = test::makeTempDir("lockstep-test");
   }
-  void TearDown() override {
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-  std::string script(const std::string& text) const {
-    std::ofstream((dir / "s.txt").string()) << text;
-    return (dir / "s.txt").string();
-  }
+  std::string script(const std::string& text) const { return write("s.txt", text); }
   std::unique_ptr<gb::panel::PanelSession> open(EngineKind engine) {
     gb::panel::PanelSession::Options options;
     options.host.engine = engine;
@@ -46,7 +42,6 @@ class Lockstep : public testing::Test {
     }
     return std::move(*session);
   }
-  std::filesystem::path dir;
 };
 
 TEST_F(Lockstep, TheLeverTourAgreesOnBothEnginesAndMatchesItsGoldenFrames) {

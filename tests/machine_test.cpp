@@ -10,6 +10,7 @@
 
 #include "fault_report.h"
 #include "gauge_fixture.h"
+#include "host_processor.h"
 #include "machine/host_area.h"
 #include "machine/engine.h"
 #include "machine/host_heap.h"
@@ -286,23 +287,11 @@ namespace {
 // way back (return, service, fault, time-out) the bench has its own flags,
 // FS and GS, x87 and SSE control; and a double result is rounded the same
 // way on both engines whatever rounding the module chose.
-uint64_t hostFlags() {
-  uint64_t flags;
-  asm volatile("pushfq\n\tpop %0" : "=r"(flags));
-  return flags;
-}
-uint16_t hostFpuControl() {
-  uint16_t control;
-  asm volatile("fnstcw %0" : "=m"(control));
-  return control;
-}
-uint32_t hostMxcsr() {
-  uint32_t mxcsr;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  return mxcsr;
-}
+using test::hostFlags;
+using test::hostFpuControl;
+using test::hostMxcsr;
+using test::kLeakableFlags;
 
-constexpr uint64_t kLeakableFlags = 0x40500;  // AC, DF, TF
 thread_local uint32_t tMarker = 0x5eed;
 
 class HostState : public testing::TestWithParam<EngineKind> {};

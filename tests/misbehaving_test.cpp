@@ -10,13 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <tuple>
 
-#include "cli/app.h"
 #include "cli_runner.h"
 #include "fault_report.h"
 #include "gauge_fixture.h"
+#include "host_processor.h"
 #include "machine/host_area.h"
 #include "support/number_text.h"
 
@@ -115,48 +114,74 @@ const Fixture kFixtures[] = {
 
 std::string fixturePath(const char* kind) { return std::string(MISBEHAVING_FIXTURE_DIR "/") + kind + ".gau"; }
 
-class Misbehaving : public testing::TestWithParam<Fixture> {};
+// The fixture module of `kind` in a host of its own; null, with the test
+// failed, where it does not load.
+std::unique_ptr<gb::panel::GaugeHost> loadFixture(const char* kind, gb::panel::GaugeHost::Options options = {}) {
+  auto loaded = gb::panel::GaugeHost::load(fixturePath(kind), std::move(options));
+  if (!loaded) {
+    ADD_FAILURE() << loaded.error().message;
+    return nullptr;
+  }
+  return std::move(*loaded);
+}
 
-TEST_P(Misbehaving, FaultIsReportedAndTheHostGoesOn) {
-  auto loaded = gb::panel::GaugeHost::load(fixturePath(GetParam().kind), {});
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-  gb::panel::GaugeHost& host = **loaded;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    SCOPED_TRACE("attempt " + std::to_string(attempt));
-    gb::Status installed = host.gaugeInstall(0);
-    ASSERT_FALSE(installed.ok());
-    EXPECT_EQ(installed.error().message, GetParam().expected(host));
-    // The module's well-behaved routines still run on the same machine.
-    EXPECT_TRUE(host.gaugeUpdate().ok());
+// The routines a test calls after the fault: all, or those that do not draw.
+enum class Routines { Drawing, WithoutDrawing };
+
+// After GaugeInstall faulted, the module's well-behaved routines still run
+// on the same machine, and its entry still answers.
+void expectTheOtherRoutinesRun(gb::panel::GaugeHost& host, Routines routines) {
+  EXPECT_TRUE(host.gaugeUpdate().ok());
+  if (routines == Routines::Drawing) {
     EXPECT_TRUE(host.gaugeGenerate(0).ok());
     EXPECT_TRUE(host.gaugeDraw().ok());
-    EXPECT_TRUE(host.gaugeKill().ok());
-    auto entry = host.callEntry(1);
-    ASSERT_TRUE(entry.ok()) << entry.error().message;
-    EXPECT_EQ(*entry, 1u);
   }
-  // Host memory the module tried to write is as the host left it.
+  EXPECT_TRUE(host.gaugeKill().ok());
+  auto entry = host.callEntry(1);
+  ASSERT_TRUE(entry.ok()) << entry.error().message;
+  EXPECT_EQ(*entry, 1u);
+}
+
+// Host memory the module tried to write is as the host left it: the
+// pictures' widths and the service table's slot 0x90.
+void expectHostMemoryAsTheHostLeftIt(gb::panel::GaugeHost& host) {
   for (const auto& element : host.installedElements())
     EXPECT_EQ(test::expectOk(host.engine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
   EXPECT_EQ(test::expectOk(host.engine().readU32(HostArea::serviceTable + 0x90)),
             HostArea::stubs + 0x90 / 4 * HostArea::stubSize);
 }
 
+class Misbehaving : public testing::TestWithParam<Fixture> {};
+
+TEST_P(Misbehaving, FaultIsReportedAndTheHostGoesOn) {
+  auto loaded = loadFixture(GetParam().kind);
+  ASSERT_TRUE(loaded);
+  gb::panel::GaugeHost& host = *loaded;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    gb::Status installed = host.gaugeInstall(0);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error().message, GetParam().expected(host));
+    ASSERT_NO_FATAL_FAILURE(expectTheOtherRoutinesRun(host, Routines::Drawing));
+  }
+  expectHostMemoryAsTheHostLeftIt(host);
+}
+
 TEST_P(Misbehaving, InspectReportsTheFaultAndTheNextCommandWorks) {
   const std::string path = fixturePath(GetParam().kind);
-  auto loaded = gb::panel::GaugeHost::load(path, {});
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  auto loaded = loadFixture(GetParam().kind);
+  ASSERT_TRUE(loaded);
   // The same fault in a host of its own gives the state inspect's host meets it in.
-  ASSERT_FALSE((*loaded)->gaugeInstall(0).ok());
-  const std::string expected = GetParam().expected(**loaded);
+  ASSERT_FALSE(loaded->gaugeInstall(0).ok());
+  const std::string expected = GetParam().expected(*loaded);
 
-  std::ostringstream out, err;
-  EXPECT_EQ(gb::cli::run({"inspect", path}, out, err), 1);
-  EXPECT_EQ(err.str(), "gaugebench: " + path + ": " + expected + "\n");
-  EXPECT_EQ(out.str(), "");
+  test::Outcome inspect = test::gaugebench({"inspect", path});
+  EXPECT_EQ(inspect.status, 1);
+  EXPECT_EQ(inspect.err, "gaugebench: " + path + ": " + expected + "\n");
+  EXPECT_EQ(inspect.out, "");
 
-  std::ostringstream nextOut, nextErr;
-  EXPECT_EQ(gb::cli::run({"inspect", QUANDEL_GAU_PATH}, nextOut, nextErr), 0) << nextErr.str();
+  test::Outcome next = test::gaugebench({"inspect", QUANDEL_GAU_PATH});
+  EXPECT_EQ(next.status, 0) << next.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Misbehaving, testing::ValuesIn(kFixtures),
@@ -178,19 +203,19 @@ TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
   std::optional<gb::machine::Fault::Kind> emulated;
   std::string emulatedMessage;
   {
-    auto loaded = gb::panel::GaugeHost::load(fixturePath(GetParam().kind), options);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    gb::Status installed = (*loaded)->gaugeInstall(0);
+    auto loaded = loadFixture(GetParam().kind, options);
+    ASSERT_TRUE(loaded);
+    gb::Status installed = loaded->gaugeInstall(0);
     ASSERT_FALSE(installed.ok());
-    ASSERT_TRUE((*loaded)->engine().lastFault());
-    emulated = (*loaded)->engine().lastFault()->kind;
+    ASSERT_TRUE(loaded->engine().lastFault());
+    emulated = loaded->engine().lastFault()->kind;
     emulatedMessage = installed.error().message;
   }
   options.engine = gb::machine::EngineKind::Native;
   options.timeBudget = std::chrono::milliseconds(50);
-  auto loaded = gb::panel::GaugeHost::load(fixturePath(GetParam().kind), options);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-  gb::panel::GaugeHost& host = **loaded;
+  auto loaded = loadFixture(GetParam().kind, options);
+  ASSERT_TRUE(loaded);
+  gb::panel::GaugeHost& host = *loaded;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     gb::Status installed = host.gaugeInstall(0);
@@ -201,16 +226,9 @@ TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
     // Where both engines know the same facts, the reports are identical.
     if (*emulated != gb::machine::Fault::Budget && *emulated != gb::machine::Fault::StackImbalance)
       EXPECT_EQ(installed.error().message, emulatedMessage);
-    EXPECT_TRUE(host.gaugeUpdate().ok());
-    EXPECT_TRUE(host.gaugeKill().ok());
-    auto entry = host.callEntry(1);
-    ASSERT_TRUE(entry.ok()) << entry.error().message;
-    EXPECT_EQ(*entry, 1u);
+    ASSERT_NO_FATAL_FAILURE(expectTheOtherRoutinesRun(host, Routines::WithoutDrawing));
   }
-  for (const auto& element : host.installedElements())
-    EXPECT_EQ(test::expectOk(host.engine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
-  EXPECT_EQ(test::expectOk(host.engine().readU32(HostArea::serviceTable + 0x90)),
-            HostArea::stubs + 0x90 / 4 * HostArea::stubSize);
+  expectHostMemoryAsTheHostLeftIt(host);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MisbehavingNative, testing::ValuesIn(kFixtures),
@@ -223,14 +241,6 @@ namespace {
 // Flags a routine may not leave set but that fault nowhere: the call
 // returns on both engines, and the bench's own flags are as before it, so
 // its string copies run forwards and its unaligned loads do not trap.
-uint64_t hostFlags() {
-  uint64_t flags;
-  asm volatile("pushfq\n\tpop %0" : "=r"(flags));
-  return flags;
-}
-
-constexpr uint64_t kTrapFlag = 0x100, kDirectionFlag = 0x400, kAlignmentCheck = 0x40000;
-
 class FlagsLeftSet : public testing::TestWithParam<std::tuple<const char*, gb::machine::EngineKind>> {};
 
 TEST_P(FlagsLeftSet, DoNotReachTheBench) {
@@ -238,13 +248,13 @@ TEST_P(FlagsLeftSet, DoNotReachTheBench) {
   SKIP_WITHOUT_ENGINE(engine);
   gb::panel::GaugeHost::Options options;
   options.engine = engine;
-  auto loaded = gb::panel::GaugeHost::load(fixturePath(kind), options);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-  gb::panel::GaugeHost& host = **loaded;
+  auto loaded = loadFixture(kind, options);
+  ASSERT_TRUE(loaded);
+  gb::panel::GaugeHost& host = *loaded;
   for (int attempt = 0; attempt < 2; ++attempt) {
     gb::Status installed = host.gaugeInstall(0);
     ASSERT_TRUE(installed.ok()) << installed.error().message;
-    EXPECT_EQ(hostFlags() & (kTrapFlag | kDirectionFlag | kAlignmentCheck), 0u);
+    EXPECT_EQ(test::hostFlags() & test::kLeakableFlags, 0u);
     // An overlapping copy large enough for the string instructions.
     std::vector<uint8_t> bytes(8192);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);

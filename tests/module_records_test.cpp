@@ -15,12 +15,11 @@ using gb::panel::ElementInfo;
 
 namespace {
 
-class ModuleRecords : public testing::TestWithParam<test::BaseCase> {
+class ModuleRecords : public test::LoadedGauge {
  protected:
   void SetUp() override {
-    host = test::loadGauge(GetParam().base);
-    ASSERT_TRUE(host);
-    records = test::decodeRecords(*host);
+    LoadedGauge::SetUp();
+    if (setUpStopped()) return;
     ASSERT_EQ(records.elements.size(), 4u);
   }
   bool inModule(uint32_t address) const {
@@ -28,9 +27,6 @@ class ModuleRecords : public testing::TestWithParam<test::BaseCase> {
     return address >= m.moduleBase() && address - m.moduleBase() < m.moduleSize();
   }
   const ElementInfo& element(size_t i) const { return records.elements[i]; }
-
-  std::unique_ptr<gb::panel::GaugeHost> host;
-  test::GaugeRecords records;
 };
 
 bool allZero(const std::vector<uint8_t>& bytes, size_t from, size_t to) {

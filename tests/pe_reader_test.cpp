@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_test.h"
 #include "pe/pe_file.h"
 #include "pe_fixture.h"
 #include "support/byte_reader.h"
@@ -195,21 +195,12 @@ TEST(PeReader, ApplyRelocationsRefusesAFixupPastTheImageSpan) {
             "base relocations: fixup at RVA 0x2100 outside the 0x2102-byte image");
 }
 
-class PeLoadFile : public ::testing::Test {
+class PeLoadFile : public test::FolderTest {
  protected:
-  void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("pe_load_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory_);
+  PeLoadFile() : FolderTest("pe-load-test") {}
+  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    return FolderTest::write(name, std::string(bytes.begin(), bytes.end()));
   }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = (directory_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
-    return path;
-  }
-  std::filesystem::path directory_;
 };
 
 TEST_F(PeLoadFile, ParsesAFileOnDisk) {
@@ -220,14 +211,14 @@ TEST_F(PeLoadFile, ParsesAFileOnDisk) {
 }
 
 TEST_F(PeLoadFile, PrefixesEveryErrorWithThePath) {
-  std::string missing = (directory_ / "missing.dll").string();
+  std::string missing = (dir / "missing.dll").string();
   auto absent = gb::pe::loadPeFile(missing);
   ASSERT_FALSE(absent.ok());
   EXPECT_EQ(absent.error().message, missing + ": cannot open: No such file or directory");
 
-  auto directory = gb::pe::loadPeFile(directory_.string());
+  auto directory = gb::pe::loadPeFile(dir.string());
   ASSERT_FALSE(directory.ok());
-  EXPECT_EQ(directory.error().message, directory_.string() + ": cannot read: Is a directory");
+  EXPECT_EQ(directory.error().message, dir.string() + ": cannot read: Is a directory");
 
   std::string text = write("notes.txt", {'h', 'e', 'l', 'l', 'o'});
   auto notPe = gb::pe::loadPeFile(text);
@@ -239,20 +230,20 @@ TEST_F(PeLoadFile, PrefixesEveryErrorWithThePath) {
 // block or never end, and a huge (even sparse) file would cost its size
 // before the first header check. Each is refused at once, unread.
 TEST_F(PeLoadFile, RefusesWhatIsNotARegularFileOfAModulesSize) {
-  const std::string fifo = (directory_ / "module.fifo").string();
+  const std::string fifo = (dir / "module.fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string sparse = (directory_ / "huge.gau").string();
+  const std::string sparse = (dir / "huge.gau").string();
   {
     std::ofstream(sparse, std::ios::binary).put('M');
     std::filesystem::resize_file(sparse, uint64_t(2) << 30);
   }
-  const std::string atBound = (directory_ / "bound.gau").string();
+  const std::string atBound = (dir / "bound.gau").string();
   {
     std::ofstream(atBound, std::ios::binary).put('M');
     std::filesystem::resize_file(atBound, gb::pe::kMaxModuleFileBytes + 1);
   }
   const std::string good = write("good.dll", Fixture().bytes());
-  const std::string link = (directory_ / "link.dll").string();
+  const std::string link = (dir / "link.dll").string();
   std::filesystem::create_symlink(good, link);
 
   struct Case {

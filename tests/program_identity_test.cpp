@@ -4,15 +4,13 @@
 // in the build folder, with an error naming both places when it is missing.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "cli/app.h"
-#include "panel/scenario.h"
+#include "cli_runner.h"
+#include "folder_test.h"
 #include "module_resources.h"
+#include "panel/scenario.h"
 #include "resources/version_block.h"
 #include "support/program_location.h"
 #include "support/version.h"
@@ -36,19 +34,19 @@ TEST(ProgramVersion, GaugebenchPrintsItsNameAndTheModulesVersion) {
   EXPECT_EQ(gb::res::formatVersion(fixed.fileVersionMS, fixed.fileVersionLS), version + ".0");
   EXPECT_EQ(gb::res::formatVersion(fixed.productVersionMS, fixed.productVersionLS), version + ".0");
 
-  std::ostringstream out, err;
-  EXPECT_EQ(gb::cli::run({"--version"}, out, err), 0);
-  EXPECT_EQ(out.str(), "gaugebench " + version + "\n");
-  EXPECT_EQ(err.str(), "");
+  test::Outcome run = test::gaugebench({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "gaugebench " + version + "\n");
+  EXPECT_EQ(run.err, "");
 }
 
 // The man page is made from --help-all: every command must stand there as a
 // heading of its own with its arguments and options, and the closing notes
 // must carry the scenario format.
 TEST(ProgramHelp, HelpAllShowsEveryCommandWithItsOptionsAndTheScenarioFormat) {
-  std::ostringstream out, err;
-  ASSERT_EQ(gb::cli::run({"--help-all"}, out, err), 0) << err.str();
-  const std::string help = out.str();
+  test::Outcome run = test::gaugebench({"--help-all"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& help = run.out;
   const std::pair<const char*, const char*> commands[] = {
       {"\ngaugebench inspect [OPTIONS] FILE:\n", "--bitmaps DIR"},
       {"\ngaugebench render [OPTIONS] FILE:\n", "--frames N"},
@@ -76,24 +74,23 @@ TEST(ProgramHelp, HelpAllShowsEveryCommandWithItsOptionsAndTheScenarioFormat) {
   }
 }
 
-class ShippedModule : public testing::Test {
+// A tree of its own with the program's folder, bin/, in it.
+class ShippedModule : public test::FolderTest {
  protected:
+  ShippedModule() : FolderTest("shipped-module-test") {}
   void SetUp() override {
-    root = fs::temp_directory_path() / ("shipped-module-test-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "bin");
+    FolderTest::SetUp();
+    fs::create_directories(dir / "bin");
   }
-  void TearDown() override { fs::remove_all(root); }
   void touch(const fs::path& file) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "MZ";
   }
-  fs::path root;
 };
 
 TEST_F(ShippedModule, FoundInTheInstalledTreeOrBesideTheProgram) {
-  const fs::path installed = root / "share" / "quandel" / "quandel.gau";
-  const fs::path beside = root / "bin" / "quandel.gau";
+  const fs::path installed = dir / "share" / "quandel" / "quandel.gau";
+  const fs::path beside = dir / "bin" / "quandel.gau";
   struct Case {
     const char* what;
     bool hasInstalled, hasBeside;
@@ -106,11 +103,11 @@ TEST_F(ShippedModule, FoundInTheInstalledTreeOrBesideTheProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(root / "share");
+    fs::remove_all(dir / "share");
     fs::remove(beside);
     if (c.hasInstalled) touch(installed);
     if (c.hasBeside) touch(beside);
-    auto found = gb::shippedModuleFor(root / "bin");
+    auto found = gb::shippedModuleFor(dir / "bin");
     ASSERT_TRUE(found.ok()) << found.error().message;
     EXPECT_EQ(*found, c.expected);
   }
@@ -118,12 +115,12 @@ TEST_F(ShippedModule, FoundInTheInstalledTreeOrBesideTheProgram) {
 
 TEST_F(ShippedModule, MissingOrNotAFileNamesBothPlaces) {
   // A folder where the module should be is no module.
-  fs::create_directories(root / "share" / "quandel" / "quandel.gau");
-  auto found = gb::shippedModuleFor(root / "bin");
+  fs::create_directories(dir / "share" / "quandel" / "quandel.gau");
+  auto found = gb::shippedModuleFor(dir / "bin");
   ASSERT_FALSE(found.ok());
   const std::string& message = found.error().message;
-  EXPECT_NE(message.find((root / "share" / "quandel" / "quandel.gau").string()), std::string::npos) << message;
-  EXPECT_NE(message.find((root / "bin" / "quandel.gau").string()), std::string::npos) << message;
+  EXPECT_NE(message.find((dir / "share" / "quandel" / "quandel.gau").string()), std::string::npos) << message;
+  EXPECT_NE(message.find((dir / "bin" / "quandel.gau").string()), std::string::npos) << message;
 }
 
 TEST(ProgramLocation, SiblingIsInTheRunningProgramsFolder) {

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/app.h"
+#include "cli_runner.h"
 #include "panel/panel_session.h"
 #include "panel/speed_brake_model.h"
 #include "panel/variable_ranges.h"
@@ -94,6 +94,13 @@ class ViewServerTest : public ::testing::Test {
   void TearDown() override {
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+  // A fresh temporary folder for the test's files, made on first use and
+  // removed once the server has stopped.
+  const fs::path& folder() {
+    if (folder_.empty()) folder_ = test::makeTempDir("view-server-test");
+    return folder_;
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -125,6 +132,7 @@ class ViewServerTest : public ::testing::Test {
   std::unique_ptr<gb::view::ViewServer> server_;
   std::thread thread_;
   int port_ = 0;
+  fs::path folder_;
 };
 
 struct BadRequest {
@@ -324,8 +332,7 @@ TEST_F(ViewServerTest, AClickOnTheMiddleAreaStepsTheLever) {
 }
 
 TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("view-record-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path& dir = folder();
   startOn(QUANDEL_GAU_PATH);
   // Whatever happened before is not part of the recording: Record resets.
   ASSERT_EQ(post("/api/click", R"({"x":10,"y":100})").status, 200);
@@ -368,8 +375,8 @@ TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {
 
   const fs::path file = dir / "recording.txt";
   std::ofstream(file, std::ios::binary) << script;
-  std::ostringstream out, err;
-  EXPECT_EQ(gb::cli::run({"play", QUANDEL_GAU_PATH, file.string()}, out, err), 0) << err.str() << "\n" << script;
+  test::Outcome played = test::gaugebench({"play", QUANDEL_GAU_PATH, file.string()});
+  EXPECT_EQ(played.status, 0) << played.err << "\n" << script;
 
   // A reset ends a recording, and what was recorded until then plays back too.
   ASSERT_EQ(post("/api/recording", R"({"on":true})").status, 200);
@@ -380,8 +387,8 @@ TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {
   Reply cut = get("/api/recording");
   ASSERT_EQ(cut.status, 200) << cut.body;
   std::ofstream(file, std::ios::binary | std::ios::trunc) << cut.body;
-  std::ostringstream out2, err2;
-  EXPECT_EQ(gb::cli::run({"play", QUANDEL_GAU_PATH, file.string()}, out2, err2), 0) << err2.str() << "\n" << cut.body;
+  test::Outcome playedCut = test::gaugebench({"play", QUANDEL_GAU_PATH, file.string()});
+  EXPECT_EQ(playedCut.status, 0) << playedCut.err << "\n" << cut.body;
   EXPECT_NE(cut.body.find("click 20 120\nadvance 1 frames\n\n# The state reached.\n"), std::string::npos) << cut.body;
 
   // Paused, nothing happens between Record and Stop: there is nothing to save.
@@ -390,12 +397,10 @@ TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {
   Reply empty = get("/api/recording");
   EXPECT_EQ(empty.status, 409);
   EXPECT_NE(empty.body.find("nothing was recorded"), std::string::npos) << empty.body;
-  fs::remove_all(dir);
 }
 
 TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("view-reload-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path& dir = folder();
   const fs::path module = dir / "quandel.gau";
   fs::copy_file(QUANDEL_GAU_PATH, module, fs::copy_options::overwrite_existing);
   startOn(module.string());
@@ -433,7 +438,6 @@ TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {
   json fresh = state();
   EXPECT_EQ(fresh["variables"]["318"], 0.0);
   EXPECT_EQ(fresh["variables"]["324"], 0.0);
-  fs::remove_all(dir);
 }
 
 // A copy of the module whose middle-area handler starts with an invalid
@@ -460,8 +464,7 @@ void writeModuleWithFaultingHandler(const fs::path& to) {
 }
 
 TEST_F(ViewServerTest, AModuleThatFaultsShowsTheFaultAndTheServerGoesOn) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("view-fault-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path& dir = folder();
   const fs::path module = dir / "quandel.gau";
   ASSERT_NO_FATAL_FAILURE(writeModuleWithFaultingHandler(module));
   startOn(module.string());
@@ -482,7 +485,6 @@ TEST_F(ViewServerTest, AModuleThatFaultsShowsTheFaultAndTheServerGoesOn) {
   json back = waitFor([](const json& s) { return s["loadCount"] == 2; });
   EXPECT_EQ(back["error"], "");
   EXPECT_EQ(post("/api/click", R"({"x":10,"y":100})").status, 200);
-  fs::remove_all(dir);
 }
 
 // Range is ignored: every answer comes whole with 200, an action's answer
