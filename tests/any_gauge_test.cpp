@@ -18,7 +18,7 @@ namespace {
 using gb::panel::PanelSession;
 using gb::panel::ValueRange;
 
-std::unique_ptr<PanelSession> open(const std::string& path) {
+std::unique_ptr<PanelSession> openGauge(const std::string& path) {
   gb::Result<std::unique_ptr<PanelSession>> session = PanelSession::open(path, {});
   if (!session) {
     ADD_FAILURE() << session.error().message;
@@ -59,7 +59,7 @@ TEST(AnyGauge, SessionKnowsTheTokensItsModuleNamesAndTheModels) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<PanelSession> session = open(c.path);
+    std::unique_ptr<PanelSession> session = openGauge(c.path);
     ASSERT_TRUE(session);
     EXPECT_EQ(knownVariables(*session), c.loaded);
     ASSERT_TRUE(session->start()) << "start";
@@ -86,7 +86,7 @@ TEST(AnyGauge, SettingAVariableTakesTheGaugesTokensInTheirRanges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.token));
-    std::unique_ptr<PanelSession> session = open(c.path);
+    std::unique_ptr<PanelSession> session = openGauge(c.path);
     ASSERT_TRUE(session);
     ASSERT_TRUE(session->start());
     gb::Status set = session->setVariable(c.token, c.value);
@@ -101,7 +101,7 @@ TEST(AnyGauge, SettingAVariableTakesTheGaugesTokensInTheirRanges) {
 }
 
 TEST(AnyGauge, KeyEventsNoModelAnswersAreLoggedAndChangeNothing) {
-  std::unique_ptr<PanelSession> session = open(TRIM_GAU_PATH);
+  std::unique_ptr<PanelSession> session = openGauge(TRIM_GAU_PATH);
   ASSERT_TRUE(session);
   ASSERT_TRUE(session->start());
   const std::map<uint32_t, double> before = session->host().variables();

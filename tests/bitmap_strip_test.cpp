@@ -45,7 +45,7 @@ const StripRun kRuns[] = {
 };
 
 constexpr int kWidth = 51;
-constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kStripWhite{255, 255, 255};
 
 class Strip : public ::testing::Test {
  protected:
@@ -114,11 +114,11 @@ TEST_F(Strip, LinesRunOverTheirWholeRuns) {
     for (int row = run.first; row <= run.last; ++row) {
       const Rgb left = strip_.colour(row, 0), right = strip_.colour(row, kWidth - 1);
       if (run.line == kWhiteLeft) {
-        EXPECT_EQ(left, kWhite) << row;
+        EXPECT_EQ(left, kStripWhite) << row;
       } else if (run.line == kSlateRight) {
         const bool whiteTail = row >= 4162;
         if (whiteTail)
-          EXPECT_EQ(right, kWhite) << row;
+          EXPECT_EQ(right, kStripWhite) << row;
         else
           EXPECT_TRUE(right == (Rgb{39, 46, 59}) || right == (Rgb{37, 44, 62})) << row;
       } else {
@@ -144,7 +144,7 @@ TEST_F(Strip, BandDarkensTowardsTheRightEdgeInTheTypicalBlock) {
     EXPECT_LE(std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b), 12)
         << "column " << col;
   }
-  EXPECT_EQ(strip_.colour(100, 20), kWhite);
+  EXPECT_EQ(strip_.colour(100, 20), kStripWhite);
 }
 
 }  // namespace

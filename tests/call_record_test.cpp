@@ -7,7 +7,7 @@
 
 #include "machine/call_record.h"
 #include "machine/engine.h"
-#include "pe_builder.h"
+#include "code_module.h"
 
 using gb::machine::CallRecord;
 using gb::machine::Engine;
@@ -15,8 +15,8 @@ using gb::machine::EngineKind;
 
 namespace {
 
-constexpr uint32_t kBase = 0x10000000;
-constexpr uint32_t kData = kBase + 0x2000;
+using test::kBase;
+using test::kData;
 
 // Passes the data word to the service at slot 0x90, which stores its answer
 // at data+8; then stores 7 at data+4.
@@ -34,16 +34,11 @@ struct Side {
 };
 
 Side side(uint32_t answer, const std::vector<uint8_t>& code = routine()) {
-  pe_test::PeBuilder builder;
-  builder.imageBase = kBase;
-  builder.sections.push_back({".text", 0x1000, uint32_t(code.size()), code, pe_test::kCode});
-  builder.sections.push_back({".data", 0x2000, 0x10, std::vector<uint8_t>(0x10, 0), 0xC0000040});
-  auto file = gb::pe::parsePe(builder.build());
-  EXPECT_TRUE(file.ok());
+  gb::pe::PeFile file = test::codeModule(code);
   auto engine = gb::machine::createEngine(EngineKind::Unicorn);
   EXPECT_TRUE(engine.ok());
   Side s{std::move(*engine), {}};
-  EXPECT_TRUE(s.engine->mapModule(*file, kBase, "fixture.dll").ok());
+  EXPECT_TRUE(s.engine->mapModule(file, kBase, "fixture.dll").ok());
   s.engine->defineService(0x90, "Probe", 1, [answer](Engine& m, std::span<const uint32_t>) {
     return m.writeU32(kData + 8, answer);
   });

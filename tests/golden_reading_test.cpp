@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using gb::render::Rgba;
 using gb::render::RgbaImage;
 
-RgbaImage sample() {
+RgbaImage goldenSample() {
   RgbaImage image(6, 4);
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 6; ++col)
@@ -77,7 +77,7 @@ std::string savePng(const RgbaImage& image, const PngForm& form) {
 }
 
 TEST(GoldenReading, StoredSamplesAreComparedAsTheyAre) {
-  const RgbaImage image = sample();
+  const RgbaImage image = goldenSample();
   RgbaImage opaque = image;
   for (Rgba& p : opaque.pixels) p.a = 255;
   struct Case {

@@ -14,6 +14,7 @@
 #include "machine/host_area.h"
 #include "machine/engine.h"
 #include "machine/host_heap.h"
+#include "code_module.h"
 #include "pe_builder.h"
 
 using gb::machine::Engine;
@@ -23,41 +24,10 @@ using HostArea = gb::machine::HostArea;
 
 namespace {
 
-constexpr uint32_t kBase = 0x10000000;
-constexpr uint32_t kCodeRva = 0x1000;
-constexpr uint32_t kDataRva = 0x2000;
+using test::kBase;
+using test::kCodeRva;
+using test::kDataRva;
 constexpr uint32_t kGoodRoutine = 0x100;  // code offset of a routine that behaves
-
-// A DLL with `code` at +0x1000 (read/execute), a writable data page at
-// +0x2000, and base relocations for the code offsets in `fixups`.
-gb::pe::PeFile fixtureModule(std::vector<uint8_t> code, std::vector<uint16_t> fixups = {}) {
-  pe_test::PeBuilder builder;
-  builder.imageBase = kBase;
-  builder.sections.push_back({".text", kCodeRva, uint32_t(code.size()), code, pe_test::kCode});
-  builder.sections.push_back({".data", kDataRva, 0x10, std::vector<uint8_t>(0x10, 0), 0xC0000040});
-  if (!fixups.empty()) {
-    std::vector<uint16_t> entries;
-    for (uint16_t offset : fixups) entries.push_back(uint16_t(0x3000 | offset));
-    std::vector<uint8_t> block = pe_test::relocationBlock(kCodeRva, entries);
-    builder.sections.push_back({".reloc", 0x3000, uint32_t(block.size()), block, pe_test::kReadOnlyData});
-    builder.directories[5] = {0x3000, uint32_t(block.size())};
-  }
-  auto file = gb::pe::parsePe(builder.build());
-  if (!file) ADD_FAILURE() << file.error().message;
-  return file ? std::move(*file) : gb::pe::PeFile{};
-}
-
-std::unique_ptr<Engine> machineWith(std::vector<uint8_t> code, uint32_t base = kBase,
-                                     std::vector<uint16_t> fixups = {}, EngineKind engine = EngineKind::Unicorn) {
-  auto machine = gb::machine::createEngine(engine);
-  if (!machine) {
-    ADD_FAILURE() << machine.error().message;
-    return nullptr;
-  }
-  gb::Status mapped = (*machine)->mapModule(fixtureModule(std::move(code), std::move(fixups)), base, "fixture.dll");
-  if (!mapped) ADD_FAILURE() << mapped.error().message;
-  return std::move(*machine);
-}
 
 std::string callError(Engine& m, std::vector<uint32_t> args = {}, Returns returns = Returns::Int32) {
   auto result = m.call("Routine", kBase + kCodeRva, args, returns);
@@ -66,7 +36,7 @@ std::string callError(Engine& m, std::vector<uint32_t> args = {}, Returns return
 
 TEST(Machine, ReturnsEaxAndCountsInstructions) {
   // mov eax, [esp+4]; add eax, [esp+8]; ret 8
-  auto m = machineWith({0x8B, 0x44, 0x24, 0x04, 0x03, 0x44, 0x24, 0x08, 0xC2, 0x08, 0x00});
+  auto m = test::engineWith({0x8B, 0x44, 0x24, 0x04, 0x03, 0x44, 0x24, 0x08, 0xC2, 0x08, 0x00});
   uint32_t args[] = {40, 2};
   auto result = m->call("Add", kBase + kCodeRva, args);
   ASSERT_TRUE(result.ok()) << result.error().message;
@@ -77,7 +47,7 @@ TEST(Machine, ReturnsEaxAndCountsInstructions) {
 
 TEST(Machine, ReturnsTheDoubleInST0) {
   // fld qword [esp+4]; fadd st0, st0; ret 8
-  auto m = machineWith({0xDD, 0x44, 0x24, 0x04, 0xD8, 0xC0, 0xC2, 0x08, 0x00});
+  auto m = test::engineWith({0xDD, 0x44, 0x24, 0x04, 0xD8, 0xC0, 0xC2, 0x08, 0x00});
   double value = 1.25;
   uint32_t args[2];
   std::memcpy(args, &value, 8);
@@ -88,7 +58,7 @@ TEST(Machine, ReturnsTheDoubleInST0) {
 
 TEST(Machine, EveryCallStartsWithAnEmptyX87Stack) {
   // fld1; ret — called three times, the stack must not fill up.
-  auto m = machineWith({0xD9, 0xE8, 0xC3});
+  auto m = test::engineWith({0xD9, 0xE8, 0xC3});
   for (int i = 0; i < 9; ++i) {
     auto result = m->call("One", kBase + kCodeRva, {}, Returns::Double);
     ASSERT_TRUE(result.ok()) << result.error().message;
@@ -98,7 +68,7 @@ TEST(Machine, EveryCallStartsWithAnEmptyX87Stack) {
 
 TEST(Machine, ServicesReceiveTheirArgumentsAndRemoveThem) {
   // push 2; push 1; mov eax, table+0x90; call [eax]; ret
-  auto m = machineWith({0x6A, 0x02, 0x6A, 0x01, 0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3});
+  auto m = test::engineWith({0x6A, 0x02, 0x6A, 0x01, 0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3});
   std::vector<uint32_t> received;
   m->defineService(0x90, "Pair", 2, [&](Engine&, std::span<const uint32_t> args) {
     received.assign(args.begin(), args.end());
@@ -111,7 +81,7 @@ TEST(Machine, ServicesReceiveTheirArgumentsAndRemoveThem) {
 TEST(Machine, RelocatesTheImageForItsBase) {
   // mov eax, [base+0x2000]; ret — the absolute address is fixed up.
   constexpr uint32_t other = 0x20000000;
-  auto m = machineWith({0xA1, 0x00, 0x20, 0x00, 0x10, 0xC3}, other, {0x1});
+  auto m = test::engineWith({0xA1, 0x00, 0x20, 0x00, 0x10, 0xC3}, other, {0x1});
   ASSERT_TRUE(m->writeU32(other + kDataRva, 0x1234).ok());
   auto result = m->call("Load", other + kCodeRva, {});
   ASSERT_TRUE(result.ok()) << result.error().message;
@@ -183,7 +153,7 @@ TEST(Machine, FaultReports) {
     code.resize(kGoodRoutine, 0xCC);
     if (c.returns == Returns::Double) code.insert(code.end(), {0xD9, 0xE8});  // fld1
     code.insert(code.end(), {0xB8, 0x07, 0x00, 0x00, 0x00, 0xC2, uint8_t(4 * c.args.size()), 0x00});
-    auto m = machineWith(code);
+    auto m = test::engineWith(code);
     m->setInstructionBudget(1000);
     EXPECT_EQ(callError(*m, c.args, c.returns), c.expected);
     // The machine survives: a well-behaved routine of the same module,
@@ -195,7 +165,7 @@ TEST(Machine, FaultReports) {
 }
 
 TEST(Machine, FailingServiceStopsTheCall) {
-  auto m = machineWith({0x6A, 0x05, 0xB8, 0x98, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3});
+  auto m = test::engineWith({0x6A, 0x05, 0xB8, 0x98, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xC3});
   m->defineService(0x98, "InitializeVar", 1, [](Engine&, std::span<const uint32_t>) {
     return gb::Status(gb::Error{"unknown host variable token 5"});
   });
@@ -209,7 +179,7 @@ TEST(Machine, FailingServiceStopsTheCall) {
 TEST(Machine, MapRefusals) {
   auto machine = gb::machine::createEngine(EngineKind::Unicorn);
   ASSERT_TRUE(machine.ok());
-  auto file = fixtureModule({0xC3});
+  auto file = test::codeModule({0xC3});
   struct Case {
     uint32_t base;
     std::string expected;
@@ -327,7 +297,7 @@ TEST_P(HostState, NothingTheModuleLeavesReachesTheBench) {
   for (const Case& c : cases) {
     if (c.nativeOnly && !native) continue;
     SCOPED_TRACE(c.name);
-    auto m = machineWith(c.code, kBase, {}, GetParam());
+    auto m = test::engineWith(c.code, kBase, {}, GetParam());
     ASSERT_TRUE(m);
     m->setInstructionBudget(1000);
     m->setTimeBudget(std::chrono::milliseconds(20));
@@ -357,7 +327,7 @@ TEST_P(HostState, NothingTheModuleLeavesReachesTheBench) {
 TEST_P(HostState, ValuesOnTheX87StackSurviveAService) {
   SKIP_WITHOUT_ENGINE(GetParam());
   // fld1; fldpi; call [0x100090]; faddp; ret: against the convention, but kept.
-  auto m = machineWith({0xD9, 0xE8, 0xD9, 0xEB, 0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xDE, 0xC1, 0xC3}, kBase, {},
+  auto m = test::engineWith({0xD9, 0xE8, 0xD9, 0xEB, 0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xDE, 0xC1, 0xC3}, kBase, {},
                        GetParam());
   ASSERT_TRUE(m);
   m->defineService(0x90, "Probe", 0, [](Engine&, std::span<const uint32_t>) { return gb::Status(gb::Ok{}); });
@@ -373,7 +343,7 @@ TEST_P(HostState, ADoubleResultIsRoundedToNearestWhateverTheModulesRounding) {
   SKIP_WITHOUT_ENGINE(GetParam());
   // fldcw 0x0f7f (extended precision, round toward zero); fld1; fldpi;
   // fdivp: 1/pi in 80 bits, whose nearest double is above it.
-  auto m = machineWith({0x68, 0x7F, 0x0F, 0x00, 0x00, 0xD9, 0x2C, 0x24, 0x58, 0xD9, 0xE8, 0xD9, 0xEB, 0xDE, 0xF9, 0xC3},
+  auto m = test::engineWith({0x68, 0x7F, 0x0F, 0x00, 0x00, 0xD9, 0x2C, 0x24, 0x58, 0xD9, 0xE8, 0xD9, 0xEB, 0xDE, 0xF9, 0xC3},
                        kBase, {}, GetParam());
   ASSERT_TRUE(m);
   auto result = m->call("InversePi", kBase + kCodeRva, {}, Returns::Double);

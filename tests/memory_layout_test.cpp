@@ -8,6 +8,7 @@
 #include "gauge_fixture.h"
 #include "machine/engine.h"
 #include "machine/module_layout.h"
+#include "code_module.h"
 #include "pe_builder.h"
 
 using gb::machine::EngineKind;
@@ -15,7 +16,7 @@ using gb::machine::Fault;
 
 namespace {
 
-constexpr uint32_t kBase = 0x10000000;
+using test::kBase;
 constexpr uint32_t kReading = 0x00, kWriting = 0x20, kExecuting = 0x40;  // routine offsets in .text
 
 struct SectionKind {

@@ -27,7 +27,7 @@ using Registers = std::vector<std::pair<std::string, uint32_t>>;
 constexpr uint32_t kEspWithOneArgument = HostArea::stackTop - 24;
 
 // What a fixture's report says, given the host that loaded it.
-struct Fixture {
+struct MisbehavingFixture {
   const char* kind;
   std::function<std::string(const gb::panel::GaugeHost&)> expected;
 };
@@ -37,7 +37,7 @@ std::string at(const gb::panel::GaugeHost& host, uint32_t offset) {
 }
 uint32_t install(const gb::panel::GaugeHost& host) { return host.entryPoints().install; }
 
-const Fixture kFixtures[] = {
+const MisbehavingFixture kFixtures[] = {
     {"unmapped_read",
      [](const gb::panel::GaugeHost& h) {
        return "GaugeInstall: read of unmapped memory at 0x12345678 at " + at(h, 5) +
@@ -151,7 +151,7 @@ void expectHostMemoryAsTheHostLeftIt(gb::panel::GaugeHost& host) {
             HostArea::stubs + 0x90 / 4 * HostArea::stubSize);
 }
 
-class Misbehaving : public testing::TestWithParam<Fixture> {};
+class Misbehaving : public testing::TestWithParam<MisbehavingFixture> {};
 
 TEST_P(Misbehaving, FaultIsReportedAndTheHostGoesOn) {
   auto loaded = loadFixture(GetParam().kind);
@@ -195,7 +195,7 @@ namespace {
 // (the time budget stands for the instruction budget; a stack imbalance is
 // seen only at the return, not at the module's `ret`), and the native host
 // goes on too.
-class MisbehavingNative : public testing::TestWithParam<Fixture> {};
+class MisbehavingNative : public testing::TestWithParam<MisbehavingFixture> {};
 
 TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
   SKIP_WITHOUT_ENGINE(gb::machine::EngineKind::Native);

@@ -12,7 +12,7 @@ namespace {
 using gb::render::RgbaImage;
 using gb::render::Rgba;
 
-RgbaImage sample() {
+RgbaImage comparedSample() {
   RgbaImage image(5, 3);
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 5; ++col) image.at(row, col) = Rgba{uint8_t(col * 60), uint8_t(row * 90), 30, 255};
@@ -21,7 +21,7 @@ RgbaImage sample() {
 }
 
 TEST(PictureCompare, CountsDifferingPixelsExactly) {
-  const RgbaImage golden = sample();
+  const RgbaImage golden = comparedSample();
   struct Case {
     const char* name;
     void (*change)(RgbaImage&);
@@ -53,7 +53,7 @@ TEST(PictureCompare, CountsDifferingPixelsExactly) {
 }
 
 TEST(PictureCompare, DifferencePictureMarksOnlyTheDifferingPixelsOverADimmedFrame) {
-  const RgbaImage golden = sample();
+  const RgbaImage golden = comparedSample();
   RgbaImage actual = golden;
   actual.at(2, 3) = Rgba{1, 2, 3, 255};
   const RgbaImage diff = gb::render::differencePicture(golden, actual);
@@ -74,7 +74,7 @@ TEST(PictureCompare, DifferencePictureMarksOnlyTheDifferingPixelsOverADimmedFram
 }
 
 TEST(PngReader, ReadsBackWhatTheBenchWritesUnchanged) {
-  const RgbaImage image = sample();
+  const RgbaImage image = comparedSample();
   gb::Result<std::string> png = gb::render::encodePng(image);
   ASSERT_TRUE(png) << png.error().message;
   gb::Result<RgbaImage> read = gb::render::decodePng(*png, "s.png");
@@ -85,7 +85,7 @@ TEST(PngReader, ReadsBackWhatTheBenchWritesUnchanged) {
 }
 
 TEST(PngReader, RefusesBrokenForeignAndOversizedFiles) {
-  gb::Result<std::string> good = gb::render::encodePng(sample());
+  gb::Result<std::string> good = gb::render::encodePng(comparedSample());
   ASSERT_TRUE(good);
   gb::Result<std::string> wide = gb::render::encodePng(RgbaImage(gb::render::kMaxPngSide + 1, 1));
   ASSERT_TRUE(wide);

@@ -13,7 +13,7 @@
 #include "machine/image_write_summary.h"
 #include "panel/module_records.h"
 #include "panel/panel_session.h"
-#include "pe_builder.h"
+#include "code_module.h"
 #include "support/number_text.h"
 
 using gb::machine::ImageWrite;
@@ -28,26 +28,9 @@ void PrintTo(const ImageWrite& w, std::ostream* out) {
 
 namespace {
 
-constexpr uint32_t kBase = 0x10000000;
-constexpr uint32_t kCode = kBase + 0x1000;
-constexpr uint32_t kData = kBase + 0x2000;
-
-// A module with `code` at +0x1000 and a writable data page at +0x2000.
-std::unique_ptr<Engine> machineWith(std::vector<uint8_t> code) {
-  pe_test::PeBuilder builder;
-  builder.imageBase = kBase;
-  builder.sections.push_back({".text", 0x1000, uint32_t(code.size()), code, pe_test::kCode});
-  builder.sections.push_back({".data", 0x2000, 0x10, std::vector<uint8_t>(0x10, 0), 0xC0000040});
-  auto file = gb::pe::parsePe(builder.build());
-  auto machine = gb::machine::createEngine(EngineKind::Unicorn);
-  if (!file || !machine) {
-    ADD_FAILURE() << (file ? machine.error().message : file.error().message);
-    return nullptr;
-  }
-  gb::Status mapped = (*machine)->mapModule(*file, kBase, "fixture.dll");
-  if (!mapped) ADD_FAILURE() << mapped.error().message;
-  return std::move(*machine);
-}
+using test::kBase;
+using test::kCode;
+using test::kData;
 
 // mov dword [data+4], 0x11223344; mov word [data+8], 0x5566; push eax;
 // mov [esp], ebx; pop eax; ret — two stores into the image, one onto the stack.
@@ -58,7 +41,7 @@ const std::vector<ImageWrite> kStoresSeen = {{kData + 4, 4, 0x11223344, kCode},
                                              {kData + 8, 2, 0x5566, kCode + 10}};
 
 TEST(WriteWatch, RecordsOnlyModuleStoresIntoTheImageWhileOn) {
-  auto m = machineWith(kStores);
+  auto m = test::engineWith(kStores);
   ASSERT_TRUE(m);
   // Off: the code is translated without the hook and nothing is recorded.
   ASSERT_TRUE(m->call("Stores", kCode, {}).ok());
@@ -89,7 +72,7 @@ TEST(WriteWatch, RecordsOnlyModuleStoresIntoTheImageWhileOn) {
 TEST(WriteWatch, KeepsABoundedRecord) {
   // mov ecx, n; loop: mov [data], ecx; dec ecx; jnz loop; ret
   const uint32_t stores = Engine::kMaxImageWrites + 5;
-  auto m = machineWith({0xB9, uint8_t(stores), uint8_t(stores >> 8), uint8_t(stores >> 16), 0x00,
+  auto m = test::engineWith({0xB9, uint8_t(stores), uint8_t(stores >> 8), uint8_t(stores >> 16), 0x00,
                         0x89, 0x0D, 0x00, 0x20, 0x00, 0x10, 0x49, 0x75, 0xF7, 0xC3});
   ASSERT_TRUE(m);
   m->setInstructionBudget(4 * uint64_t(stores));
