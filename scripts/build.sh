@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the gauge module and the bench, shows the
+# Installs what is missing, builds the gauge module and the bench's programs
+# (the tests are built by scripts/test.sh), shows the
 # module as the host finds it, renders the gauge at rest as build/quandel.png,
 # runs the scenarios against their golden frames, and plays the lever tour as
 # the README's animation (docs/lever-tour.webp).
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default
+cmake --build --preset programs
 build/gaugebench inspect build/quandel.gau
 build/gaugebench render build/quandel.gau --scale 3 -o build/quandel.png
 echo "wrote build/quandel.png"
