@@ -38,7 +38,7 @@ void drawPicture(Composition& out, const BlendPicture& picture, int64_t x, int64
   auto copy = [&](int row, int begin, int end) {
     const uint32_t* source = picture.rgba.data() + size_t(row) * size_t(picture.width) + size_t(begin);
     Rgba* target = out.image.pixels.data() + size_t(top + row) * size_t(canvasWidth) + size_t(left + begin);
-    std::memcpy(target, source, size_t(end - begin) * sizeof(Rgba));
+    std::memcpy(static_cast<void*>(target), source, size_t(end - begin) * sizeof(Rgba));
   };
   for (int row = visibleBegin; row < visibleEnd; ++row) {
     if (!transparentBlack) {
