@@ -1,9 +1,9 @@
 // The host's typed access to the module's memory, over each engine's own
-// read and write. The host is little-endian like the module.
+// read and write, decoded little-endian as the module stores it.
 #include <bit>
-#include <cstring>
 
 #include "machine/engine.h"
+#include "support/byte_reader.h"
 
 namespace gb::machine {
 
@@ -16,28 +16,26 @@ Result<std::vector<uint8_t>> Engine::readBytes(uint32_t address, uint32_t size) 
 Result<uint32_t> Engine::readU32(uint32_t address) const {
   uint8_t bytes[4];
   if (Status s = read(address, bytes); !s) return s.error();
-  uint32_t value;
-  std::memcpy(&value, bytes, 4);
-  return value;
+  return loadU32(bytes);
 }
 
 Result<double> Engine::readF64(uint32_t address) const {
   uint8_t bytes[8];
   if (Status s = read(address, bytes); !s) return s.error();
-  uint64_t bits;
-  std::memcpy(&bits, bytes, 8);
-  return std::bit_cast<double>(bits);
+  return std::bit_cast<double>(uint64_t(loadU32(bytes)) | uint64_t(loadU32(bytes + 4)) << 32);
 }
 
 Status Engine::writeU32(uint32_t address, uint32_t value) {
   uint8_t bytes[4];
-  std::memcpy(bytes, &value, 4);
+  storeU32(bytes, value);
   return write(address, bytes);
 }
 
 Status Engine::writeF64(uint32_t address, double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
   uint8_t bytes[8];
-  std::memcpy(bytes, &value, 8);
+  storeU32(bytes, uint32_t(bits));
+  storeU32(bytes + 4, uint32_t(bits >> 32));
   return write(address, bytes);
 }
 
