@@ -73,9 +73,11 @@ void drive(gb::view::LiveSession& session, std::mt19937& random, int actions) {
                                                                                         : double(random() % 3);
         auto variable = gb::view::readVariable(
             body("{\"token\":" + std::to_string(token) + ",\"value\":" + numberText(random, value) + "}"));
-        // The API asks the session whether the gauge takes the value, as here.
-        if (variable && session.checkVariable(variable->token, variable->value))
-          ASSERT_TRUE(session.setVariable(variable->token, variable->value));
+        // The session refuses a value the gauge does not take (the API's 400), doing nothing.
+        if (variable) {
+          const gb::view::ActionStatus set = session.setVariable(variable->token, variable->value);
+          ASSERT_TRUE(set || set.refused) << set.status.error().message;
+        }
         break;
       }
       case 3: {

@@ -1,8 +1,13 @@
 // The recording model behind the viewer's Record button: the script it
-// writes from the session's log and the user's settings, time merged into
-// whole-frame steps, and its size bound, which keeps every recording a
-// script that parses.
+// writes from the steps the session performed and the key events in its
+// log, time merged into whole-frame steps, and its size bound, which keeps
+// every recording a script that parses. Every step is written as a line that
+// reads back as the same step.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "panel/scenario.h"
 #include "panel/scenario_recording.h"
@@ -11,6 +16,7 @@
 namespace {
 
 using gb::panel::ScenarioRecording;
+using gb::panel::ScenarioStep;
 namespace layout = quandel::layout;
 
 // What a click on the middle area leaves in the session's log.
@@ -21,18 +27,28 @@ std::vector<gb::panel::LogEntry> clickLog(int x, int y, uint32_t value) {
           gb::panel::VariableChangeEntry{{326, 0, double(value)}}, gb::panel::NoteEntry{"a note"}};
 }
 
+// A click as the viewer records it: the step performed, then what it left in
+// the session's log, whose click entry must not make a second step.
+void click(ScenarioRecording& r, int x, int y, uint32_t value) {
+  r.performed({.kind = ScenarioStep::Click, .x = x, .y = y});
+  r.take(clickLog(x, y, value));
+}
+
+ScenarioStep frames(uint32_t count) { return {.kind = ScenarioStep::AdvanceFrames, .frames = count}; }
+
 TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
   ScenarioRecording r;
   EXPECT_TRUE(r.empty());
-  r.frames(2);
-  r.frames(3);
+  r.performed(frames(2));
+  r.performed(frames(3));
   ASSERT_TRUE(r.hasRoom());
-  r.take(clickLog(18, 128, 4096));
-  ASSERT_TRUE(r.set(318, -0.25));
-  r.frames(gb::panel::kMaxAdvanceFrames + 7);  // more than one step can hold
-  ASSERT_TRUE(r.rate(0));
-  ASSERT_TRUE(r.target(16382));
-  r.frames(1);
+  click(r, 18, 128, 4096);
+  r.performed({.kind = ScenarioStep::Set, .token = 318, .value = -0.25});
+  r.performed(frames(gb::panel::kMaxAdvanceFrames));
+  r.performed(frames(7));  // together more than one step can hold
+  r.performed({.kind = ScenarioStep::Rate, .value = 0});
+  r.performed({.kind = ScenarioStep::Target, .value = 16382});
+  r.performed(frames(1));
   EXPECT_EQ(r.steps(), 7u);
   const std::string script = r.script(1, 4096);
   EXPECT_EQ(script.substr(script.find("advance")),
@@ -58,7 +74,7 @@ TEST(ScenarioRecording, CheckpointsAreNumberedFrameChecksAndTheVariablesNow) {
   ScenarioRecording r;
   ASSERT_TRUE(r.checkVariables({}));  // nothing to check adds nothing
   EXPECT_EQ(r.script(0, 0).find("--update-golden"), std::string::npos) << "no frame check, no goldens to create";
-  r.frames(4);
+  r.performed(frames(4));
   ASSERT_TRUE(r.checkFrame());
   ASSERT_TRUE(r.checkVariables({{318, -0.5}, {324, 1}, {326, 4096}}));
   ASSERT_TRUE(r.checkFrame());
@@ -81,12 +97,14 @@ TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
   ScenarioRecording r;
   size_t clicks = 0;
   while (r.hasRoom()) {
-    r.take(clickLog(20, 120, 16382));
+    click(r, 20, 120, 16382);
     ++clicks;
     ASSERT_LT(clicks, 1000000u);
   }
   EXPECT_TRUE(r.fits());
-  EXPECT_FALSE(r.set(318, 1)) << "once full, every step is refused";
+  EXPECT_FALSE(r.hasRoomFor({.kind = ScenarioStep::Set, .token = 318, .value = 1})) << "once full, no room for a step";
+  EXPECT_FALSE(r.checkFrame()) << "nor for a checkpoint";
+  EXPECT_TRUE(r.hasRoomFor(frames(1))) << "time merges into the step before it";
   const std::string script = r.script(0, 16382);
   EXPECT_LE(script.size(), gb::panel::kMaxScenarioBytes);
   gb::Result<gb::panel::Scenario> parsed = gb::panel::parseScenario(script, "recording.txt");
@@ -95,9 +113,43 @@ TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
 
   // One step that sends more events than the reserve holds cannot be saved.
   ScenarioRecording flood;
-  flood.take({gb::panel::ClickEntry{20, 120, std::nullopt}});
+  flood.performed({.kind = ScenarioStep::Click, .x = 20, .y = 120});
   flood.take(std::vector<gb::panel::LogEntry>(30000, gb::panel::KeyEventEntry{{layout::kSpeedBrakeSetEvent, 16382}}));
   EXPECT_FALSE(flood.fits());
+}
+
+TEST(StepLine, EveryStepReadsBackAsTheSameStep) {
+  // Each form's example, and values that need care: fractions, a negative
+  // zero, a key event without a name, a frame check with a tolerance.
+  std::vector<std::string> lines;
+  for (const gb::panel::StepForm& form : gb::panel::scenarioSteps()) lines.emplace_back(form.example);
+  for (const char* line : {"set 318 -0.1", "set 318 -0", "set 326 16382", "set 318 1e-300", "target 0.5",
+                           "rate 1e+07", "click -5 4096", "advance 0", "advance 3600", "advance 0 frames",
+                           "expect event 0x12345 4294967295", "expect frame check2 within 0", "frame a.b_c-1"})
+    lines.emplace_back(line);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    gb::Result<gb::panel::Scenario> parsed = gb::panel::parseScenario(line, "s.txt");
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    ASSERT_EQ(parsed->steps.size(), 1u);
+    const ScenarioStep& step = parsed->steps[0];
+    const std::string written = gb::panel::stepLine(step);
+    EXPECT_EQ(written, line);
+    gb::Result<gb::panel::Scenario> again = gb::panel::parseScenario(written, "s.txt");
+    ASSERT_TRUE(again) << again.error().message;
+    const ScenarioStep& read = again->steps[0];
+    EXPECT_EQ(read.kind, step.kind);
+    EXPECT_EQ(read.token, step.token);
+    EXPECT_EQ(std::signbit(read.value), std::signbit(step.value));
+    EXPECT_EQ(read.value, step.value);
+    EXPECT_EQ(read.frames, step.frames);
+    EXPECT_EQ(read.x, step.x);
+    EXPECT_EQ(read.y, step.y);
+    EXPECT_EQ(read.name, step.name);
+    EXPECT_EQ(read.tolerance, step.tolerance);
+    EXPECT_EQ(read.eventId, step.eventId);
+    EXPECT_EQ(read.eventValue, step.eventValue);
+  }
 }
 
 }  // namespace

@@ -331,6 +331,20 @@ TEST_F(ViewServerTest, AClickOnTheMiddleAreaStepsTheLever) {
   EXPECT_TRUE(miss["events"].empty());
 }
 
+TEST_F(ViewServerTest, APausedGaugeShowsAnInstantLeverTargetAtOnce) {
+  startOn(QUANDEL_GAU_PATH);
+  ASSERT_EQ(post("/api/run", R"({"running":false})").status, 200);
+  ASSERT_EQ(post("/api/model", R"({"rate":0})").status, 200);
+  const json before = state();
+  ASSERT_EQ(post("/api/model", R"({"target":8192})").status, 200);
+  const json after = state();
+  EXPECT_EQ(after["variables"]["326"], 8192.0);
+  EXPECT_GT(after["frameCount"].get<int>(), before["frameCount"].get<int>()) << "the picture follows the lever";
+  std::string log;
+  for (const json& line : after["log"]) log += line["text"].get<std::string>() + "\n";
+  EXPECT_NE(log.find("var 326: 0 -> 8192"), std::string::npos) << log;
+}
+
 TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {
   const fs::path& dir = folder();
   startOn(QUANDEL_GAU_PATH);
@@ -415,6 +429,7 @@ TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {
   Reply refused = post("/api/click", R"({"x":10,"y":100})");
   EXPECT_EQ(refused.status, 409);
   EXPECT_NE(refused.body.find("quandel.gau"), std::string::npos) << refused.body;
+  EXPECT_EQ(post("/api/variable", R"({"token":318,"value":1})").status, 409) << "the session's state, not the request";
 
   // A pipe in the module's place: refused unread, and the gauge thread is not
   // left waiting for a writer (every request would time out behind it).

@@ -1,3 +1,4 @@
+#include <optional>
 #include <ostream>
 
 #include "cli/commands.h"
@@ -5,8 +6,7 @@
 #include "cli/image_write_text.h"
 #include "machine/image_write_summary.h"
 #include "panel/panel_session.h"
-#include "render/compose.h"
-#include "render/overlay.h"
+#include "render/frame_picture.h"
 #include "render/png_writer.h"
 #include "support/output_file.h"
 
@@ -50,18 +50,16 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   for (int i = 0; i < options.frames; ++i)
     if (Status status = s.advance(1.0 / panel::kFrameRate); !status) return fail(status.error().message);
 
-  Result<render::Composition> composed = render::compose(s.lastFrame(), {.overflow = options.overflow});
-  if (!composed) return fail(composed.error().message);
-  const render::Composition& composition = *composed;
-  Result<render::RgbaImage> enlarged = render::enlarged(composition.image, options.scale);
-  if (!enlarged) return fail(enlarged.error().message);
-  render::RgbaImage& image = *enlarged;
+  std::optional<panel::MouseLayout> layout;
   if (options.areas) {
-    Result<panel::MouseLayout> layout = s.mouseLayout();
-    if (!layout) return fail(layout.error().message);
-    render::drawMouseAreas(image, *layout, options.scale, composition.originX, composition.originY);
+    Result<panel::MouseLayout> found = s.mouseLayout();
+    if (!found) return fail(found.error().message);
+    layout = std::move(*found);
   }
-  if (Status status = render::writePng(image, options.output, {options.path}); !status) return fail(status.error().message);
+  Result<render::FramePicture> picture = render::framePicture(
+      s.lastFrame(), {.overflow = options.overflow, .scale = options.scale, .areas = layout ? &*layout : nullptr});
+  if (!picture) return fail(picture.error().message);
+  if (Status status = render::writePng(picture->shown(), options.output, {options.path}); !status) return fail(status.error().message);
   if (options.watchWrites) out << formatImageWrites(machine::summarizeImageWrites(s.host().engine()));
   return 0;
 }

@@ -191,6 +191,34 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
 
 std::span<const StepForm> scenarioSteps() { return kSteps; }
 
+std::string stepLine(const ScenarioStep& step) {
+  switch (step.kind) {
+    case ScenarioStep::Set:
+      return "set " + std::to_string(step.token) + " " + formatNumber(step.value);
+    case ScenarioStep::Click:
+      return "click " + std::to_string(step.x) + " " + std::to_string(step.y);
+    case ScenarioStep::Advance:
+      return "advance " + formatNumber(step.value);
+    case ScenarioStep::AdvanceFrames:
+      return "advance " + std::to_string(step.frames) + " frames";
+    case ScenarioStep::Target:
+      return "target " + formatNumber(step.value);
+    case ScenarioStep::Rate:
+      return "rate " + formatNumber(step.value);
+    case ScenarioStep::Frame:
+      return "frame " + step.name;
+    case ScenarioStep::ExpectVar:
+      return "expect var " + std::to_string(step.token) + " " + formatNumber(step.value);
+    case ScenarioStep::ExpectEvent:
+      return "expect event " + keyEventName(step.eventId) + " " + std::to_string(step.eventValue);
+    case ScenarioStep::ExpectNoEvent:
+      return "expect event none";
+    case ScenarioStep::ExpectFrame:
+      return "expect frame " + step.name + (step.tolerance ? " within " + std::to_string(*step.tolerance) : "");
+  }
+  return "# a step of kind " + std::to_string(int(step.kind)) + " that has no line";
+}
+
 Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
   if (text.size() > kMaxScenarioBytes)
     return Error{name + ": a script of " + std::to_string(text.size()) + " bytes is too long (1 MiB at most)"};

@@ -57,6 +57,10 @@ struct StepForm {
 // Every step a script may hold, in the order help lists them.
 std::span<const StepForm> scenarioSteps();
 
+// The step as a script line that reads back as the same step: the inverse
+// of parsing, for scripts the bench writes (a viewer's recording).
+std::string stepLine(const ScenarioStep& step);
+
 // Errors read "NAME:LINE: what is wrong". A line's length is counted
 // without its line ending (LF or CR LF).
 Result<Scenario> parseScenario(std::string_view text, const std::string& name);

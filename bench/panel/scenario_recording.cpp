@@ -5,7 +5,6 @@
 
 #include "panel/scenario.h"
 #include "record_layout.h"
-#include "support/number_text.h"
 
 namespace gb::panel {
 
@@ -22,7 +21,11 @@ constexpr const char* kGoldenNote =
     "#   gaugebench play MODULE THIS-FILE --update-golden\n";
 
 std::string eventLine(const KeyEvent& event) {
-  return "expect event " + keyEventName(event.id) + " " + std::to_string(event.value) + "\n";
+  return stepLine({.kind = ScenarioStep::ExpectEvent, .eventId = event.id, .eventValue = event.value}) + "\n";
+}
+
+std::string expectVarLine(uint32_t token, double value) {
+  return stepLine({.kind = ScenarioStep::ExpectVar, .token = token, .value = value});
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ std::string ScenarioRecording::pendingAdvance() const {
   std::string out;
   for (uint64_t left = pendingFrames_; left > 0;) {
     const uint64_t n = std::min(left, perStep);
-    out += "advance " + std::to_string(n) + " frames\n";
+    out += stepLine({.kind = ScenarioStep::AdvanceFrames, .frames = uint32_t(n)}) + "\n";
     left -= n;
   }
   return out;
@@ -58,47 +61,37 @@ void ScenarioRecording::append(const std::string& line) {
   ++steps_;
 }
 
-bool ScenarioRecording::add(const std::string& line) {
-  if (!hasRoom()) return false;
-  append(line);
-  return true;
+bool ScenarioRecording::hasRoomFor(const ScenarioStep& step) const {
+  return step.kind == ScenarioStep::AdvanceFrames || hasRoom();
+}
+
+void ScenarioRecording::performed(const ScenarioStep& step) {
+  // Bounded by the clock: a day of frames is 1.6 million, well within range.
+  if (step.kind == ScenarioStep::AdvanceFrames)
+    pendingFrames_ += step.frames;
+  else
+    append(stepLine(step));
 }
 
 void ScenarioRecording::take(const std::vector<LogEntry>& entries) {
-  for (const LogEntry& entry : entries) {
-    if (const auto* click = std::get_if<ClickEntry>(&entry))
-      append("click " + std::to_string(click->x) + " " + std::to_string(click->y));
-    else if (const auto* sent = std::get_if<KeyEventEntry>(&entry)) {
+  for (const LogEntry& entry : entries)
+    if (const auto* sent = std::get_if<KeyEventEntry>(&entry)) {
       events_.push_back(sent->event);
       eventBytes_ += eventLine(sent->event).size();
     }
-  }
-}
-
-bool ScenarioRecording::set(uint32_t token, double value) {
-  return add("set " + std::to_string(token) + " " + formatNumber(value));
-}
-
-bool ScenarioRecording::target(double value) { return add("target " + formatNumber(value)); }
-
-bool ScenarioRecording::rate(double unitsPerSecond) { return add("rate " + formatNumber(unitsPerSecond)); }
-
-void ScenarioRecording::frames(uint64_t count) {
-  // Bounded by the clock: a day of frames is 1.6 million, well within range.
-  pendingFrames_ += count;
 }
 
 bool ScenarioRecording::checkFrame() {
   if (!hasRoom()) return false;
   ++frameChecks_;
-  append("expect frame check" + std::to_string(frameChecks_));
+  append(stepLine({.kind = ScenarioStep::ExpectFrame, .name = "check" + std::to_string(frameChecks_)}));
   return true;
 }
 
 bool ScenarioRecording::checkVariables(const std::map<uint32_t, double>& variables) {
   std::string lines;
   for (const auto& [token, value] : variables)
-    lines += (lines.empty() ? "" : "\n") + ("expect var " + std::to_string(token) + " " + formatNumber(value));
+    lines += (lines.empty() ? "" : "\n") + expectVarLine(token, value);
   if (lines.empty()) return true;
   if (size(kReserveBytes + lines.size()) > kMaxScenarioBytes) return false;
   append(lines);
@@ -116,10 +109,10 @@ std::string ScenarioRecording::script(double armFlag, double leverPosition) cons
   out += body_;
   out += pendingAdvance();
   out += "\n# The state reached.\n";
-  out += "expect var " + std::to_string(layout::kArmFlagVariable) + " " + formatNumber(armFlag) + "\n";
-  out += "expect var " + std::to_string(layout::kLeverPositionVariable) + " " + formatNumber(leverPosition) + "\n";
+  out += expectVarLine(layout::kArmFlagVariable, armFlag) + "\n";
+  out += expectVarLine(layout::kLeverPositionVariable, leverPosition) + "\n";
   for (const KeyEvent& event : events_) out += eventLine(event);
-  out += "expect event none\n";
+  out += stepLine({.kind = ScenarioStep::ExpectNoEvent}) + "\n";
   return out;
 }
 

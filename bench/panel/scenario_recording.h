@@ -1,12 +1,12 @@
-// A scenario being recorded from what a user does to a live gauge. Clicks
-// and the key events they send come from the session's event log; the
-// user's own settings (variables, the lever model's target and rate) and the
-// whole frames of simulated time between them (merged into one `advance N
-// frames` step) are told to it directly. The finished script ends with
-// expectations of the state reached, so it passes when played back on a
-// fresh module. It is bounded like any script: before each action the
-// recorder is asked for room, and the recording should end where there is
-// none.
+// A scenario being recorded from what a user does to a live gauge. Each
+// step the session performed for the user (panel/scenario_runner.h) is told
+// to it as that step: a click, a setting, the lever's target or rate, or
+// whole frames of simulated time, which merge into one `advance N frames`
+// step. The key events the gauge sent come from the session's event log.
+// The finished script ends with expectations of the state reached, so it
+// passes when played back on a fresh module. It is bounded like any script:
+// before each step the recorder is asked for room, and the recording should
+// end where there is none.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "panel/event_log.h"
 #include "panel/gauge_host.h"
+#include "panel/scenario.h"
 
 namespace gb::panel {
 
@@ -26,15 +27,14 @@ class ScenarioRecording {
 
   // Room for one more action and what it may send.
   bool hasRoom() const;
-  // The session's log entries since the last call: clicks become steps,
-  // key events the expectations at the end; the rest is the log's business.
+  // Room for `step`: time merges into the step before it and always fits.
+  bool hasRoomFor(const ScenarioStep& step) const;
+  // A step the session performed, asked for room before: added after the
+  // time that passed since the last one.
+  void performed(const ScenarioStep& step);
+  // The session's log entries since the last call: the key events become
+  // the expectations at the end; the rest is the log's business.
   void take(const std::vector<LogEntry>& entries);
-  // Each returns false, recording nothing, when there is no room.
-  bool set(uint32_t token, double value);
-  bool target(double value);
-  bool rate(double unitsPerSecond);
-  // Whole frames of simulated time since the last step.
-  void frames(uint64_t count);
   // Checkpoints: `expect frame checkN` (N counts from 1), and `expect var`
   // for each of `variables` at its value now. False, recording nothing, when
   // there is no room.
@@ -55,7 +55,6 @@ class ScenarioRecording {
  private:
   size_t size(size_t extra) const;
   void append(const std::string& line);
-  bool add(const std::string& line);
   std::string pendingAdvance() const;
   std::string header() const;
 

@@ -25,20 +25,32 @@ StepProgress progressOf(const ScenarioStep& step) {
   return {};
 }
 
+// A check of a step's value before it acts: a failing one refuses the step.
+Status refusedUnless(Status check, StepPerformed& done) {
+  done.refused = !check;
+  return check;
+}
+
 // What the next unit of a step does to a session; `frames` sees the frames
-// it runs (the mirror's are only drawn). The expectations are checked by the
-// caller, on the first session only.
-Status perform(PanelSession& session, const ScenarioStep& step, StepProgress& progress, const FrameSink& frames) {
+// it runs (the mirror's are only drawn). A value the session does not take
+// refuses the step before it acts; that, and a click's outcome, go into
+// `done`. The expectations are checked by the caller, on the first session only.
+Status perform(PanelSession& session, const ScenarioStep& step, StepProgress& progress, const FrameSink& frames,
+               StepPerformed& done) {
   static const std::string kUnnamed;
   FrameObserver timeFrames;
   if (frames) timeFrames = [&](const Frame& frame) { return frames({frame, kUnnamed, step.line}); };
   progress.done = true;
   switch (step.kind) {
     case ScenarioStep::Set:
+      if (Status s = refusedUnless(session.checkVariable(step.token, step.value), done); !s) return s;
       return session.setVariable(step.token, step.value);
     case ScenarioStep::Click: {
+      if (Status s = refusedUnless(checkClick(step.x, step.y), done); !s) return s;
       Result<ClickOutcome> outcome = session.click(step.x, step.y);
-      return outcome ? Status(Ok{}) : Status(outcome.error());
+      if (!outcome) return outcome.error();
+      done.click = std::move(*outcome);
+      return Ok{};
     }
     case ScenarioStep::Advance:
       // No time, or no sensible time: advance itself says what it makes of it.
@@ -52,9 +64,11 @@ Status perform(PanelSession& session, const ScenarioStep& step, StepProgress& pr
       progress.done = --progress.frames == 0;
       return session.advance(1.0 / kFrameRate, timeFrames);
     case ScenarioStep::Target:
+      if (Status s = refusedUnless(checkLeverTarget(step.value), done); !s) return s;
       session.setLeverTarget(step.value);
       return Ok{};
     case ScenarioStep::Rate:
+      if (Status s = refusedUnless(checkTravelRate(step.value), done); !s) return s;
       session.model().setRate(step.value);
       return Ok{};
     case ScenarioStep::Frame:
@@ -148,11 +162,12 @@ ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run) {
     // Unit by unit on both sessions, compared after each: nothing of a
     // unit is kept once it has been compared and its log handed over.
     StepProgress progress = progressOf(step), mirrorProgress = progress;
+    StepPerformed done, mirrorDone;
     Status status = Ok{}, mirrored = Ok{};
     for (size_t unit = 1; !progress.done; ++unit) {
-      status = perform(session, step, progress, run.frames);
+      status = perform(session, step, progress, run.frames, done);
       if (run.mirror) {
-        mirrored = perform(*run.mirror, step, mirrorProgress, {});
+        mirrored = perform(*run.mirror, step, mirrorProgress, {}, mirrorDone);
         run.mirror->clearLog();
       }
       const bool timed = step.kind == ScenarioStep::Advance || step.kind == ScenarioStep::AdvanceFrames;
@@ -168,6 +183,13 @@ ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run) {
     ++outcome.stepsRun;
   }
   return outcome;
+}
+
+StepPerformed performStep(PanelSession& session, const ScenarioStep& step, const FrameSink& frames) {
+  StepPerformed done;
+  for (StepProgress progress = progressOf(step); !progress.done && done.status;)
+    done.status = perform(session, step, progress, frames, done);
+  return done;
 }
 
 }  // namespace gb::panel

@@ -2,9 +2,10 @@
 // lockstep, a mirror session that performs every step too. A step runs as
 // units, each frame of the time it passes or the whole of any other step,
 // and the two sessions are compared after each unit, so that nothing of an
-// hour of frames is held at once. What a step does is written here once. The
-// runner prints nothing: it hands every step, log entry and frame to the
-// caller's sinks, and stops at the first step that fails.
+// hour of frames is held at once. What a step does is written here once,
+// for scripts and for a live viewer's actions alike. The runner prints
+// nothing: it hands every step, log entry and frame to the caller's sinks,
+// and stops at the first step that fails.
 #pragma once
 
 #include <cstddef>
@@ -62,5 +63,24 @@ struct ScenarioOutcome {
 
 // Starts both sessions (a started one is left as it is), then runs the steps.
 ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run);
+
+// What performing one step came to.
+struct StepPerformed {
+  // Ok, or why the step was not done or stopped halfway.
+  Status status = Ok{};
+  // The step was refused before the session acted: a variable the gauge does
+  // not have, or a value outside its range. Nothing changed, and the fault is
+  // the step's, not the session's.
+  bool refused = false;
+  // A click step: what it hit, and what the handler sent and changed.
+  ClickOutcome click;
+};
+
+// Performs the whole of one step on a started session, as runScenario
+// performs it, for a caller that takes steps one at a time (the viewer, as
+// its user acts). The step's values are checked first, in the same call;
+// each frame of the time it passes goes to `frames`. An expectation looks
+// and does nothing here: runScenario judges those.
+StepPerformed performStep(PanelSession& session, const ScenarioStep& step, const FrameSink& frames = {});
 
 }  // namespace gb::panel

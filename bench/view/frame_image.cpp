@@ -1,30 +1,21 @@
 #include "view/frame_image.h"
 
-#include "render/compose.h"
-#include "render/overlay.h"
 #include "render/png_encode.h"
 
 namespace gb::view {
 
 Result<FrameImage> frameImage(const panel::Frame& frame, const FrameImageOptions& options) {
   if (frame.width <= 0 || frame.height <= 0) return Error{"no frame has been drawn yet"};
-  Result<render::Composition> composed = render::compose(frame, {.overflow = options.overflow});
-  if (!composed) return composed.error();
-  render::Composition& composition = *composed;
-  FrameImage out;
-  out.width = composition.image.width;
-  out.height = composition.image.height;
-  out.originX = composition.originX;
-  out.originY = composition.originY;
-  Result<render::RgbaImage> image = options.scale > 1 ? render::enlarged(composition.image, options.scale)
-                                                      : Result<render::RgbaImage>(std::move(composition.image));
-  if (!image) return image.error();
-  if (options.areas)
-    render::drawMouseAreas(*image, *options.areas, options.scale, composition.originX, composition.originY);
-  Result<std::string> png = render::encodePng(*image);
+  Result<render::FramePicture> picture = render::framePicture(frame, options);
+  if (!picture) return picture.error();
+  const render::Composition& composition = picture->composition;
+  Result<std::string> png = render::encodePng(picture->shown());
   if (!png) return png.error();
-  out.png = std::move(*png);
-  return out;
+  return FrameImage{.png = std::move(*png),
+                    .width = composition.image.width,
+                    .height = composition.image.height,
+                    .originX = composition.originX,
+                    .originY = composition.originY};
 }
 
 std::string base64(const std::string& bytes) {

@@ -1,12 +1,12 @@
-// A frame as the page gets it: composed the way the host draws (clipped to
-// the gauge, or the overflow view), encoded as PNG, with where gauge pixel
-// (0, 0) lies in it.
+// A frame as the page gets it: the picture a person looks at (clipped to the
+// gauge, or the overflow view), encoded as PNG, with where gauge pixel (0, 0)
+// lies in it.
 #pragma once
 
 #include <string>
 
 #include "panel/frame.h"
-#include "panel/mouse_layout.h"
+#include "render/frame_picture.h"
 #include "support/result.h"
 
 namespace gb::view {
@@ -17,11 +17,8 @@ struct FrameImage {
   int originX = 0, originY = 0;  // gauge pixel (0, 0) in the picture
 };
 
-struct FrameImageOptions {
-  bool overflow = false;
-  int scale = 1;                          // enlargement, without smoothing
-  const panel::MouseLayout* areas = nullptr;  // outlined when given
-};
+// Composed, enlarged and outlined by the one recipe (render/frame_picture.h).
+using FrameImageOptions = render::PictureOptions;
 
 Result<FrameImage> frameImage(const panel::Frame& frame, const FrameImageOptions& options);
 

@@ -10,6 +10,9 @@ namespace {
 
 constexpr double kFramePeriod = 1.0 / panel::kFrameRate;
 
+// What the clock does each period, and the viewer's Step button once.
+panel::ScenarioStep oneFrame() { return {.kind = panel::ScenarioStep::AdvanceFrames, .frames = 1}; }
+
 // Whether two frames show the same picture, so an idle gauge does not make
 // every page fetch a new image 18 times a second.
 bool sameLook(const panel::Frame& a, const panel::Frame& b) {
@@ -59,7 +62,7 @@ Status LiveSession::usable() const {
 void LiveSession::collectLog(bool live) {
   if (!session_) return;
   std::vector<panel::LogEntry> entries = session_->takeLog();
-  // The recording reads its clicks and the key events they sent from the log.
+  // The recording reads the key events the gauge sent from the log.
   if (panel::ScenarioRecording* recording = recording_.running()) recording->take(entries);
   log_.take(entries, session_->simulatedTime(), live);
 }
@@ -71,10 +74,13 @@ void LiveSession::noteFrame() {
   ++frameCount_;
 }
 
-template <class Record>
-void LiveSession::record(Record step) {
-  if (panel::ScenarioRecording* recording = recording_.running(); recording && !step(*recording))
+panel::StepPerformed LiveSession::perform(const panel::ScenarioStep& step) {
+  if (panel::ScenarioRecording* recording = recording_.running(); recording && !recording->hasRoomFor(step))
     endRecording("it reached the size bound of a script");
+  panel::StepPerformed done = panel::performStep(*session_, step);
+  if (panel::ScenarioRecording* recording = recording_.running(); recording && done.status)
+    recording->performed(step);
+  return done;
 }
 
 void LiveSession::fault(const std::string& message) {
@@ -128,10 +134,9 @@ void LiveSession::load(bool keepVariables) {
 
 void LiveSession::tick() {
   if (!running_ || !usable()) return;
-  Status advanced = session_->advance(kFramePeriod);
+  panel::StepPerformed advanced = perform(oneFrame());
   collectLog(true);
-  if (!advanced) return fault(advanced.error().message);
-  if (panel::ScenarioRecording* recording = recording_.running()) recording->frames(1);
+  if (!advanced.status) return fault(advanced.status.error().message);
   if (!session_->model().moving()) log_.settle(session_->simulatedTime());
   noteFrame();
 }
@@ -151,17 +156,17 @@ void LiveSession::redrawIfPaused() {
 
 Result<ClickReport> LiveSession::clickAt(int x, int y) {
   if (Status u = usable(); !u) return u.error();
-  record([](const panel::ScenarioRecording& r) { return r.hasRoom(); });
-  Result<panel::ClickOutcome> outcome = session_->click(x, y);
+  panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Click, .x = x, .y = y});
+  if (done.refused) return done.status.error();
   collectLog(false);
   ++clicks_;
   ClickReport report;
-  if (!outcome) {
-    fault(outcome.error().message);
+  if (!done.status) {
+    fault(done.status.error().message);
     report.fault = error_;
     return report;
   }
-  report.outcome = std::move(*outcome);
+  report.outcome = std::move(done.click);
   keyEvents_ += report.outcome.events.size();
   if (report.outcome.handler)
     report.handlerName = session_->host().engine().describeAddress(report.outcome.handler);
@@ -190,41 +195,38 @@ Result<ClickReport> LiveSession::clickArea(size_t index) {
   });
 }
 
-Status LiveSession::checkVariable(uint32_t token, double value) {
-  return onGaugeThread([&]() -> Status { return session_ ? session_->checkVariable(token, value) : Status(Ok{}); });
-}
-
-Status LiveSession::setVariable(uint32_t token, double value) {
-  return onGaugeThread([&]() -> Status {
-    if (Status u = usable(); !u) return u;
-    if (Status s = session_->checkVariable(token, value); !s) return s;
-    record([&](panel::ScenarioRecording& r) { return r.set(token, value); });
-    Status set = session_->setVariable(token, value);
+ActionStatus LiveSession::setVariable(uint32_t token, double value) {
+  return onGaugeThread([&]() -> ActionStatus {
+    if (Status u = usable(); !u) return {u};
+    panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Set, .token = token, .value = value});
     collectLog(false);
-    if (!set) return set;
+    if (!done.status) return {done.status, done.refused};
     redrawIfPaused();
-    return Ok{};
+    return {};
   });
 }
 
-Status LiveSession::setRate(double unitsPerSecond) {
-  return onGaugeThread([&]() -> Status {
-    if (Status u = usable(); !u) return u;
-    record([&](panel::ScenarioRecording& r) { return r.rate(unitsPerSecond); });
-    session_->model().setRate(unitsPerSecond);
+ActionStatus LiveSession::setRate(double unitsPerSecond) {
+  return onGaugeThread([&]() -> ActionStatus {
+    if (Status u = usable(); !u) return {u};
+    panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Rate, .value = unitsPerSecond});
+    if (!done.status) return {done.status, done.refused};
     log_.system("lever travel rate: " + (unitsPerSecond > 0 ? formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
                 session_->simulatedTime());
-    return Ok{};
+    return {};
   });
 }
 
-Status LiveSession::setTarget(double target) {
-  return onGaugeThread([&]() -> Status {
-    if (Status u = usable(); !u) return u;
-    record([&](panel::ScenarioRecording& r) { return r.target(target); });
-    session_->setLeverTarget(target);
+ActionStatus LiveSession::setTarget(double target) {
+  return onGaugeThread([&]() -> ActionStatus {
+    if (Status u = usable(); !u) return {u};
+    panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Target, .value = target});
+    if (!done.status) return {done.status, done.refused};
     log_.system("lever target: " + formatNumber(target), session_->simulatedTime());
-    return Ok{};
+    // An instant lever is there at once; the paused picture follows it.
+    collectLog(false);
+    redrawIfPaused();
+    return {};
   });
 }
 
@@ -241,14 +243,13 @@ void LiveSession::setRunning(bool running) {
 Status LiveSession::step() {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
-    Status advanced = session_->advance(kFramePeriod);
+    panel::StepPerformed advanced = perform(oneFrame());
     // Stepped frames are logged as they come, not folded.
     collectLog(false);
-    if (!advanced) {
-      fault(advanced.error().message);
+    if (!advanced.status) {
+      fault(advanced.status.error().message);
       return Error{error_};
     }
-    if (panel::ScenarioRecording* recording = recording_.running()) recording->frames(1);
     noteFrame();
     return Ok{};
   });

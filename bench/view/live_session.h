@@ -1,7 +1,8 @@
 // The one gauge the viewer shows, alive: a panel session running in real
 // time at the panel's frame rate on its gauge thread (view/gauge_thread.h),
 // the only thread that ever touches the emulated module; the commands here
-// hand their work to it and wait. The same thread watches the module's file
+// hand their work to it and wait. What the user does to the gauge is done as
+// scenario steps, the way a script does it, so a recording plays back. The same thread watches the module's file
 // and reloads it when it changes, keeping the host variables; a module that
 // fails to load or faults is kept as an error to show, and the session waits
 // for the next change or a reset.
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "panel/panel_session.h"
+#include "panel/scenario.h"
+#include "panel/scenario_runner.h"
 #include "support/file_stamp.h"
 #include "view/carried_settings.h"
 #include "view/gauge_thread.h"
@@ -41,14 +44,13 @@ class LiveSession {
   Result<ClickReport> click(int x, int y);
   // Clicks the middle of a mouse area's box, by its index in the list.
   Result<ClickReport> clickArea(size_t index);
-  Status setVariable(uint32_t token, double value);
-  // Whether the loaded gauge has the variable and the value lies in its
-  // range: a refusal is the request's fault, not the session's state.
-  Status checkVariable(uint32_t token, double value);
+  // Refused where the loaded gauge does not have the variable or the value
+  // lies outside its range.
+  ActionStatus setVariable(uint32_t token, double value);
   // Units of variable 326 per second; 0 moves the lever at once.
-  Status setRate(double unitsPerSecond);
+  ActionStatus setRate(double unitsPerSecond);
   // Where variable 326 travels to, as a set event would put it.
-  Status setTarget(double target);
+  ActionStatus setTarget(double target);
   void setRunning(bool running);
   // One frame of simulated time (1/18 s), for a paused viewer.
   Status step();
@@ -88,9 +90,11 @@ class LiveSession {
   Result<ClickReport> clickAt(int x, int y);
   // Ends the running recording, keeping its script; `why` tells what ended it.
   void endRecording(const std::string& why);
-  // Records a user action before it is done; a full recording ends here.
-  template <class Record>
-  void record(Record step);
+  // Each user action, and each frame of time, is a scenario step: performed
+  // through the scenario runner, which checks its values and acts in one
+  // call, and recorded as performed. A recording with no room for the step
+  // ends before it.
+  panel::StepPerformed perform(const panel::ScenarioStep& step);
   // Adds a checkpoint to the running recording; `what` is for the log.
   template <class Check>
   Status checkpoint(Check check, const std::string& what);

@@ -1,5 +1,5 @@
 // What the live session hands out: everything a page shows, taken at one
-// moment, and what one click did.
+// moment, what one click did, and what became of an action.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "panel/panel_session.h"
 #include "panel/variable_ranges.h"
+#include "support/result.h"
 #include "view/view_log.h"
 
 namespace gb::view {
@@ -44,6 +45,15 @@ struct SessionSnapshot {
   bool recording = false;  // a recording is running
   size_t recordedSteps = 0;  // steps of the running recording, or of the saved one
   bool recordingSaved = false;  // a finished recording is there to download
+};
+
+// What a user's action came to. A refusal is the request's fault (a value
+// the gauge does not take) and changed nothing; any other failure is the
+// session's state (no module, a fault).
+struct ActionStatus {
+  Status status = Ok{};
+  bool refused = false;
+  explicit operator bool() const { return status.ok(); }
 };
 
 struct ClickReport {

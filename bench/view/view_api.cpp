@@ -23,6 +23,12 @@ void sendStatus(const Status& done, httplib::Response& response) {
   sendOk(response);
 }
 
+// A refused action is the request's fault; any other failure the session's state.
+void sendAction(const ActionStatus& done, httplib::Response& response) {
+  if (!done) return sendError(response, done.refused ? 400 : 409, done.status.error().message);
+  sendOk(response);
+}
+
 void sendClick(Result<ClickReport> report, httplib::Response& response) {
   if (!report) return sendError(response, 409, report.error().message);
   sendJson(response, clickJson(*report));
@@ -88,16 +94,14 @@ void answer(ClickAreaRoute, LiveSession& session, const AreaRequest& area, httpl
 }
 
 void answer(VariableRoute, LiveSession& session, const VariableRequest& variable, httplib::Response& response) {
-  if (Status known = session.checkVariable(variable.token, variable.value); !known)
-    return sendError(response, 400, known.error().message);
-  sendStatus(session.setVariable(variable.token, variable.value), response);
+  sendAction(session.setVariable(variable.token, variable.value), response);
 }
 
 void answer(ModelRoute, LiveSession& session, const ModelRequest& model, httplib::Response& response) {
   if (model.rate)
-    if (Status set = session.setRate(*model.rate); !set) return sendError(response, 409, set.error().message);
+    if (ActionStatus set = session.setRate(*model.rate); !set) return sendAction(set, response);
   if (model.target)
-    if (Status set = session.setTarget(*model.target); !set) return sendError(response, 409, set.error().message);
+    if (ActionStatus set = session.setTarget(*model.target); !set) return sendAction(set, response);
   sendOk(response);
 }
 
