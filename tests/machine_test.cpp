@@ -176,6 +176,43 @@ TEST(Machine, FailingServiceStopsTheCall) {
   EXPECT_EQ(callError(*m), "no error");
 }
 
+// A service that calls back into the module is refused (the host never
+// does: the call would build its frame over the one the module runs on), as
+// is switching write watching; the call the service serves goes on.
+class CallFromAService : public testing::TestWithParam<EngineKind> {};
+
+TEST_P(CallFromAService, IsRefusedAndTheOuterCallGoesOn) {
+  SKIP_WITHOUT_ENGINE(GetParam());
+  // mov eax, table+0x90; call [eax]; mov eax, 7; ret
+  auto m = test::engineWith({0xB8, 0x90, 0x00, 0x10, 0x00, 0xFF, 0x10, 0xB8, 0x07, 0x00, 0x00, 0x00, 0xC3}, kBase, {},
+                            GetParam());
+  ASSERT_TRUE(m);
+  std::vector<std::string> refusals;
+  m->defineService(0x90, "CallBack", 0, [&](Engine& engine, std::span<const uint32_t>) {
+    auto inner = engine.call("Inner", kBase + kCodeRva + 7, {});
+    refusals.push_back(inner ? "returned" : inner.error().message);
+    gb::Status watch = engine.watchImageWrites(true);
+    refusals.push_back(watch ? "watching" : watch.error().message);
+    return gb::Status(gb::Ok{});
+  });
+  auto outer = m->call("Outer", kBase + kCodeRva, {});
+  ASSERT_TRUE(outer.ok()) << outer.error().message;
+  EXPECT_EQ(outer->eax, 7u);
+  EXPECT_FALSE(m->lastFault().has_value());
+  const std::string watchRefusal = m->offers(gb::machine::Capability::WriteWatching)
+                                       ? "write watching: cannot change during a call"
+                                       : "the native engine cannot watch writes";
+  EXPECT_EQ(refusals, (std::vector<std::string>{"Inner: the machine is already inside a call", watchRefusal}));
+  EXPECT_FALSE(m->watchingImageWrites());
+  // Outside the call, both are allowed again.
+  auto again = m->call("Inner", kBase + kCodeRva + 7, {});
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(again->eax, 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CallFromAService, testing::Values(EngineKind::Unicorn, EngineKind::Native),
+                         [](const auto& info) { return std::string(gb::machine::engineName(info.param)); });
+
 TEST(Machine, MapRefusals) {
   auto machine = gb::machine::createEngine(EngineKind::Unicorn);
   ASSERT_TRUE(machine.ok());

@@ -1,8 +1,9 @@
 // What every engine shares: the module's place and its image, the host
-// heap, and write watching's records.
+// heap, and write watching: whether it is on, and its records.
 #include "machine/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "machine/host_area.h"
@@ -71,8 +72,27 @@ std::string Engine::describeAddress(uint32_t address) const {
 }
 
 Status Engine::watchImageWrites(bool on) {
-  if (!on) return Ok{};
-  return Error{std::string("the ") + engineName(kind()) + " engine cannot watch writes"};
+  if (on == watchingWrites_) return Ok{};
+  if (!offers(Capability::WriteWatching))
+    return Error{std::string("the ") + engineName(kind()) + " engine cannot watch writes"};
+  if (moduleSize_ == 0) return Error{"write watching: no module is mapped to watch"};
+  if (inCall_) return Error{"write watching: cannot change during a call"};
+  if (Status s = switchWriteWatching(on); !s) return s;
+  watchingWrites_ = on;
+  return Ok{};
+}
+
+Status Engine::switchWriteWatching(bool) {
+  assert(false && "asked only of engines that offer WriteWatching");
+  return Error{"write watching: not offered"};
+}
+
+void Engine::noteImageWrite(const ImageWrite& write) {
+  if (imageWrites_.size() >= kMaxImageWrites) {
+    ++droppedImageWrites_;
+    return;
+  }
+  imageWrites_.push_back(write);
 }
 
 void Engine::clearImageWrites() {

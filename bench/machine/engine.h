@@ -10,6 +10,10 @@
 // modules). Both place the image and the host area at the same addresses, so
 // the module's bytes can be compared directly. What only one engine offers
 // (instruction counts, write watching) is asked for through `offers`.
+//
+// The base builds every call (the re-entry guard, the stdcall frame), keeps
+// its fault, and turns how it ended into the outcome or the report; an
+// engine only enters the code and says how it left (machine/call_exit.h).
 #pragma once
 
 #include <chrono>
@@ -23,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/call_exit.h"
 #include "machine/call_record.h"
 #include "machine/fault.h"
 #include "machine/host_heap.h"
@@ -61,30 +66,15 @@ enum class Capability {
   WriteWatching,      // watchImageWrites
 };
 
+// Whether engines of `kind` offer `capability`: the one answer, asked
+// before an engine is built as well as of one.
+bool engineOffers(EngineKind kind, Capability capability);
+
 class Engine;
 
 // A host service: reads its arguments (already taken off the module's
 // stack), does its work, and may fail; a failure stops the call.
 using Service = std::function<Status(Engine&, std::span<const uint32_t> args)>;
-
-// The general registers of the module's thread when a call stopped.
-struct Registers {
-  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0, ebp = 0, esp = 0, eip = 0,
-           eflags = 0;
-};
-
-// Every call starts with this in each general register but ESP; EBX, ESI,
-// EDI and EBP must hold it again when the routine returns (stdcall).
-constexpr uint32_t kEntryRegisterValue = 0;
-
-// A routine's state at its return to the sentinel, as an engine read it.
-struct ReturnState {
-  Registers registers;
-  unsigned x87Top = 0;   // TOP of the x87 status word: 7 with one value
-  uint16_t x87Control = 0;
-  uint32_t mxcsr = 0;
-  uint8_t st0[10] = {};  // ST(0) in the 80-bit format
-};
 
 // An 80-bit x87 value as a double, rounded to nearest.
 double extendedToDouble(const uint8_t (&bytes)[10]);
@@ -96,7 +86,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   virtual EngineKind kind() const = 0;
-  virtual bool offers(Capability capability) const = 0;
+  bool offers(Capability capability) const { return engineOffers(kind(), capability); }
 
   // Lays out `file`, relocates it for `base` (4 KiB aligned) and maps each
   // section with its protections. One module per engine.
@@ -164,8 +154,8 @@ class Engine {
   // kMaxImageWrites records are kept; the rest are only counted. Engines
   // without it refuse to switch it on.
   static constexpr size_t kMaxImageWrites = 1 << 20;
-  virtual Status watchImageWrites(bool on);
-  virtual bool watchingImageWrites() const { return false; }
+  Status watchImageWrites(bool on);
+  bool watchingImageWrites() const { return watchingWrites_; }
   const std::vector<ImageWrite>& imageWrites() const { return imageWrites_; }
   uint64_t droppedImageWrites() const { return droppedImageWrites_; }
   // Drops the records kept so far, so that a caller watching in phases (a
@@ -180,25 +170,44 @@ class Engine {
     Service service;
   };
 
-  virtual Result<CallOutcome> runCall(const std::string& routine, uint32_t address,
-                                      std::span<const uint32_t> args, Returns returns) = 0;
+  // The engine's part of a call: runs module code from `address` with ESP
+  // at `esp`, where the base has put the sentinel as return address and the
+  // arguments above it, from the state every call starts in (each general
+  // register but ESP holding kEntryRegisterValue, Windows' x87 and SSE
+  // control state, an empty x87 stack), and says how the run left.
+  virtual CallExit enter(uint32_t address, uint32_t esp) = 0;
   // Writes the stub that slot `slotOffset` points at once a service is
   // defined there.
   virtual void installStub(uint32_t slotOffset, unsigned argCount) = 0;
+  // Switches the watch over module code's stores into its image on or off;
+  // asked only of engines that offer WriteWatching, with a module mapped,
+  // outside calls. On failure the watch stays as it was.
+  virtual Status switchWriteWatching(bool on);
   const ServiceSlot* serviceAt(uint32_t slotOffset) const;
   // Runs the service of `slotOffset` with the arguments above `esp` (which
-  // holds the return address into the module); records a fault and returns
-  // false when it cannot.
-  bool runService(uint32_t slotOffset, uint32_t esp);
+  // holds the return address into the module): nullopt once it ran, or the
+  // fault that stops the call.
+  std::optional<Fault> runService(uint32_t slotOffset, uint32_t esp);
   void recordModule(uint32_t base, uint32_t size, std::string name, const pe::PeFile& file);
+  // A store module code made into its image while the watch is on.
+  void noteImageWrite(const ImageWrite& write);
 
-  // The report of `fault_` for `routine`, stopped at module instruction `at`.
-  Error describeFault(const std::string& routine, uint32_t at, const Registers& registers) const;
-  // The fault's first line with the registers as a second line.
-  static Error withRegisters(std::string firstLine, const Registers& registers);
+  uint64_t instructionBudget() const { return instructionBudget_; }
+  std::chrono::microseconds timeBudget() const { return timeBudget_; }
   // " (mov eax, dword ptr [ecx])": the instruction at `address`, or "".
   std::string disassembleAt(uint32_t address) const;
+
+ private:
+  // The call itself, below its recording: the frame, the engine's run, and
+  // its outcome or report.
+  Result<CallOutcome> runCall(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
+                              Returns returns);
+  // The report of `fault` for `routine`, stopped at module instruction `at`.
+  Error describeFault(const std::string& routine, const Fault& fault, uint32_t at,
+                      const Registers& registers) const;
   std::string budgetText() const;
+  // The fault's first line with the registers as a second line.
+  static Error withRegisters(std::string firstLine, const Registers& registers);
   // The outcome of a routine that came back to the sentinel, or the report
   // of the convention it broke: the stack, a preserved register, or the x87
   // stack of a double result. A stack imbalance names `returnedFrom`, the
@@ -206,14 +215,15 @@ class Engine {
   Result<CallOutcome> checkReturn(const std::string& routine, const ReturnState& state, uint32_t stackAtEntry,
                                   size_t argCount, Returns returns, std::optional<uint32_t> returnedFrom);
 
-  std::optional<Fault> fault_;
+  std::optional<Fault> fault_;  // of the last call
+  bool inCall_ = false;
   uint64_t instructionBudget_ = 1'000'000;
   std::chrono::microseconds timeBudget_{std::chrono::seconds(1)};
-  uint64_t instructions_ = 0;
+  uint64_t instructions_ = 0;  // of the last call
+  bool watchingWrites_ = false;
   std::vector<ImageWrite> imageWrites_;
   uint64_t droppedImageWrites_ = 0;
 
- private:
   uint32_t moduleBase_ = 0;
   uint32_t moduleSize_ = 0;
   std::string moduleName_;

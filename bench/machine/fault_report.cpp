@@ -1,6 +1,5 @@
 // The wording of fault reports: what stopped a call, where in the module,
 // the instruction there, and the registers.
-#include <cassert>
 #include <cstdio>
 
 #include "machine/engine.h"
@@ -43,12 +42,14 @@ std::string Engine::budgetText() const {
          (micros % 1000 == 0 ? std::to_string(micros / 1000) + " ms" : std::to_string(micros) + " us");
 }
 
-Error Engine::describeFault(const std::string& routine, uint32_t at, const Registers& registers) const {
+Error Engine::describeFault(const std::string& routine, const Fault& fault, uint32_t at,
+                            const Registers& registers) const {
   // `at` is the module's last instruction: the faulting one, or the call
   // that led out of the module to the fault.
+  if (fault.kind == Fault::NoReturn)
+    return withRegisters(routine + ": stopped at " + describeAddress(fault.address) + " without returning",
+                         registers);
   std::string where = " at " + describeAddress(at) + disassembleAt(at);
-  assert(fault_);
-  const Fault& fault = *fault_;
   switch (fault.kind) {
     case Fault::Budget:
       return withRegisters(routine + ": " + budgetText() + " exhausted" + where, registers);

@@ -10,21 +10,24 @@
 
 #include <cstdint>
 
+#include "machine/native_switch.h"
+
 namespace gb::machine {
 
 struct HostArea {
-  static constexpr uint32_t base = 0x00100000;
+  static constexpr uint32_t base = GB_HOST_AREA_BASE;
   static constexpr uint32_t serviceTable = base;               // 256 slots of 4 bytes
   static constexpr uint32_t serviceSlots = 256;
   static constexpr uint32_t stubs = base + 0x1000;             // one 8-byte stub per slot
   static constexpr uint32_t stubSize = 8;
   // The native engine's 32-bit code: the service path, then the sentinel.
-  static constexpr uint32_t nativeCode = stubs + 0x800;
-  static constexpr uint32_t nativeProbe = nativeCode + 0x700;  // `ret`
-  static constexpr uint32_t sentinel = base + 0x2000;          // calls return here
+  // These addresses are shared with its assembly (machine/native_switch.h).
+  static constexpr uint32_t nativeCode = GB_NATIVE_CODE;
+  static constexpr uint32_t nativeProbe = GB_NATIVE_PROBE;    // `ret`
+  static constexpr uint32_t sentinel = GB_SENTINEL;           // calls return here
   // The native engine's 64-bit landing pads for far calls from 32-bit code.
-  static constexpr uint32_t landingService = base + 0x2800;
-  static constexpr uint32_t landingReturn = base + 0x2810;
+  static constexpr uint32_t landingService = GB_LANDING_SERVICE;
+  static constexpr uint32_t landingReturn = GB_LANDING_RETURN;
   static constexpr uint32_t codeEnd = base + 0x3000;           // end of the stubs' and sentinel's pages
   static constexpr uint32_t heap = base + 0x10000;
   static constexpr uint32_t heapSize = 0x100000;
@@ -39,8 +42,10 @@ struct HostArea {
 };
 
 static_assert(HostArea::serviceSlots * 4 <= HostArea::stubs - HostArea::serviceTable);
-static_assert(HostArea::stubs + HostArea::serviceSlots * HostArea::stubSize <= HostArea::sentinel);
-static_assert(HostArea::sentinel == HostArea::nativeCode + 0x800);
+static_assert(HostArea::stubs + HostArea::serviceSlots * HostArea::stubSize <= HostArea::nativeCode);
+static_assert(HostArea::nativeCode < HostArea::nativeProbe && HostArea::nativeProbe < HostArea::sentinel);
+static_assert(HostArea::sentinel < HostArea::landingService && HostArea::landingService % 16 == 0 &&
+              HostArea::landingReturn == HostArea::landingService + 16);
 static_assert(HostArea::landingReturn + 16 <= HostArea::codeEnd);
 static_assert(HostArea::sentinel < HostArea::codeEnd && HostArea::codeEnd <= HostArea::heap);
 static_assert(HostArea::serviceTable % 0x1000 == 0 && HostArea::stubs % 0x1000 == 0 &&

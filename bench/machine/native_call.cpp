@@ -1,6 +1,6 @@
-// Calls on the native engine: the stdcall frame, the switch into 32-bit code
-// (native_switch.S), host services reached from the module, and faults turned
-// into the same reports as the emulator's.
+// The native engine's part of a call: the switch into 32-bit code
+// (native_switch.S) under the guards, host services reached from the
+// module, and how the call left, with its faults in the emulator's terms.
 #include <capstone/capstone.h>
 #include <signal.h>
 
@@ -54,50 +54,41 @@ bool NativeEngine::serveFromFrame(uint32_t at) {
   };
   const uint32_t slot = word(frame::slot) & 0xFF;  // pushed sign-extended
   const uint32_t moduleEsp = at + frame::moduleEsp;
-  if (runService(slot * 4, moduleEsp)) {
+  try {
+    serviceStop_ = runService(slot * 4, moduleEsp);
+  } catch (...) {
+    // Nothing may unwind through the mode switch: a service that threw failed.
+    serviceStop_ = Fault{Fault::ServiceFailed, slot * 4, word(frame::moduleEsp), "failed"};
+  }
+  if (!serviceStop_) {
     const ServiceSlot* service = serviceAt(slot * 4);
     const uint32_t pop = service ? service->argCount * 4 : 0;
     std::memcpy(reinterpret_cast<void*>(uintptr_t(at + frame::slot)), &pop, 4);
     return true;
   }
-  if (!fault_) fault_ = Fault{Fault::ServiceFailed, slot * 4, word(frame::moduleEsp), "failed"};
   serviceRegisters_ = Registers{word(frame::eax), word(frame::ebx), word(frame::ecx), word(frame::edx),
                                 word(frame::esi), word(frame::edi), word(frame::ebp), moduleEsp,
                                 HostArea::stubs + slot * HostArea::stubSize, word(frame::eflags)};
   return false;
 }
 
-Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t address,
-                                       std::span<const uint32_t> args, Returns returns) {
-  if (inCall_) return Error{routine + ": the machine is already inside a call"};
-  // Frame: arguments right to left, then the sentinel as return address.
-  const uint32_t esp = HostArea::stackTop - 16;
-  const uint32_t stackAtEntry = esp - 4 * uint32_t(args.size()) - 4;
-  uint32_t* stack = reinterpret_cast<uint32_t*>(uintptr_t(stackAtEntry));
-  stack[0] = HostArea::sentinel;
-  if (!args.empty()) std::memcpy(stack + 1, args.data(), args.size() * 4);
-
-  fault_.reset();
+CallExit NativeEngine::enter(uint32_t address, uint32_t esp) {
+  serviceStop_.reset();
   native::prepareThread();
-  inCall_ = true;
   gCalling = this;
   int rc;
-  native::beginCall(timeBudget_);
+  native::beginCall(timeBudget());
   if (sigsetjmp(native::jumpBuffer(), 0) == 0) {
-    rc = gb_native_enter(address, stackAtEntry);
+    rc = gb_native_enter(address, esp);
   } else {
     gb_native_reset_state();
     rc = 2;
   }
   native::endCall();
   gCalling = nullptr;
-  inCall_ = false;
 
-  if (rc == 2) return faultFromSignal(routine);
-  if (rc == 1) {
-    const uint32_t where = fault_->kind == Fault::UnusedService ? callBefore(fault_->caller) : fault_->caller;
-    return describeFault(routine, where, serviceRegisters_);
-  }
+  if (rc == 2) return {stoppedBySignal()};
+  if (rc == 1) return {stoppedByService()};
   const uint32_t* r = gb_native_regs;
   ReturnState state;
   state.registers = Registers{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
@@ -105,10 +96,18 @@ Result<CallOutcome> NativeEngine::runCall(const std::string& routine, uint32_t a
   state.x87Control = uint16_t(gb_native_x87_control);
   state.mxcsr = gb_native_mxcsr;
   if (state.x87Top == 7) std::memcpy(state.st0, gb_native_st0, sizeof state.st0);
-  return checkReturn(routine, state, stackAtEntry, args.size(), returns, std::nullopt);
+  // The module's `ret` is not known here.
+  return {CallExit::Returned{state, std::nullopt}};
 }
 
-Error NativeEngine::faultFromSignal(const std::string& routine) {
+CallExit::Stopped NativeEngine::stoppedByService() const {
+  // Only a service path that found no engine stops a call without a fault.
+  const Fault fault = serviceStop_.value_or(Fault{Fault::ServiceFailed, 0, 0, "failed"});
+  const uint32_t where = fault.kind == Fault::UnusedService ? callBefore(fault.caller) : fault.caller;
+  return CallExit::Stopped{fault, where, serviceRegisters_};
+}
+
+CallExit::Stopped NativeEngine::stoppedBySignal() const {
   const native::SignalReport& s = native::lastSignal();
   const uint32_t address = uint32_t(s.address);
   Fault::Kind kind = Fault::ProtectedRead;
@@ -132,10 +131,9 @@ Error NativeEngine::faultFromSignal(const std::string& routine) {
   } else if (s.signal == SIGSEGV) {
     kind = Fault::PrivilegedInstruction;  // a general-protection fault
   }
-  fault_ = Fault{kind, address, 0, ""};
   // A breakpoint stops after its one-byte int3; the report names the int3.
   const uint32_t at = kind == Fault::Trap && s.trapNumber == 3 ? s.registers.eip - 1 : s.registers.eip;
-  return describeFault(routine, at, s.registers);
+  return CallExit::Stopped{Fault{kind, address, 0, ""}, at, s.registers};
 }
 
 uint32_t NativeEngine::callBefore(uint32_t caller) const {

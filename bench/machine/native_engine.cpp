@@ -179,6 +179,15 @@ Status NativeEngine::read(uint32_t address, std::span<uint8_t> out) const {
 
 Status NativeEngine::write(uint32_t address, std::span<const uint8_t> bytes) {
   if (bytes.empty()) return Ok{};
+  // The common case, without a list: inside one writable region (a call's
+  // frame on the stack, say).
+  if (auto it = regions_.upper_bound(address); it != regions_.begin()) {
+    const auto& [start, region] = *std::prev(it);
+    if (uint64_t(address) + bytes.size() <= region.end && (region.prot & PROT_WRITE)) {
+      std::memcpy(at(address), bytes.data(), bytes.size());
+      return Ok{};
+    }
+  }
   auto regions = regionsOf(address, uint32_t(bytes.size()), "write");
   if (!regions) return regions.error();
   // The host writes where the module may not: open those regions briefly.

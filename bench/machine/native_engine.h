@@ -25,12 +25,9 @@ class NativeEngine final : public Engine {
   ~NativeEngine() override;
 
   EngineKind kind() const override { return EngineKind::Native; }
-  bool offers(Capability) const override { return false; }
   Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) override;
   Status read(uint32_t address, std::span<uint8_t> out) const override;
   Status write(uint32_t address, std::span<const uint8_t> bytes) override;
-  Result<CallOutcome> runCall(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
-                           Returns returns) override;
 
   // The 32-bit service path's frame (see native_switch.S); false stops the call.
   bool serveFromFrame(uint32_t frame);
@@ -41,6 +38,7 @@ class NativeEngine final : public Engine {
     uint32_t end;
     int prot;
   };
+  CallExit enter(uint32_t address, uint32_t esp) override;
   void installStub(uint32_t, unsigned) override {}  // every slot's stub exists from the start
   Status mapRegion(uint32_t start, uint32_t end, int prot, const std::string& what);
   Status setupHostArea();
@@ -48,13 +46,16 @@ class NativeEngine final : public Engine {
   // The mapped regions covering [address, address + size), or an error.
   Result<std::vector<std::map<uint32_t, Region>::const_iterator>> regionsOf(uint32_t address, uint32_t size,
                                                                              const char* verb) const;
-  Error faultFromSignal(const std::string& routine);
+  // How a call left that a signal stopped, or that a service stopped.
+  CallExit::Stopped stoppedBySignal() const;
+  CallExit::Stopped stoppedByService() const;
   // The call instruction that returns to `caller`, if one decodes there.
   uint32_t callBefore(uint32_t caller) const;
 
   std::map<uint32_t, Region> regions_;  // by start, page aligned
-  bool inCall_ = false;
-  Registers serviceRegisters_;  // at the stub, when a service stopped the call
+  // When a service stopped the call: its fault, and the registers at the stub.
+  std::optional<Fault> serviceStop_;
+  Registers serviceRegisters_;
 };
 
 }  // namespace gb::machine

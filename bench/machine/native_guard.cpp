@@ -11,15 +11,17 @@
 #include <cstdlib>
 #include <thread>
 
+#include "machine/native_switch.h"
+
 namespace gb::machine::native {
 namespace {
 
-constexpr uint16_t kUser32CodeSelector = 0x23;
+constexpr uint16_t kUser32CodeSelector = GB_USER32_CS;
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 constexpr unsigned long kHwcap2FsGsBase = 2;  // HWCAP2_FSGSBASE: rdfsbase and friends are allowed
 
 // native_switch.S's signal entry finds the interrupted code selector here.
-static_assert(offsetof(ucontext_t, uc_mcontext.gregs) + REG_CSGSFS * sizeof(greg_t) == 184);
+static_assert(offsetof(ucontext_t, uc_mcontext.gregs) + REG_CSGSFS * sizeof(greg_t) == GB_CONTEXT_CS_OFFSET);
 constexpr size_t kAltStackSize = 64 * 1024;
 // Set by the processor in a fault's saved flags; the module never sees it.
 constexpr uint32_t kResumeFlag = 0x10000;

@@ -3,18 +3,13 @@
 // assembly so that no compiler instrumentation runs between the switches.
 //
 // The 32-bit part (`gb_native_blob32`) is copied by the engine to a fixed
-// place in the host area (below 4 GiB, where 32-bit code can reach it); the
-// addresses below are the host area's (machine/host_area.h, where they are
-// checked). 32-bit code reaches 64-bit code through landing pads in the host
-// area that jump to the labels here.
+// place in the host area (below 4 GiB, where 32-bit code can reach it). Its
+// addresses and the selectors come from machine/native_switch.h, which the
+// C++ includes too (host_area.h checks the layout). 32-bit code reaches
+// 64-bit code through landing pads in the host area that jump to the labels
+// here.
 
-#define USER32_CS 0x23
-#define USER_CS 0x33
-#define USER_DS 0x2b
-
-#define BLOB_ADDRESS 0x101800     /* HostArea::nativeCode */
-#define LANDING_SERVICE 0x102800  /* HostArea::landingService */
-#define LANDING_RETURN 0x102810   /* HostArea::landingReturn */
+#include "machine/native_switch.h"
 
         .section .note.GNU-stack, "", @progbits
 
@@ -87,17 +82,17 @@ gb_native_enter:
         // 32-bit code needs the flat data selector in DS and ES; 64-bit code
         // ignores both, so they keep it between calls (a load costs).
 1:      mov %ds, %eax
-        cmp $USER_DS, %eax
+        cmp $GB_USER_DS, %eax
         je 2f
-        mov $USER_DS, %eax
+        mov $GB_USER_DS, %eax
         mov %eax, %ds
 2:      mov %es, %eax
-        cmp $USER_DS, %eax
+        cmp $GB_USER_DS, %eax
         je 3f
-        mov $USER_DS, %eax
+        mov $GB_USER_DS, %eax
         mov %eax, %es
 3:      mov %r13d, %esp             // the module's stack (below 4 GiB)
-        pushq $USER32_CS
+        pushq $GB_USER32_CS
         push %r12
         xor %eax, %eax              // every register 0: kEntryRegisterValue
         xor %ebx, %ebx
@@ -111,7 +106,7 @@ gb_native_enter:
         lretq                       // into 32-bit code at `entry`
         .size gb_native_enter, . - gb_native_enter
 
-// Reached from the sentinel (through LANDING_RETURN) when the routine
+// Reached from the sentinel (through GB_LANDING_RETURN) when the routine
 // returned: keeps the registers, the x87 depth and ST(0), then goes back to
 // the bench.
         .globl gb_native_return64
@@ -127,7 +122,7 @@ gb_native_return64:
         mov %ebp, gb_native_regs+24(%rip)
         lea 8(%rsp), %eax           // before the sentinel's far call
         mov %eax, gb_native_regs+28(%rip)
-        movl $(BLOB_ADDRESS + 0x800), gb_native_regs+32(%rip)
+        movl $GB_SENTINEL, gb_native_regs+32(%rip)
         // The bench's stack before anything is pushed: the module's need not
         // be 8-byte aligned, and its alignment-check flag may still be set.
         mov gb_native_host_rsp(%rip), %rsp
@@ -177,7 +172,7 @@ gb_native_return64:
         jmp back_to_bench
         .size gb_native_return64, . - gb_native_return64
 
-// Reached from the 32-bit service path (through LANDING_SERVICE): runs
+// Reached from the 32-bit service path (through GB_LANDING_SERVICE): runs
 // gb_native_service(frame) on the bench's stack with the bench's flags,
 // segments and floating-point control, the module's kept aside, then
 // returns to 32-bit code or stops the call.
@@ -356,7 +351,7 @@ save_host_bases:
         .globl gb_native_signal_entry
         .type gb_native_signal_entry, @function
 gb_native_signal_entry:
-        cmpw $USER32_CS, 184(%rdx)  // uc_mcontext.gregs[REG_CSGSFS] & 0xffff
+        cmpw $GB_USER32_CS, GB_CONTEXT_CS_OFFSET(%rdx)  // uc_mcontext.gregs[REG_CSGSFS] & 0xffff
         jne 1f
         push %rdi
         push %rsi
@@ -368,7 +363,7 @@ gb_native_signal_entry:
 1:      jmp gb_native_on_signal
         .size gb_native_signal_entry, . - gb_native_signal_entry
 
-// The 32-bit code, copied to BLOB_ADDRESS.
+// The 32-bit code, copied to GB_NATIVE_CODE.
         .section .rodata
         .globl gb_native_blob32
         .globl gb_native_blob32_end
@@ -381,7 +376,7 @@ gb_native_blob32:
 // it left them, as after the emulator's service stubs.
         pushfl
         pushal
-        lcall $USER_CS, $LANDING_SERVICE
+        lcall $GB_USER_CS, $GB_LANDING_SERVICE
         popal
         popfl
         xchg %eax, (%esp)
@@ -393,10 +388,10 @@ gb_native_blob32:
         mov $0, %eax
         ret
 // A routine that returns at once: the probe of whether 32-bit code runs.
-        .org gb_native_blob32 + 0x700
+        .org gb_native_blob32 + (GB_NATIVE_PROBE - GB_NATIVE_CODE)
         ret
-// The sentinel, HostArea::sentinel: routines return here.
-        .org gb_native_blob32 + 0x800
-        lcall $USER_CS, $LANDING_RETURN
+// The sentinel (GB_SENTINEL): routines return here.
+        .org gb_native_blob32 + (GB_SENTINEL - GB_NATIVE_CODE)
+        lcall $GB_USER_CS, $GB_LANDING_RETURN
 gb_native_blob32_end:
         .code64

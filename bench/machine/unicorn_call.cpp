@@ -1,8 +1,10 @@
-// Calls into the module: stdcall frames, the trap stubs that run host
-// services, the instruction budget and fault reports.
+// The emulator's part of a call: the entry state, the run to the sentinel,
+// the trap stubs that run host services, the instruction budget, and how
+// the run left (a return, a fault, or an emulator error).
 #include <unicorn/unicorn.h>
 
-#include <cstring>
+#include <optional>
+#include <string>
 
 #include "machine/host_area.h"
 #include "machine/unicorn_engine.h"
@@ -41,13 +43,13 @@ Status UnicornEngine::installHooks() {
       uc_, &hook, UC_HOOK_INTR,
       reinterpret_cast<void*>(+[](uc_engine* uc, uint32_t number, void* self) {
         auto* engine = static_cast<UnicornEngine*>(self);
-        if (!engine->fault_) {
+        if (!engine->stop_) {
           const Fault::Kind kind = number == 0                  ? Fault::DivisionError
                                    : number == 1 || number == 3 ? Fault::Trap
                                    : number == 6                ? Fault::InvalidInstruction
                                    : number == 12               ? Fault::StackFault
                                                                 : Fault::PrivilegedInstruction;
-          engine->fault_ = Fault{kind, engine->lastModuleInstruction_, 0, ""};
+          engine->stop_ = Fault{kind, engine->lastModuleInstruction_, 0, ""};
           // A single-step trap comes after its instruction: the report names
           // the next one, as the processor's does.
           if (number == 1) uc_reg_read(uc, UC_X86_REG_EIP, &engine->lastModuleInstruction_);
@@ -72,19 +74,20 @@ Status UnicornEngine::installHooks() {
 
 void UnicornEngine::onModuleInstruction(uint64_t address) {
   lastModuleInstruction_ = uint32_t(address);
-  if (++instructions_ > instructionBudget_ && !fault_) {
-    fault_ = Fault{Fault::Budget, uint32_t(address), 0, ""};
+  if (++instructionsRun_ > instructionBudget() && !stop_) {
+    stop_ = Fault{Fault::Budget, uint32_t(address), 0, ""};
     uc_emu_stop(uc_);
   }
 }
 
 void UnicornEngine::onStub(uint64_t address) {
-  if (fault_) return;
+  if (stop_) return;
   uint32_t offset = uint32_t(address - HostArea::stubs);
   if (offset % HostArea::stubSize != 0) return;  // inside a stub: its `ret`
   uint32_t esp = 0;
   uc_reg_read(uc_, UC_X86_REG_ESP, &esp);
-  if (!runService(offset / HostArea::stubSize * 4, esp)) {
+  if (std::optional<Fault> fault = runService(offset / HostArea::stubSize * 4, esp)) {
+    stop_ = std::move(fault);
     uc_emu_stop(uc_);
     return;
   }
@@ -93,7 +96,7 @@ void UnicornEngine::onStub(uint64_t address) {
 }
 
 void UnicornEngine::onInvalidMemory(int type, uint64_t address, int) {
-  if (fault_) return;
+  if (stop_) return;
   Fault::Kind kind;
   switch (type) {
     case UC_MEM_READ_UNMAPPED: kind = Fault::UnmappedRead; break;
@@ -103,7 +106,7 @@ void UnicornEngine::onInvalidMemory(int type, uint64_t address, int) {
     case UC_MEM_FETCH_PROT: kind = Fault::ProtectedFetch; break;
     default: kind = Fault::ProtectedRead; break;
   }
-  fault_ = Fault{kind, uint32_t(address), 0, ""};
+  stop_ = Fault{kind, uint32_t(address), 0, ""};
 }
 
 Status UnicornEngine::resetCpuState(uint32_t esp) {
@@ -121,61 +124,52 @@ Status UnicornEngine::resetCpuState(uint32_t esp) {
   return Ok{};
 }
 
-Result<CallOutcome> UnicornEngine::runCall(const std::string& routine, uint32_t address,
-                                  std::span<const uint32_t> args, Returns returns) {
-  if (inCall_) return Error{routine + ": the machine is already inside a call"};
-  // Frame: arguments right to left, then the sentinel as return address.
-  uint32_t esp = HostArea::stackTop - 16;
-  const uint32_t stackAtEntry = esp - 4 * uint32_t(args.size()) - 4;
-  std::vector<uint32_t> frame;
-  frame.push_back(HostArea::sentinel);
-  frame.insert(frame.end(), args.begin(), args.end());
-  std::vector<uint8_t> bytes(frame.size() * 4);
-  std::memcpy(bytes.data(), frame.data(), bytes.size());
-  if (Status s = writeBytes(stackAtEntry, bytes); !s) return s.error();
+CallExit UnicornEngine::enter(uint32_t address, uint32_t esp) {
   if (exceptionRaised_) {
     // The emulator keeps the exception it stopped at as pending and would
     // turn the next one into a double fault: start again from the state
     // saved when it was opened.
-    if (uc_context_restore(uc_, cleanState_) != UC_ERR_OK) return Error{"unicorn engine: cannot reset the CPU"};
+    if (uc_context_restore(uc_, cleanState_) != UC_ERR_OK) return {Error{"unicorn engine: cannot reset the CPU"}};
     exceptionRaised_ = false;
   }
-  if (Status s = resetCpuState(stackAtEntry); !s) return s.error();
+  if (Status s = resetCpuState(esp); !s) return {s.error()};
 
-  fault_.reset();
-  instructions_ = 0;
+  stop_.reset();
+  instructionsRun_ = 0;
   lastModuleInstruction_ = address;
-  inCall_ = true;
   uc_err err = uc_emu_start(uc_, address, HostArea::serviceTable, 0, 0);
-  inCall_ = false;
 
+  CallExit exit;
+  exit.instructions = instructionsRun_;
   uint32_t eip = 0;
   uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
-  if (!fault_ && err != UC_ERR_OK) {
-    if (err != UC_ERR_INSN_INVALID)
-      return withRegisters(routine + ": " + uc_strerror(err) + " at " + describeAddress(lastModuleInstruction_) +
-                               disassembleAt(lastModuleInstruction_),
-                           registers());
-    fault_ = Fault{Fault::InvalidInstruction, lastModuleInstruction_, 0, ""};
+  if (!stop_ && err != UC_ERR_OK) {
+    if (err != UC_ERR_INSN_INVALID) {
+      exit.how = CallExit::Unexplained{std::string(uc_strerror(err)) + " at " +
+                                           describeAddress(lastModuleInstruction_) +
+                                           disassembleAt(lastModuleInstruction_),
+                                       registers()};
+      return exit;
+    }
+    stop_ = Fault{Fault::InvalidInstruction, lastModuleInstruction_, 0, ""};
   }
-  if (fault_) return describeFault(routine, lastModuleInstruction_, registers());
-  if (eip != HostArea::sentinel) {
-    fault_ = Fault{Fault::NoReturn, eip, 0, ""};
-    return withRegisters(routine + ": stopped at " + describeAddress(eip) + " without returning", registers());
+  if (stop_) {
+    exit.how = CallExit::Stopped{std::move(*stop_), lastModuleInstruction_, registers()};
+  } else if (eip != HostArea::sentinel) {
+    exit.how = CallExit::Stopped{Fault{Fault::NoReturn, eip, 0, ""}, eip, registers()};
+  } else {
+    ReturnState state;
+    state.registers = registers();
+    uint16_t status = 0;
+    uc_reg_read(uc_, UC_X86_REG_FPSW, &status);
+    state.x87Top = (status >> 11) & 7;
+    uc_reg_read(uc_, UC_X86_REG_FPCW, &state.x87Control);
+    uc_reg_read(uc_, UC_X86_REG_MXCSR, &state.mxcsr);
+    if (state.x87Top == 7) uc_reg_read(uc_, UC_X86_REG_ST0, state.st0);
+    // The last module instruction is the `ret` that came back.
+    exit.how = CallExit::Returned{state, lastModuleInstruction_};
   }
-  ReturnState state;
-  state.registers = registers();
-  uint16_t status = 0;
-  uc_reg_read(uc_, UC_X86_REG_FPSW, &status);
-  state.x87Top = (status >> 11) & 7;
-  uc_reg_read(uc_, UC_X86_REG_FPCW, &state.x87Control);
-  uc_reg_read(uc_, UC_X86_REG_MXCSR, &state.mxcsr);
-  if (returns == Returns::Double && state.x87Top == 7) uc_reg_read(uc_, UC_X86_REG_ST0, state.st0);
-  // The last module instruction is the `ret` that came back.
-  Result<CallOutcome> outcome =
-      checkReturn(routine, state, stackAtEntry, args.size(), returns, lastModuleInstruction_);
-  if (outcome) outcome->instructions = instructions_;
-  return outcome;
+  return exit;
 }
 
 Registers UnicornEngine::registers() const {

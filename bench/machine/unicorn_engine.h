@@ -17,18 +17,15 @@ class UnicornEngine final : public Engine {
   ~UnicornEngine() override;
 
   EngineKind kind() const override { return EngineKind::Unicorn; }
-  bool offers(Capability) const override { return true; }
   Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) override;
   Status read(uint32_t address, std::span<uint8_t> out) const override;
   Status write(uint32_t address, std::span<const uint8_t> bytes) override;
-  Result<CallOutcome> runCall(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
-                           Returns returns) override;
-  Status watchImageWrites(bool on) override;
-  bool watchingImageWrites() const override { return writeHook_ != 0; }
 
  private:
   UnicornEngine() = default;
+  CallExit enter(uint32_t address, uint32_t esp) override;
   void installStub(uint32_t slotOffset, unsigned argCount) override;
+  Status switchWriteWatching(bool on) override;
   Status mapHostArea();
   Status installHooks();
   void onModuleInstruction(uint64_t address);
@@ -41,8 +38,11 @@ class UnicornEngine final : public Engine {
   uc_struct* uc_ = nullptr;
   ::uc_context* cleanState_ = nullptr;  // the CPU as opened
   bool exceptionRaised_ = false;
+  // The run in progress: what stopped it (the first fault a hook saw), the
+  // module's instructions so far and the last of them.
+  std::optional<Fault> stop_;
+  uint64_t instructionsRun_ = 0;
   uint32_t lastModuleInstruction_ = 0;
-  bool inCall_ = false;
   size_t writeHook_ = 0;  // uc_hook while watching image writes
 };
 

@@ -7,11 +7,12 @@
 
 namespace gb::machine {
 
-Status UnicornEngine::watchImageWrites(bool on) {
-  if (on == watchingImageWrites()) return Ok{};
-  if (moduleSize() == 0) return Error{"write watching: no module is mapped to watch"};
-  if (inCall_) return Error{"write watching: cannot change during a call"};
-  uc_err err;
+Status UnicornEngine::switchWriteWatching(bool on) {
+  // Translations are dropped first, so that a failure leaves the watch as
+  // it was; nothing is translated again before the next call.
+  uc_err err = uc_ctl_remove_cache(uc_, uint64_t(moduleBase()), uint64_t(moduleBase()) + moduleSize());
+  if (err != UC_ERR_OK)
+    return Error{std::string("write watching: cannot drop the image's translations: ") + uc_strerror(err)};
   if (on) {
     uc_hook hook = 0;
     err = uc_hook_add(
@@ -30,21 +31,14 @@ Status UnicornEngine::watchImageWrites(bool on) {
       return Error{std::string("write watching: cannot stop: ") + uc_strerror(err)};
     writeHook_ = 0;
   }
-  err = uc_ctl_remove_cache(uc_, uint64_t(moduleBase()), uint64_t(moduleBase()) + moduleSize());
-  if (err != UC_ERR_OK)
-    return Error{std::string("write watching: cannot drop the image's translations: ") + uc_strerror(err)};
   return Ok{};
 }
 
 void UnicornEngine::onImageWrite(uint64_t address, int size, int64_t value) {
   // Only module code runs during a call and can store into the image: the
   // code hook over the image has just named the storing instruction.
-  if (imageWrites_.size() >= kMaxImageWrites) {
-    ++droppedImageWrites_;
-    return;
-  }
   uint64_t bytes = size >= 8 ? uint64_t(value) : uint64_t(value) & ((uint64_t(1) << (8 * size)) - 1);
-  imageWrites_.push_back(ImageWrite{uint32_t(address), uint32_t(size), bytes, lastModuleInstruction_});
+  noteImageWrite(ImageWrite{uint32_t(address), uint32_t(size), bytes, lastModuleInstruction_});
 }
 
 }  // namespace gb::machine
