@@ -1,7 +1,8 @@
 # cmake --install BUILD --prefix PREFIX:
 #   bin/                        gaugebench, gaugebench-view, gaugebench_stats
 #   share/quandel/              quandel.gau and examples/ (the scenarios)
-#   share/doc/gaugebench/       README.md, the pictures it shows and the documents it links
+#   share/doc/gaugebench/       README.md, and in docs/ the command reference, the pictures
+#                               and the documents it links (every docs/*.md)
 #   share/man/man1/             gaugebench.1.gz, gaugebench_stats.1.gz
 # The programs find each other and the module from their own folder
 # (bench/support/program_location.h), so the tree works wherever it lands.

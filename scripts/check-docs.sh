@@ -4,17 +4,19 @@
 # beside it; the forge workflow must parse as YAML and run .ci/run.
 #
 # Usage: scripts/check-docs.sh [--workflow FILE] [DOCUMENT...]
-#   (default: docs/host-model.md docs/architecture.md and
+#   (default: README.md, every docs/*.md, and
 #    .github/workflows/ci.yml)
 #
 # A document names a path in backticks or as a link target: `bench/panel/`,
 # [x](../bench/panel/box.h). A path may end in a glob (`bench/machine/native_*`).
-# It names functions as `FILE: NAME` or `FILE: NAME, NAME`; a NAME written
-# Class::member is found either so written in FILE or, in a header, as
-# `member(` inside a file that declares `class Class` or `struct Class`. A
-# bare name in backticks that has a capital letter or `::` (`GaugeUpdate`,
-# `PanelSession::frame`) must be found so in some source file of the tree.
-# Exit status 1 names every missing path and function.
+# A link's #anchor into a Markdown file (or the document itself) must be one
+# of that file's headings. A document names functions as `FILE: NAME` or
+# `FILE: NAME, NAME`; a NAME written Class::member is found either so written
+# in FILE or, in a header, as `member(` inside a file that declares
+# `class Class` or `struct Class`. A bare name in backticks that has a capital
+# letter or `::` (`GaugeUpdate`, `PanelSession::frame`) must be found so in
+# some source file of the tree.
+# Exit status 1 names every missing path, function and heading.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -24,11 +26,11 @@ documents=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --workflow) workflow="$2"; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) documents+=("$1"); shift ;;
   esac
 done
-[ ${#documents[@]} -gt 0 ] || documents=(docs/host-model.md docs/architecture.md)
+[ ${#documents[@]} -gt 0 ] || documents=(README.md docs/*.md)
 
 # The top folders of the repository a path may start with.
 readonly top='(bench|gauge|tests|scripts|cmake|docs|examples|fuzz|probe|scenarios|\.ci|\.github)'
@@ -53,6 +55,12 @@ names_in() {
       grep -qE "(^|[^A-Za-z0-9_:])${member}[[:space:]]*\(" "$file" && return 0
   fi
   return 1
+}
+
+# The anchors of a Markdown file's headings, as the forges make them: lower
+# case, punctuation dropped, spaces as hyphens; fenced code is not read.
+anchors() {
+  sed '/^```/,/^```/d' "$1" | sed -n 's/^#\{1,6\} \{1,\}//p' | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
 }
 
 # The source files a bare name may live in: code, not prose or scripts.
@@ -87,12 +95,23 @@ for document in "${documents[@]}"; do
     else
       file="$token" list=""
     fi
-    # Link targets are relative to the document; web links are not ours.
+    # Link targets are relative to the document; web links are not ours. A
+    # link's #anchor into a Markdown file must be one of its headings.
     if [[ "$file" == LINK:* ]]; then
       file="${file#LINK:}"
+      [[ "$file" != *://* && "$file" != mailto:* ]] || continue
+      anchor=""
+      [[ "$file" != *#* ]] || anchor="${file#*#}"
       file="${file%%#*}"
-      [[ -n "$file" && "$file" != *://* && "$file" != mailto:* ]] || continue
-      file="$(realpath -m --relative-to="$root" "$base/$file")"
+      target="$document"
+      [ -z "$file" ] || target="$(realpath -m --relative-to="$root" "$base/$file")"
+      if [[ -n "$anchor" && "$target" == *.md && -f "$target" ]]; then
+        found=$((found + 1))
+        anchors "$target" | grep -qxF -- "$anchor" ||
+          fail "$document: links to $target#$anchor, a heading $target does not have"
+      fi
+      [ -n "$file" ] || continue
+      file="$target"
     fi
     if [[ -z "$list" && "$file" =~ ^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$ &&
           ( "$file" == *::* || "$file" =~ [A-Z] ) ]]; then

@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
-"""Keeps the README's example commands honest.
+"""Keeps the example commands of the README and of the pages in docs/ honest.
 
 Every example in a ```console block (a line `$ COMMAND`, then its output)
 must stand in a transcript under tests/transcripts/ as `  $ COMMAND`, and the
-transcript's expected output for it must match the README's output line for
+transcript's expected output for it must match the document's output line for
 line (a transcript line ending in ` (re)` or ` (glob)` matches as cram
-matches it; exit-status lines `[N]` are not shown in the README). Every other
+matches it; exit-status lines `[N]` are not shown in documents). Every other
 line of a fenced block that runs a program of the bench (`gaugebench`,
 `gaugebench_stats`, with or without `build/` in front) must either stand in a
 transcript or follow a `<!-- not run: REASON -->` comment on the line before
 the block's fence.
 
-Usage: scripts/check-examples.py [DOCUMENT...]   (default: README.md)
+Usage: scripts/check-examples.py [DOCUMENT...]   (default: README.md and docs/*.md)
 Exit status 1 names every example that is not run or whose output differs.
 """
 import fnmatch
@@ -72,10 +72,18 @@ def fenced_blocks(text):
         i = j + 1
 
 
+def display_name(document):
+    """The document's name as the messages give it: from the tree's root when inside it."""
+    try:
+        return str(document.resolve().relative_to(ROOT))
+    except ValueError:
+        return str(document)
+
+
 def check(document, commands):
     problems = []
     for fence_line, info, before, body in fenced_blocks(document.read_text()):
-        where = f"{document.name}:{fence_line}"
+        where = f"{display_name(document)}:{fence_line}"
         if info == "console":
             current = None
             shown = {}
@@ -108,13 +116,13 @@ def main(argv):
     if any(arg in ("-h", "--help") for arg in argv):
         print(__doc__.strip())
         return 0
-    documents = [pathlib.Path(arg) for arg in argv] or [ROOT / "README.md"]
+    documents = [pathlib.Path(arg) for arg in argv] or [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
     commands = transcript_commands()
     problems = [problem for document in documents for problem in check(document, commands)]
     for problem in problems:
         print("check-examples: " + problem, file=sys.stderr)
     if not problems:
-        print(f"check-examples: {', '.join(d.name for d in documents)}: every example is run by a transcript")
+        print(f"check-examples: {', '.join(display_name(d) for d in documents)}: every example is run by a transcript")
     return 1 if problems else 0
 
 

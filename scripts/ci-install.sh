@@ -56,7 +56,9 @@ cmake --install "$build" --prefix "$work/first/prefix" >/dev/null
 for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats share/quandel/quandel.gau \
             share/quandel/examples/lever-tour.txt share/doc/gaugebench/README.md \
             share/quandel/examples/trim/trim.gau share/quandel/examples/trim/trim-tour.txt \
-            share/doc/gaugebench/docs/host-model.md \
+            share/doc/gaugebench/docs/host-model.md share/doc/gaugebench/docs/commands.md \
+            share/doc/gaugebench/docs/engines.md share/doc/gaugebench/docs/viewer.md \
+            share/doc/gaugebench/docs/performance.md \
             share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz; do
   [ -f "$work/first/prefix/$file" ] || fail "cmake --install left out $file"
 done
@@ -171,7 +173,7 @@ contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/gaugebench ./usr/bin/gaugebench-view ./usr/bin/gaugebench_stats \
             ./usr/share/quandel/quandel.gau ./usr/share/quandel/examples/trim/trim.gau \
             ./usr/share/man/man1/gaugebench.1.gz \
-            ./usr/share/doc/gaugebench/README.md; do
+            ./usr/share/doc/gaugebench/README.md ./usr/share/doc/gaugebench/docs/commands.md; do
   grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
 # apt can satisfy every dependency (a simulation: nothing is installed).

@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build (bench, tests, quandel.gau and
 # the man pages), scripts/build.sh and scripts/package.sh need, when any is
 # missing (python3-yaml: the documents check, scripts/check-docs.sh;
-# python3-cram: the command-line transcripts in tests/transcripts/). The
+# python3-cram: the command-line transcripts in tests/transcripts/; man-db:
+# the test that reads the man pages as `man -l` shows them). The
 # browser tests install their own (scripts/install-browser-deps.sh), and so do
 # the sanitizer and fuzz builds (scripts/ci-extra.sh).
 set -euo pipefail
@@ -14,4 +15,4 @@ scripts/install-packages.sh \
   libunicorn-dev libcapstone-dev libpng-dev libwebp-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libcpp-httplib-dev \
-  help2man file dpkg-dev libxml2-utils python3-yaml python3-cram
+  help2man man-db file dpkg-dev libxml2-utils python3-yaml python3-cram

@@ -58,7 +58,9 @@ expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/wrong.md" \
   "names AbsentBareName, which is in no source file" \
   "names Sample::absentMember, which is in no source file" \
   "names splitAbsent in tests/fixtures/docs/sample.h, which is not there" \
-  "9 problem(s)"
+  "links to tests/fixtures/docs/good.md#no-such-heading, a heading tests/fixtures/docs/good.md does not have" \
+  "links to tests/fixtures/docs/wrong.md#nowhere, a heading tests/fixtures/docs/wrong.md does not have" \
+  "11 problem(s)"
 refuse "--workflow $fixtures/runs-ci.yml $fixtures/wrong.md" "sampleFunction in" "names Sample::member"
 
 expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/pathless.md" "names no repository path at all"
@@ -66,6 +68,12 @@ expect 1 "--workflow $fixtures/runs-ci.yml $fixtures/absent.md" "$fixtures/absen
 
 expect 1 "--workflow $fixtures/no-ci-run.yml $fixtures/good.md" "no-ci-run.yml: no step runs .ci/run"
 expect 1 "--workflow $fixtures/not-yaml.yml $fixtures/good.md" "not-yaml.yml: not valid YAML"
+
+# Without documents named it reads the README and every page in docs/.
+output="$($check 2>&1)"
+for document in README.md docs/commands.md docs/engines.md docs/viewer.md docs/performance.md docs/host-model.md; do
+  grep -qF -- "$document" <<<"$output" || { echo "FAIL: the default run does not read $document: $output"; failures=$((failures + 1)); }
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "cli_runner.h"
+#include "program_run.h"
 #include "folder_test.h"
 #include "module_resources.h"
 #include "panel/scenario.h"
@@ -49,8 +51,9 @@ TEST(ProgramHelp, HelpAllShowsEveryCommandWithItsOptionsAndTheScenarioFormat) {
   const std::string& help = run.out;
   const std::pair<const char*, const char*> commands[] = {
       {"\ngaugebench inspect [OPTIONS] FILE:\n", "--bitmaps DIR"},
-      {"\ngaugebench render [OPTIONS] FILE:\n", "--frames N"},
+      {"\ngaugebench render [OPTIONS] FILE -o OUT.png:\n", "--frames N"},
       {"\ngaugebench play [OPTIONS] FILE SCRIPT:\n", "--instant"},
+      {"\ngaugebench test [OPTIONS] FILE SCRIPT_OR_DIR...:\n", "--junit FILE"},
       {"\ngaugebench view [OPTIONS] FILE:\n", "--port N"},
   };
   size_t previous = 0;
@@ -62,16 +65,69 @@ TEST(ProgramHelp, HelpAllShowsEveryCommandWithItsOptionsAndTheScenarioFormat) {
     EXPECT_NE(help.substr(at, next - at).find(option), std::string::npos) << heading;
     previous = at;
   }
-  const size_t firstHelpAll = help.find("--help-all");
-  EXPECT_EQ(help.find("--help-all", firstHelpAll + 1), std::string::npos) << "repeated under every command";
-  // Every step of the parser's table, with its help line, and in the SCRIPT line.
+  const size_t firstHelpAll = help.find("\n  --help-all ");
+  ASSERT_NE(firstHelpAll, std::string::npos);
+  EXPECT_EQ(help.find("\n  --help-all ", firstHelpAll + 1), std::string::npos) << "repeated under every command";
+  // Every step of the parser's table with its help line, which may wrap under itself.
   for (const gb::panel::StepForm& step : gb::panel::scenarioSteps()) {
     const size_t at = help.find("\n  " + std::string(step.grammar) + " ");
     ASSERT_NE(at, std::string::npos) << step.grammar;
-    const size_t end = help.find('\n', at + 1);
-    EXPECT_NE(help.substr(at, end - at).find(step.help), std::string::npos) << step.grammar;
-    EXPECT_NE(help.find(" " + std::string(step.grammar) + " |"), std::string::npos) << step.grammar;
+    size_t end = help.find('\n', at + 1);
+    while (help.compare(end, 4, "\n   ") == 0) end = help.find('\n', end + 1);
+    std::string entry;
+    for (char c : help.substr(at, end - at))
+      if (c != '\n' && !(c == ' ' && !entry.empty() && entry.back() == ' ')) entry += c;
+    EXPECT_NE(entry.find(step.help), std::string::npos) << step.grammar << ": " << entry;
   }
+}
+
+// The help is read at a terminal and made into man pages by help2man: no line
+// is wider than a terminal, no option shows the parser's types or markers,
+// each program's usage is whole (help2man takes only the usage's own lines as
+// the synopsis), and the table of host variables keeps a row a line.
+TEST(ProgramHelp, HelpFitsATerminalAndHelp2man) {
+  struct Case {
+    const char* what;
+    test::Outcome run;
+  };
+  const Case cases[] = {
+      {"gaugebench --help-all", test::gaugebench({"--help-all"})},
+      {"gaugebench --help", test::gaugebench({"--help"})},
+      {"gaugebench render --help", test::gaugebench({"render", "--help"})},
+      {"gaugebench test --help", test::gaugebench({"test", "--help"})},
+      {"gaugebench_stats --help", test::runProgram(GAUGEBENCH_STATS_PATH, {"--help"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    std::istringstream lines(c.run.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 80u) << line;
+      EXPECT_EQ(line.find_first_of("\t\x1f"), std::string::npos) << line;
+      EXPECT_NE(line.back(), ' ') << line;
+      for (const char* internal : {"REQUIRED", "TEXT", ":INT", ":FLOAT", "=1 ", " in [", "SUBCOMMAND"})
+        EXPECT_EQ(line.find(internal), std::string::npos) << internal << " in: " << line;
+    }
+    const size_t usage = c.run.out.find("Usage: ");
+    ASSERT_NE(usage, std::string::npos);
+    // After the usage line come only "  or:" lines, then a blank line.
+    size_t end = c.run.out.find('\n', usage);
+    while (c.run.out.compare(end, 8, "\n  or:  ") == 0) end = c.run.out.find('\n', end + 1);
+    EXPECT_EQ(c.run.out.compare(end, 2, "\n\n"), 0) << c.run.out.substr(usage, end - usage + 40);
+  }
+  const std::string& all = cases[0].run.out;
+  const size_t usage = all.find("Usage: ");
+  const std::string synopsis = all.substr(usage, all.find("\n\n", usage) - usage);
+  for (const char* command : {"inspect", "render", "play", "test", "view"})
+    EXPECT_NE(synopsis.find(std::string("gaugebench ") + command + " [OPTIONS] FILE"), std::string::npos)
+        << command << " in the synopsis:\n" << synopsis;
+  EXPECT_NE(all.find("\n\n  318  moves the strip"), std::string::npos) << "the table stands apart from the paragraph";
+  EXPECT_NE(all.find("\n  324  the speed brake's arm flag"), std::string::npos);
+  EXPECT_NE(all.find("\n  326  the lever position, 0 to 16382 (the model's range)\n\n"), std::string::npos);
+  EXPECT_NE(all.find("--scale N                     Enlarge each pixel N times, without smoothing\n"
+                     "                                (1 to 16; default: 1)\n"),
+            std::string::npos)
+      << "the range and default in words, the range not parted";
 }
 
 // A tree of its own with the program's folder, bin/, in it.

@@ -1,9 +1,9 @@
 // One pipeline for every way a scenario runs: `play` and `test` give the same
 // result and the same frames, lockstep runs on any pair of engines (two
 // emulators here, so it is tested on every machine) and finds a planted
-// difference, `test --engine both` runs the project's scenarios, the README's
-// step grammar is the parser's table, and the command line tells the truth
-// in its help, its errors and the order of its output.
+// difference, `test --engine both` runs the project's scenarios, the command
+// reference's step grammar is the parser's table, and the command line tells
+// the truth in its help, its errors and the order of its output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -133,10 +133,11 @@ TEST_F(Pipeline, TestWithBothEnginesRunsTheProjectsScenariosInLockstep) {
   EXPECT_TRUE(contains(run.out, "\n2 passed, 0 failed\n")) << run.out;
 }
 
-// The README's grammar section lists every step of the parser's table, each
-// as its example and help line, and nothing else.
-TEST(StepTable, TheReadmeGrammarIsTheTable) {
-  const std::string readme = readFile(SCENARIOS_DIR "/../README.md");
+// The command reference's list of scenario steps (docs/commands.md) holds
+// every step of the parser's table, each as its example and help line, and
+// nothing else.
+TEST(StepTable, TheCommandReferenceListsTheTable) {
+  const std::string readme = readFile(SCENARIOS_DIR "/../docs/commands.md");
   const size_t start = readme.find("```\n" + std::string(gb::panel::scenarioSteps()[0].example));
   ASSERT_NE(start, std::string::npos);
   std::istringstream block(readme.substr(start + 4, readme.find("```", start + 4) - start - 4));
@@ -149,7 +150,7 @@ TEST(StepTable, TheReadmeGrammarIsTheTable) {
     const std::string& line = lines[i];
     ASSERT_EQ(line.rfind(std::string(steps[i].example) + "  ", 0), 0u) << line;
     EXPECT_EQ(line.substr(line.find_first_not_of(' ', steps[i].example.size())), steps[i].help);
-    auto parsed = gb::panel::parseScenario(std::string(steps[i].example), "README.md");
+    auto parsed = gb::panel::parseScenario(std::string(steps[i].example), "docs/commands.md");
     ASSERT_TRUE(parsed) << parsed.error().message;
     EXPECT_EQ(parsed->steps.at(0).kind, steps[i].kind) << "the example is of its own step";
   }

@@ -50,18 +50,18 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   renderCommand->add_option("FILE", render.path, "The gauge module")->required();
   renderCommand->add_option("--set", render.sets,
                             "Set a host variable before the first frame, e.g. --set 318=-8000: "
-                            "one the gauge names, or 324 or 326 (see Host variables in the full help)")
+                            "one the gauge names, or 324 or 326; see Host variables below")
       ->type_name("TOKEN=VALUE");
   renderCommand->add_option("--scale", render.scale, "Enlarge each pixel N times, without smoothing")
-      ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
+      ->type_name("N")->check(helpRange(1L, 16L))->default_val(1);
   renderCommand->add_flag("--areas", render.areas, "Outline the mouse areas and label them with their index");
   renderCommand->add_flag("--overflow", render.overflow,
                           "Show every picture in full, with the gauge's extent outlined in magenta");
-  renderCommand->add_option("--frames", render.frames, "Frames to run before the picture (at 18 per second)")
-      ->type_name("N")->check(CLI::Range(1, 100000))->default_val(1);
+  renderCommand->add_option("--frames", render.frames, "Frames to run before the picture, at 18 a second")
+      ->type_name("N")->check(helpRange(1L, 100000L))->default_val(1);
   addOutput(renderCommand, "-o,--output", render.output, "OUT.png",
-            "The PNG to write ('-': standard output; a device or FIFO is written into, a regular file replaced "
-            "whole)")
+            "The PNG to write; '-' is standard output, a device or FIFO is written into, a regular file replaced "
+            "whole")
       ->required();
   renderCommand->add_flag("--watch-writes", render.watchWrites,
                           "Record the stores the module's code makes into its own image and list them");
@@ -70,11 +70,11 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   auto addScenarioOptions = [&addOutput](CLI::App* command, PlayOptions& options, bool several) {
     addOutput(command, "-o,--output", options.frameDir, "DIR",
               several ? "Where `frame NAME` writes NAME.png and failed golden frames write NAME.expected.png, "
-                        "NAME.actual.png and NAME.diff.png at the run's scale (DIR/<script name>/ with several "
-                        "scenarios)"
+                        "NAME.actual.png and NAME.diff.png at the run's scale; with several scenarios, "
+                        "DIR/<script name>/"
                       : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
-                        "NAME.expected.png, NAME.actual.png and NAME.diff.png at the run's scale (never the golden "
-                        "folder)")
+                        "NAME.expected.png, NAME.actual.png and NAME.diff.png at the run's scale; never the golden "
+                        "folder")
         ->default_val(".");
     addOutput(command, "--golden", options.goldenDir, "DIR",
               several ? "The golden pictures' folder (DIR/<script name>/ with several scenarios; default: beside "
@@ -85,23 +85,23 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                       "Store the frames of `expect frame` steps as the new golden pictures (at scale 1) and say "
                       "which changed");
     command->add_option("--tolerance", options.tolerance,
-                        "Allow N differing pixels in a golden frame (`expect frame NAME within N` sets its own)")
-        ->type_name("N")->check(CLI::Range(0, 1 << 26))->default_val(0);
+                        "Allow N differing pixels in a golden frame; `expect frame NAME within N` sets its own")
+        ->type_name("N")->check(helpRange(0L, long{1} << 26))->default_val(0);
     command->add_option("--scale", options.scale, "Enlarge each frame N times, without smoothing")
-        ->type_name("N")->check(CLI::Range(1, 16))->default_val(1);
+        ->type_name("N")->check(helpRange(1L, 16L))->default_val(1);
     command->add_flag("--instant", options.instant,
                       "The lever position reaches its target at once (default: full travel in about 1.5 s)");
     command->add_flag("--watch-writes", options.watchWrites,
                       "Record the stores the module's code makes into its own image and list them");
   };
-  const std::string steps = stepGrammar();
 
   PlayOptions play;
   CLI::App* playCommand = app.add_subcommand(
       "play", "Run a scenario script against the gauge: print the event log, write the named frames, "
               "and fail at the first expectation that does not hold");
   playCommand->add_option("FILE", play.path, "The gauge module")->required();
-  playCommand->add_option("SCRIPT", play.script, "The scenario, one step a line: " + steps)->required();
+  playCommand->add_option("SCRIPT", play.script, "The scenario script, one step a line (see Scenario scripts below)")
+      ->required();
   addScenarioOptions(playCommand, play, false);
   addOutput(playCommand, "--animation", play.animation, "FILE.webp",
             "Write every frame the run composes (each frame of an advance, each `frame` and `expect frame` step) as "
@@ -122,9 +122,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             "interrupted by SIGINT or SIGTERM ('-': standard output, with the progress lines on standard error)");
   testCommand
       ->add_option("--timeout", test.timeout,
-                   "Stop a scenario that runs longer than this many seconds and count it failed (0: no limit)")
+                   "Stop a scenario that runs longer than SECONDS and count it failed; 0 sets no limit")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0.0, 86400.0))
+      ->check(helpRange(0.0, 86400.0))
       ->default_val(kDefaultScenarioTimeout);
   addOutput(testCommand, "--report", test.report, "DIR",
             "Also write an HTML report into DIR (DIR/index.html; no network needed): the summary, each scenario's "
@@ -144,8 +144,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   CLI::App* viewCommand = app.add_subcommand(
       "view", "Show the gauge live in a browser: click it, watch its areas, variables and event log");
   viewCommand->add_option("FILE", view.path, "The gauge module (reloaded when it changes)")->required();
-  viewCommand->add_option("--port", view.port, "Port on 127.0.0.1 (0: any free port, printed)")
-      ->type_name("N")->check(CLI::Range(0, 65535))->default_val(kDefaultViewPort);
+  viewCommand->add_option("--port", view.port, "The port on 127.0.0.1; 0 takes any free port and prints it")
+      ->type_name("N")->check(helpRange(0L, 65535L))->default_val(kDefaultViewPort);
   viewCommand->add_flag("--open", view.open, "Open the page with xdg-open");
 
   const std::string engineHelp =

@@ -10,7 +10,4 @@ namespace gb::cli {
 
 std::string helpNotes();
 
-// Every step's grammar on one line: "set TOKEN VALUE | click X Y | ... | # comment".
-std::string stepGrammar();
-
 }  // namespace gb::cli
