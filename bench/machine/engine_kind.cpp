@@ -1,5 +1,6 @@
 // The engines' names as the command line and the reports give them.
 #include "machine/engine.h"
+#include "machine/engine_choice.h"
 
 namespace gb::machine {
 
@@ -11,6 +12,18 @@ std::optional<EngineKind> parseEngineKind(std::string_view text) {
   if (text == "unicorn") return EngineKind::Unicorn;
   if (text == "native") return EngineKind::Native;
   return std::nullopt;
+}
+
+std::optional<EngineChoice> parseEngineChoice(std::string_view text, bool lockstep) {
+  if (std::optional<EngineKind> kind = parseEngineKind(text)) return EngineChoice{*kind, std::nullopt};
+  if (lockstep && text == "both") return EngineChoice{EngineKind::Unicorn, EngineKind::Native};
+  return std::nullopt;
+}
+
+std::vector<EngineKind> enginesOf(const EngineChoice& choice) {
+  std::vector<EngineKind> engines{choice.kind};
+  if (choice.mirror) engines.push_back(*choice.mirror);
+  return engines;
 }
 
 }  // namespace gb::machine
