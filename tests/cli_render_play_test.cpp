@@ -241,7 +241,7 @@ TEST_F(CliCommands, PlayRefusesScriptsThatDoNotParse) {
   EXPECT_EQ(farRun.err, "gaugebench: " + far + ":2: variable 326 takes values from 0 to 16382, not 1e+09\n");
   Outcome missing = gaugebench({"play", QUANDEL_GAU_PATH, path("none.txt")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err.rfind("gaugebench: " + path("none.txt") + ": cannot read: ", 0), 0u) << missing.err;
+  EXPECT_EQ(missing.err, "gaugebench: " + path("none.txt") + ": cannot open: No such file or directory\n");
 }
 
 }  // namespace

@@ -189,23 +189,35 @@ TEST_F(OutputSafety, ScriptNamesThatLeaveTheirFolderAreRefused) {
     EXPECT_NE(entry.path().extension(), ".png") << entry.path();
 }
 
-// An empty path would write nothing, silently: a usage error.
-TEST_F(OutputSafety, EmptyOutputPathsAreUsageErrors) {
+// An empty path would write nothing, or read the default, silently: a usage
+// error, whether it names an output or the symbol file.
+TEST_F(OutputSafety, EmptyPathsAreUsageErrors) {
   const std::string gau = QUANDEL_GAU_PATH;
   const std::string script = write("s.txt", "advance 1\n");
-  const std::vector<std::vector<std::string>> cases = {
-      {"render", gau, "-o", ""},
-      {"test", gau, script, "--junit", ""},
-      {"play", gau, script, "--animation", ""},
-      {"play", gau, script, "-o", ""},
-      {"play", gau, script, "--golden", ""},
-      {"inspect", gau, "--bitmaps", ""},
+  const std::string nothingToWrite = "an empty path names nothing to write";
+  const std::string noFile = "an empty path names no file";
+  const struct Case {
+    std::vector<std::string> args;
+    std::string option, message;
+  } cases[] = {
+      {{"render", gau, "-o", ""}, "--output", nothingToWrite},
+      {{"test", gau, script, "--junit", ""}, "--junit", nothingToWrite},
+      {{"play", gau, script, "--animation", ""}, "--animation", nothingToWrite},
+      {{"play", gau, script, "-o", ""}, "--output", nothingToWrite},
+      {{"play", gau, script, "--golden", ""}, "--golden", nothingToWrite},
+      {{"inspect", gau, "--bitmaps", ""}, "--bitmaps", nothingToWrite},
+      {{"inspect", gau, "--symbols", ""}, "--symbols", noFile},
+      {{"render", gau, "-o", path("out.png"), "--symbols", ""}, "--symbols", noFile},
+      {{"play", gau, script, "--symbols", ""}, "--symbols", noFile},
+      {{"test", gau, script, "--symbols", ""}, "--symbols", noFile},
+      {{"view", gau, "--symbols", ""}, "--symbols", noFile},
   };
-  for (const std::vector<std::string>& args : cases) {
-    SCOPED_TRACE(args[0] + " " + args[args.size() - 2]);
-    Outcome run = gaugebench(args);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::commandLine(c.args));
+    Outcome run = gaugebench(c.args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(contains(run.err, "an empty path names nothing to write")) << run.err;
+    EXPECT_EQ(run.err, "gaugebench: " + c.option + ": " + c.message + "\nRun 'gaugebench " + c.args[0] +
+                           " --help' for usage.\n");
     EXPECT_EQ(run.out, "");
   }
 }

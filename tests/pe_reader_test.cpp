@@ -218,7 +218,7 @@ TEST_F(PeLoadFile, PrefixesEveryErrorWithThePath) {
 
   auto directory = gb::pe::loadPeFile(dir.string());
   ASSERT_FALSE(directory.ok());
-  EXPECT_EQ(directory.error().message, dir.string() + ": cannot read: Is a directory");
+  EXPECT_EQ(directory.error().message, dir.string() + ": is a folder, not a gauge module");
 
   std::string text = write("notes.txt", {'h', 'e', 'l', 'l', 'o'});
   auto notPe = gb::pe::loadPeFile(text);

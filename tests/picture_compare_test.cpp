@@ -112,7 +112,7 @@ TEST(PngReader, RefusesBrokenForeignAndOversizedFiles) {
   }
   gb::Result<RgbaImage> missing = gb::render::readPng("/nonexistent/g.png");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message, "/nonexistent/g.png: no such file");
+  EXPECT_EQ(missing.error().message, "/nonexistent/g.png: cannot open: No such file or directory");
 }
 
 }  // namespace

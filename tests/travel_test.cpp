@@ -1,7 +1,8 @@
 // The lever's travel: the position comes from where the travel started, the
 // rate and the whole frames since, so it reaches its target exactly on the
 // frame its travel time ends, never overshoots, and never arrives a frame
-// late through rounding, for rates and distances that do not divide evenly.
+// late through rounding, for rates and distances that do not divide evenly;
+// and a module's set event cannot drive it off its track.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +83,42 @@ TEST(LeverTravel, ARateOrTargetChangedMidwayStartsAfreshFromWhereTheLeverIs) {
   EXPECT_EQ(variables[kLever], 305);
   model.advanceTo({7, 0.0}, changes);
   EXPECT_EQ(variables[kLever], 300);
+}
+
+// A module's set event names the target as a 32-bit value; past the lever's
+// track it sets the track's end, and the answer's note says so for the log.
+// The lever then travels there and never beyond, at any rate.
+TEST(LeverTravel, ASetEventPastTheTrackSetsItsEndAndSaysSo) {
+  const struct Case {
+    uint32_t value;
+    double target;
+    const char* note;  // empty: taken as sent
+  } cases[] = {
+      {99999, 16382, "  target 99999 is past the lever's track (0 to 16382): clamped to 16382"},
+      {4294967295u, 16382, "  target 4294967295 is past the lever's track (0 to 16382): clamped to 16382"},
+      {16383, 16382, "  target 16383 is past the lever's track (0 to 16382): clamped to 16382"},
+      {16382, 16382, ""},
+      {4096, 4096, ""},
+      {0, 0, ""},
+  };
+  for (double rate : {SpeedBrakeModel::kDefaultRate, 0.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "value " << c.value << " at rate " << rate);
+      std::map<uint32_t, double> variables{{kLever, 8000}};
+      SpeedBrakeModel model(variables);
+      model.setRate(rate);
+      std::vector<VariableChange> changes;
+      const SpeedBrakeModel::Answer answer = model.apply(quandel::layout::kSpeedBrakeSetEvent, c.value, changes);
+      EXPECT_TRUE(answer.known);
+      EXPECT_EQ(answer.note, c.note);
+      EXPECT_EQ(model.target(), c.target);
+      for (uint64_t frame = 1; frame <= 100; ++frame) {
+        model.advanceTo({frame, 0.0}, changes);
+        ASSERT_LE(variables[kLever], 16382) << "at frame " << frame;
+      }
+      EXPECT_EQ(variables[kLever], c.target);
+    }
+  }
 }
 
 }  // namespace

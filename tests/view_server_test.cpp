@@ -176,6 +176,7 @@ const BadRequest kBadRequests[] = {
     {"a body over the limit", [](auto& h) { return postWith(h, "/api/click", std::string(5000, ' ')); }, 413, "at most 4096"},
     {"a chunked body over the limit", [](auto& h) { return chunkedClick(h, 64 * 1024); }, 411, "with a Content-Length"},
     {"a small chunked body", [](auto& h) { return chunkedClick(h, 20); }, 411, "with a Content-Length"},
+    {"two different Content-Length headers", [](auto& h) { return "POST /api/step HTTP/1.1\r\nHost: " + h + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\nContent-Length: 7\r\nConnection: close\r\n\r\n{}"; }, 400, "two different Content-Length headers"},
     {"a Content-Length that is no number", [](auto& h) { return "POST /api/step HTTP/1.1\r\nHost: " + h + "\r\nContent-Type: application/json\r\nContent-Length: 1x\r\nConnection: close\r\n\r\n{}"; }, 400, "is not a number"},
     {"a body that is not JSON", [](auto& h) { return postWith(h, "/api/click", "{x: 1"); }, 400, "not valid JSON"},
     {"a JSON array", [](auto& h) { return postWith(h, "/api/click", "[1, 2]"); }, 400, "must be a JSON object"},

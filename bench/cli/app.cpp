@@ -8,6 +8,8 @@
 #include "cli/commands.h"
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
+#include "cli/option_values.h"
+#include "support/command_line.h"
 #include "support/version.h"
 #include "support/terminal_text.h"
 
@@ -26,13 +28,18 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   app.set_version_flag("--version", versionLine("gaugebench"), "Print the program's name and version");
   app.footer(helpNotes());
 
-  // Options that name a file or folder to write: an empty one is a usage
-  // error, never a silent "write nothing".
-  std::vector<std::pair<CLI::Option*, const std::string*>> outputPaths;
-  auto addOutput = [&outputPaths](CLI::App* command, const std::string& name, std::string& path,
-                                  const std::string& typeName, const std::string& help) {
+  // Options that name a file or folder: an empty one is a usage error,
+  // never a silent "write nothing" or "use the default".
+  struct NamedPath {
+    CLI::Option* option;
+    const std::string* path;
+    const char* emptyMeans;
+  };
+  std::vector<NamedPath> namedPaths;
+  auto addOutput = [&namedPaths](CLI::App* command, const std::string& name, std::string& path,
+                                 const std::string& typeName, const std::string& help) {
     CLI::Option* option = command->add_option(name, path, help)->type_name(typeName);
-    outputPaths.emplace_back(option, &path);
+    namedPaths.push_back({option, &path, "an empty path names nothing to write"});
     return option;
   };
 
@@ -124,7 +131,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->add_option("--timeout", test.timeout,
                    "Stop a scenario that runs longer than SECONDS and count it failed; 0 sets no limit")
       ->type_name("SECONDS")
-      ->check(helpRange(0.0, 86400.0))
+      ->check(secondsUpTo(86400).description(rangeInWords(0.0, 86400.0)))
       ->default_val(kDefaultScenarioTimeout);
   addOutput(testCommand, "--report", test.report, "DIR",
             "Also write an HTML report into DIR (DIR/index.html; no network needed): the summary, each scenario's "
@@ -153,23 +160,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       "itself, with this program's rights: only for modules you trust)";
   const std::string bothHelp =
       engineHelp + "; or both: run each script on both in lockstep and stop at the first call where they differ";
-  // The engine by name; the error and the help list the names a user may give.
-  auto addEngineOption = [](CLI::App* command, std::string& engine, const std::string& help, bool both) {
-    const std::string names = both ? "unicorn|native|both" : "unicorn|native";
-    command->add_option("--engine", engine, help)
-        ->type_name(names)
-        ->check(CLI::Validator(
-            [names, both](std::string& text) -> std::string {
-              if (machine::parseEngineKind(text) || (both && text == "both")) return "";
-              return "'" + text + "' is not an engine (" + names + ")";
-            },
-            ""));
-  };
-  std::string renderEngine = "unicorn", playEngine = "unicorn", testEngine = "unicorn", viewEngine = "unicorn";
-  addEngineOption(renderCommand, renderEngine, engineHelp, false);
-  addEngineOption(playCommand, playEngine, bothHelp, true);
-  addEngineOption(testCommand, testEngine, bothHelp, true);
-  addEngineOption(viewCommand, viewEngine, engineHelp, false);
+  addEngineOption(renderCommand, render.engine, engineHelp);
+  addEngineOption(playCommand, play.engine, bothHelp);
+  addEngineOption(testCommand, test.play.engine, bothHelp);
+  addEngineOption(viewCommand, view.engine, engineHelp);
 
   // Bad usage: the message, and the help of the command that was given.
   auto helpLine = [&] {
@@ -196,7 +190,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   for (auto [command, symbols] : {std::pair{inspectCommand, &inspect.symbols}, {renderCommand, &render.symbols},
                                   {playCommand, &play.symbols}, {testCommand, &test.play.symbols},
                                   {viewCommand, &view.symbols}})
-    command->add_option("--symbols", *symbols, symbolsHelp)->type_name("FILE");
+    namedPaths.push_back({command->add_option("--symbols", *symbols, symbolsHelp)->type_name("FILE"), symbols,
+                          "an empty path names no file"});
 
   // A first word that names no command is said so, with the commands there are.
   if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
@@ -207,6 +202,15 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       known |= sub->get_name() == args.front();
     }
     if (!known) return usage("'" + args.front() + "' is not a command (" + commands + ")");
+  }
+
+  // Found before parsing, so the help line takes the command from the first word.
+  if (std::optional<std::string> empty = findEmptyOptionValue(args)) {
+    std::string command;
+    for (const CLI::App* sub : app.get_subcommands({}))
+      if (sub->get_name() == args.front()) command = sub->get_name() + " ";
+    err << "gaugebench: " << *empty << "\nRun 'gaugebench " << command << "--help' for usage.\n";
+    return 2;
   }
 
   std::vector<std::string> argv = args;
@@ -227,37 +231,24 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return usage(e.what());
   }
 
-  // The engine a command runs on, and for `both` the native mirror of the emulator.
-  auto chooseEngine = [](const std::string& name, machine::EngineKind& engine,
-                         std::optional<machine::EngineKind>* mirror) {
-    engine = machine::parseEngineKind(name).value_or(machine::EngineKind::Unicorn);
-    if (mirror && name == "both") *mirror = machine::EngineKind::Native;
-  };
-  for (const auto& [option, value] : outputPaths)
-    if (option->count() > 0 && value->empty()) return usage(option->get_name() + ": an empty path names nothing to write");
+  for (const NamedPath& named : namedPaths)
+    if (named.option->count() > 0 && named.path->empty())
+      return usage(named.option->get_name() + ": " + named.emptyMeans);
   if (renderCommand->parsed() && render.output == "-" && render.watchWrites)
     return usage("-o - writes the picture to standard output; --watch-writes would mix its list into it");
-  chooseEngine(renderEngine, render.engine, nullptr);
-  chooseEngine(playEngine, play.engine, &play.mirror);
-  chooseEngine(testEngine, test.play.engine, &test.play.mirror);
-  chooseEngine(viewEngine, view.engine, nullptr);
   for (const PlayOptions* options : {&play, &test.play})
-    if (options->watchWrites && (options->engine != machine::EngineKind::Unicorn || options->mirror))
+    if (options->watchWrites && options->engine != machine::EngineChoice{})
       return usage("--watch-writes needs the emulator (--engine unicorn)");
   if (render.watchWrites && render.engine != machine::EngineKind::Unicorn)
     return usage("--watch-writes needs the emulator (--engine unicorn)");
 
   // An engine that cannot run here (either side of a lockstep run) fails the
-  // command at once, in one line.
+  // command at once, in one line. The viewer asks where it runs the engine:
+  // gaugebench only starts it.
   std::vector<machine::EngineKind> enginesAsked;
-  auto ask = [&](const PlayOptions& options) {
-    enginesAsked.push_back(options.engine);
-    if (options.mirror) enginesAsked.push_back(*options.mirror);
-  };
   if (renderCommand->parsed()) enginesAsked.push_back(render.engine);
-  if (playCommand->parsed()) ask(play);
-  if (testCommand->parsed()) ask(test.play);
-  if (viewCommand->parsed()) enginesAsked.push_back(view.engine);
+  if (playCommand->parsed()) enginesAsked = machine::enginesOf(play.engine);
+  if (testCommand->parsed()) enginesAsked = machine::enginesOf(test.play.engine);
   for (machine::EngineKind engine : enginesAsked)
     if (std::optional<std::string> reason = machine::engineUnavailable(engine)) {
       err << "gaugebench: " << *reason << "\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/engine.h"
+#include "machine/engine_choice.h"
 #include "support/view_port.h"
 
 namespace gb::cli {
@@ -43,9 +44,7 @@ struct PlayOptions {
   int scale = 1;
   bool instant = false;
   bool watchWrites = false;  // list the module's stores into its own image
-  machine::EngineKind engine = machine::EngineKind::Unicorn;
-  // --engine both: a second session on this engine runs in lockstep.
-  std::optional<machine::EngineKind> mirror;
+  machine::EngineChoice engine;  // --engine both: a mirror session runs in lockstep
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
 };
 

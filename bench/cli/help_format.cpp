@@ -144,7 +144,6 @@ class CommandHelpFormatter : public CLI::Formatter {
   }
 };
 
-// "1 to 16", kept on one line.
 template <typename Number>
 std::string rangeText(Number min, Number max) {
   std::ostringstream out;
@@ -153,6 +152,8 @@ std::string rangeText(Number min, Number max) {
 }
 
 }  // namespace
+
+std::string rangeInWords(double min, double max) { return rangeText(min, max); }
 
 std::string wrapHelpText(std::string_view text, size_t start, size_t indent) {
   std::string out;

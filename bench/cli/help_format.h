@@ -28,6 +28,8 @@ namespace gb::cli {
 std::shared_ptr<CLI::Formatter> commandHelpFormatter();
 
 // A range check that the help shows as "MIN to MAX".
+// "1 to 16", kept on one line: a range as the help states it.
+std::string rangeInWords(double min, double max);
 CLI::Validator helpRange(long min, long max);
 CLI::Validator helpRange(double min, double max);
 

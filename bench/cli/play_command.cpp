@@ -19,8 +19,8 @@ ScriptPlayOptions scriptPlayOptions(const PlayOptions& play, const std::string& 
           .instant = play.instant,
           .watchWrites = play.watchWrites,
           .animation = play.animation,
-          .engine = play.engine,
-          .mirror = play.mirror,
+          .engine = play.engine.kind,
+          .mirror = play.engine.mirror,
           .symbols = play.symbols};
 }
 
@@ -40,7 +40,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     return report.badUsage ? 2 : 1;
   }
   log << "all " << report.steps << " steps passed";
-  if (options.mirror) log << "; " << report.callsCompared << " module calls agreed on both engines";
+  if (options.engine.mirror) log << "; " << report.callsCompared << " module calls agreed on both engines";
   log << "\n";
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "render/png_encode.h"
 #include "render/png_writer.h"
 #include "render/webp_animation.h"
+#include "support/bounded_file.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
@@ -27,17 +28,9 @@ namespace gb::cli {
 namespace fs = std::filesystem;
 
 Result<std::string> readScriptFile(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return Error{path + ": is a folder, not a script"};
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return Error{path + ": cannot read: " + ec.message()};
-  if (size > panel::kMaxScenarioBytes)
-    return Error{path + ": a script of " + std::to_string(size) + " bytes is too long (1 MiB at most)"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{path + ": cannot open"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  Result<std::vector<uint8_t>> bytes = readBoundedFile(path, {panel::kMaxScenarioBytes, "a scenario script"});
+  if (!bytes) return bytes.error();
+  return std::string(bytes->begin(), bytes->end());
 }
 
 namespace {

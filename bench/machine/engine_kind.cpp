@@ -1,6 +1,7 @@
 // The engines' kinds: their names as the command line and the reports give
 // them, and what each offers beyond running calls.
 #include "machine/engine.h"
+#include "machine/engine_choice.h"
 
 namespace gb::machine {
 
@@ -21,6 +22,18 @@ bool engineOffers(EngineKind kind, Capability capability) {
     case Capability::WriteWatching: return kind == EngineKind::Unicorn;
   }
   return false;
+}
+
+std::optional<EngineChoice> parseEngineChoice(std::string_view text, bool lockstep) {
+  if (std::optional<EngineKind> kind = parseEngineKind(text)) return EngineChoice{*kind, std::nullopt};
+  if (lockstep && text == "both") return EngineChoice{EngineKind::Unicorn, EngineKind::Native};
+  return std::nullopt;
+}
+
+std::vector<EngineKind> enginesOf(const EngineChoice& choice) {
+  std::vector<EngineKind> engines{choice.kind};
+  if (choice.mirror) engines.push_back(*choice.mirror);
+  return engines;
 }
 
 }  // namespace gb::machine

@@ -128,7 +128,9 @@ void PanelSession::applyKeyEvents(const std::vector<KeyEvent>& events, std::vect
   for (const KeyEvent& event : events) {
     sent_.push_back(event);
     log_.push_back(KeyEventEntry{event});
-    model_.apply(event.id, event.value, changes);  // other events are only logged
+    // Other events are only logged.
+    if (SpeedBrakeModel::Answer answer = model_.apply(event.id, event.value, changes); !answer.note.empty())
+      note(std::move(answer.note));
   }
 }
 

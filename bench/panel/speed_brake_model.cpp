@@ -1,7 +1,9 @@
 #include "panel/speed_brake_model.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "panel/variable_ranges.h"
 #include "record_layout.h"
 #include "support/number_text.h"
 #include "support/result.h"
@@ -60,18 +62,22 @@ void SpeedBrakeModel::setTarget(double target) {
   startTravel();
 }
 
-bool SpeedBrakeModel::apply(uint32_t eventId, uint32_t value, std::vector<VariableChange>& changes) {
+SpeedBrakeModel::Answer SpeedBrakeModel::apply(uint32_t eventId, uint32_t value, std::vector<VariableChange>& changes) {
   if (eventId == layout::kSpeedBrakeSetEvent) {
-    setTarget(double(value));
+    // The value is unsigned and the track starts at 0: only its end clamps.
+    const double target = std::min(double(value), kLeverPositionRange.max);
+    setTarget(target);
     if (instant()) set(layout::kLeverPositionVariable, target_, changes);
-    return true;
+    if (target == double(value)) return {true, ""};
+    return {true, "  target " + std::to_string(value) + " is past the lever's track (0 to " +
+                      formatNumber(kLeverPositionRange.max) + "): clamped to " + formatNumber(target)};
   }
   if (eventId == layout::kSpeedBrakeArmToggleEvent) {
     double armed = variables_[layout::kArmFlagVariable];
     set(layout::kArmFlagVariable, armed == 0.0 ? 1.0 : 0.0, changes);
-    return true;
+    return {true, ""};
   }
-  return false;
+  return {false, ""};
 }
 
 bool SpeedBrakeModel::moving() const {

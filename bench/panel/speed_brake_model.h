@@ -1,7 +1,7 @@
 // The simulator's side of the speed brake, as small as the gauge needs: the
-// set event moves the lever-position target and variable 326 travels there
-// at a fixed rate (or at once); the arm toggle flips variable 324 between 0
-// and 1. Variable 318 is the user's.
+// set event moves the lever-position target (within the lever's track) and
+// variable 326 travels there at a fixed rate (or at once); the arm toggle
+// flips variable 324 between 0 and 1. Variable 318 is the user's.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +42,15 @@ class SpeedBrakeModel {
   double target() const { return target_; }
   void setTarget(double target);
 
-  // Applies one key event; returns false for an event the model does not know.
-  bool apply(uint32_t eventId, uint32_t value, std::vector<VariableChange>& changes);
+  // What the model made of a key event: whether it knows the event, and a
+  // line for the log when it did not take the event as sent.
+  struct Answer {
+    bool known = false;
+    std::string note;
+  };
+  // Applies one key event. A set event's value past the lever's track (0 to
+  // 16382) sets the target at the track's end, and the answer says so.
+  Answer apply(uint32_t eventId, uint32_t value, std::vector<VariableChange>& changes);
   // Moves the position toward the target as it stands at `now`: the travel's
   // start plus the rate times the time since, never past the target.
   void advanceTo(PanelClock now, std::vector<VariableChange>& changes);

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "support/bounded_file.h"
 
 namespace gb::render {
 
@@ -111,20 +110,9 @@ Result<RgbaImage> decodePng(std::string_view bytes, const std::string& name) {
 }
 
 Result<RgbaImage> readPng(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) return Error{path + ": no such file"};
-  if (!std::filesystem::is_regular_file(status)) return Error{path + ": not a regular file"};
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return Error{path + ": cannot read: " + ec.message()};
-  if (size > kMaxPngFileBytes)
-    return Error{path + ": a PNG file of " + std::to_string(size) + " bytes is too long (64 MiB at most)"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{path + ": cannot open"};
-  std::string bytes(size, '\0');
-  if (!in.read(bytes.data(), std::streamsize(size)) || in.gcount() != std::streamsize(size))
-    return Error{path + ": cannot read: the file changed while it was read"};
-  return decodePng(bytes, path);
+  Result<std::vector<uint8_t>> bytes = readBoundedFile(path, {kMaxPngFileBytes, "a PNG file"});
+  if (!bytes) return bytes.error();
+  return decodePng(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
 }
 
 }  // namespace gb::render

@@ -22,6 +22,7 @@
 #include "stats/stats_settings.h"
 #include "stats/timing_reporters.h"
 #include "stats/timings.h"
+#include "support/standard_descriptors.h"
 #include "support/version.h"
 
 namespace {
@@ -35,9 +36,7 @@ std::string cpuModel() {
   return "unknown CPU";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Settings settings;
   std::vector<std::string> benchmarkFlags;
   if (!takeSettings(argc, argv, settings, benchmarkFlags)) return 2;
@@ -49,13 +48,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", gb::versionLine("gaugebench_stats").c_str());
     return 0;
   }
+  benchmark::Initialize(&argc, argv);
+  if (refuseUnknownArguments(argc, argv)) return 2;
   if (!findDefaults(settings)) return 1;
   if (std::optional<std::string> reason = gb::machine::engineUnavailable(settings.engine)) {
     std::cerr << "gaugebench_stats: " << *reason << "\n";
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
   gb::Result<bool> isQuandel = isQuandelModule(settings.module);
   if (!isQuandel) {
@@ -137,4 +136,11 @@ int main(int argc, char** argv) {
               settings.coldRuns, cold->median(), cold->min(), cold->max(), cold->medianCpu(), kColdStartGoalMs,
               verdict(cold->median() < kColdStartGoalMs).c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gb::holdClosedStandardDescriptors();
+  return gb::exitStatusAfterOutput("gaugebench_stats", run(argc, argv));
 }

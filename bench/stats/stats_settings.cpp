@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "machine/engine_choice.h"
+#include "support/command_line.h"
 #include "support/program_location.h"
 
 namespace gb::stats {
@@ -65,6 +68,10 @@ const char* const kHelp =
     "  when the module or gaugebench cannot be measured, 2 for bad usage.\n";
 
 bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::string>& kept) {
+  if (std::optional<std::string> empty = findEmptyOptionValue(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::cerr << "gaugebench_stats: " << *empty << "\n";
+    return false;
+  }
   CLI::App app{"gaugebench_stats"};
   app.set_help_flag();  // --help prints kHelp, written for people and for the man page
   app.allow_extras();
@@ -75,19 +82,28 @@ bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::s
   app.add_option("--gaugebench", settings.gaugebench)->check(needsFile);
   app.add_option("--symbols", settings.symbols)->check(needsFile);
   app.add_option("--cold-runs", settings.coldRuns)->check(CLI::Range(1, 1'000'000));
-  std::string engine = gb::machine::engineName(settings.engine);
-  app.add_option("--engine", engine)->check(CLI::IsMember({"unicorn", "native"}));
+  app.add_option_function<std::string>("--engine", [&settings](const std::string& text) {
+    std::optional<gb::machine::EngineChoice> choice = gb::machine::parseEngineChoice(text, false);
+    if (!choice) throw CLI::ValidationError("--engine", "'" + text + "' is not an engine (unicorn|native)");
+    settings.engine = choice->kind;
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     std::cerr << "gaugebench_stats: " << e.what() << "\n";
     return false;
   }
-  settings.engine = *gb::machine::parseEngineKind(engine);
   kept = app.remaining();
   argc = 1;
   for (std::string& arg : kept) argv[argc++] = arg.data();
   argv[argc] = nullptr;
+  return true;
+}
+
+bool refuseUnknownArguments(int argc, char** argv) {
+  if (argc <= 1) return false;
+  std::cerr << "gaugebench_stats: " << argv[1]
+            << ": not an option of gaugebench_stats or of Google Benchmark (see gaugebench_stats --help)\n";
   return true;
 }
 

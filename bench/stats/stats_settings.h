@@ -27,6 +27,10 @@ extern const char* const kHelp;
 // the strings argv then points at. False (with the reason on stderr) for bad usage.
 bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::string>& kept);
 
+// After Google Benchmark took its own flags out of argv: whatever is left is
+// no option of either, said in one line on stderr (true) as bad usage.
+bool refuseUnknownArguments(int argc, char** argv);
+
 // Fills in the module and gaugebench not given on the command line from this
 // program's own location. False (with the reason on stderr) when one is not found.
 bool findDefaults(Settings& settings);

@@ -69,6 +69,11 @@ std::optional<Refusal> RequestGuard::check(const httplib::Request& request) cons
 
   if (request.has_header("Content-Length")) {
     const std::string length = request.get_header_value("Content-Length");
+    // The library reads the body by the first; a body framed two ways is
+    // refused, and its connection ends with the answer.
+    for (size_t i = 1; i < request.get_header_value_count("Content-Length"); ++i)
+      if (request.get_header_value("Content-Length", i) != length)
+        return Refusal{400, "the request has two different Content-Length headers"};
     if (length.empty() || length.size() > 12 || length.find_first_not_of("0123456789") != std::string::npos)
       return Refusal{400, "Content-Length " + quoted(length) + " is not a number"};
     if (std::stoull(length) > kMaxBodyBytes)

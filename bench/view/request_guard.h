@@ -2,7 +2,8 @@
 // method (view/view_routes.h), the Host header naming the loopback address the viewer listens on
 // (so no other site's page can reach it through a name that resolves here),
 // an Origin, when a browser sends one, of the viewer itself, JSON bodies on
-// posts, and a small body. Refusals carry a status and one line saying why.
+// posts, and a small body of one stated length. Refusals carry a status and
+// one line saying why.
 #pragma once
 
 #include <cstddef>

@@ -4,15 +4,17 @@
 #include <string_view>
 
 #include "cli/app.h"
-#include "view/view_command.h"
+#include "support/standard_descriptors.h"
 #include "support/version.h"
+#include "view/view_command.h"
 
 int main(int argc, char** argv) {
+  gb::holdClosedStandardDescriptors();
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::cout << gb::versionLine("gaugebench-view") << "\n";
-    return 0;
+    return gb::exitStatusAfterOutput("gaugebench-view", 0);
   }
   std::vector<std::string> args = {"view"};
   args.insert(args.end(), argv + 1, argv + argc);
-  return gb::cli::run(args, std::cout, std::cerr, gb::view::runView);
+  return gb::exitStatusAfterOutput("gaugebench", gb::cli::run(args, std::cout, std::cerr, gb::view::runView));
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "view/bounded_server.h"
 #include "view/live_session.h"
 #include "view/request_guard.h"
 #include "view/view_api.h"
@@ -50,14 +51,16 @@ std::string bindFailure(int port) {
 struct ViewServer::Parts {
   ViewServerOptions options;
   LiveSession session;
-  httplib::Server server;
+  BoundedServer server;
   std::unique_ptr<RequestGuard> guard;
   int port = 0;
   std::atomic<bool> serving{false};
   std::atomic<bool> stopRequested{false};
 
   explicit Parts(ViewServerOptions o)
-      : options(std::move(o)), session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running, .symbols = options.symbols}) {}
+      : options(std::move(o)),
+        session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running, .symbols = options.symbols}),
+        server(options.requestReadLimit) {}
 };
 
 ViewServer::ViewServer(ViewServerOptions options) : parts_(std::make_unique<Parts>(std::move(options))) {}

@@ -2,6 +2,7 @@
 // the loopback address only.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,9 @@
 namespace gb::view {
 
 inline constexpr const char* kLoopback = "127.0.0.1";
+// The longest one request may take to arrive, from its first byte to the end
+// of its body: a page's requests take milliseconds on the loopback address.
+inline constexpr std::chrono::milliseconds kRequestReadLimit{5000};
 
 struct ViewServerOptions {
   std::string path;      // the gauge module
@@ -18,6 +22,7 @@ struct ViewServerOptions {
   int port = 0;             // 0: any free port (gaugebench view has its own default)
   bool running = true;   // start with time running
   std::string symbols;   // empty: MODULE.sym beside the module, if there
+  std::chrono::milliseconds requestReadLimit = kRequestReadLimit;
 };
 
 class ViewServer {
