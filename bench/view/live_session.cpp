@@ -31,7 +31,7 @@ LiveSession::LiveSession(Options options) : options_(std::move(options)), runnin
       std::chrono::duration_cast<GaugeThread::Clock::duration>(std::chrono::duration<double>(kFramePeriod)),
       options_.watchInterval,
       GaugeThread::Hooks{.start = [this] { guarded(&LiveSession::start); },
-                         .tick = [this] { guarded(&LiveSession::tick); },
+                         .tick = [this] { if (options_.realTime) guarded(&LiveSession::tick); },
                          .watch = [this] { guarded(&LiveSession::watch); }});
 }
 
@@ -251,6 +251,12 @@ Status LiveSession::step() {
     if (panel::ScenarioRecording* recording = recording_.running()) recording->frames(1);
     noteFrame();
     return Ok{};
+  });
+}
+
+void LiveSession::runFrames(int count) {
+  onGaugeThread([&] {
+    for (int i = 0; i < count; ++i) guarded(&LiveSession::tick);
   });
 }
 
