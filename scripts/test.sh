@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; the last
+# line says how many tests skipped, and why (scripts/skipped-tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default
-ctest --preset default
+status=0
+ctest --preset default || status=$?
+scripts/skipped-tests.sh build
+exit "$status"

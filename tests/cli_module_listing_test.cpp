@@ -20,19 +20,16 @@ using test::gaugebench;
 
 class TempDir {
  public:
-  TempDir() {
-    path_ = test::makeTempDir("gaugebench-test-" + std::to_string(counter_++));
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir() : folder_("gaugebench-test-" + std::to_string(counter_++)) {}
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string file = (path_ / name).string();
+    std::string file = (folder_.path() / name).string();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return file;
   }
 
  private:
   static inline int counter_ = 0;
-  std::filesystem::path path_;
+  test::TempFolder folder_;
 };
 
 std::vector<uint8_t> dllWithCode() {

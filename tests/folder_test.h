@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -25,10 +26,10 @@ inline std::string readFile(const std::filesystem::path& path) {
 
 class FolderTest : public testing::Test {
  protected:
-  // `prefix` names the folder (see makeTempDir).
+  // `prefix` names the folder (see TempFolder).
   explicit FolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
-  void SetUp() override { dir = makeTempDir(prefix_); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { dir = folder_.emplace(prefix_).path(); }
+  void TearDown() override { folder_.reset(); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   // Writes `text` to `name` in the folder, making its folders; its path.
   std::string write(const std::string& name, const std::string& text) const {
@@ -41,6 +42,7 @@ class FolderTest : public testing::Test {
 
  private:
   std::string prefix_;
+  std::optional<TempFolder> folder_;  // removed in TearDown, or with the test when it stops early
 };
 
 }  // namespace test

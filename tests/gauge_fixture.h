@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "panel/gauge_host.h"
 #include "panel/module_records.h"
 #include "panel/panel_session.h"
+
+// A test parameter that is an engine shows in the test list as "native
+// engine" (GoogleTest finds PrintTo beside the type).
+namespace gb::machine {
+inline void PrintTo(EngineKind kind, std::ostream* out) { *out << engineName(kind) << " engine"; }
+}  // namespace gb::machine
 
 namespace test {
 
@@ -64,6 +71,14 @@ inline const BaseCase kEngineBases[] = {
     {std::nullopt, "NativePreferredBase", gb::machine::EngineKind::Native},
     {kOtherBase, "NativeOtherBase", gb::machine::EngineKind::Native}};
 inline std::string baseName(const testing::TestParamInfo<BaseCase>& info) { return info.param.name; }
+// As the test list shows it: "native engine, base 0x10000000".
+inline void PrintTo(const BaseCase& where, std::ostream* out) {
+  *out << gb::machine::engineName(where.engine) << " engine, ";
+  if (where.base)
+    *out << "base 0x" << std::hex << *where.base << std::dec;
+  else
+    *out << "the module's preferred base";
+}
 
 // Why `engine` cannot run here, or nullopt. Where the native engine is
 // required (GAUGEBENCH_REQUIRE_NATIVE=1, as CI sets it), its absence also

@@ -102,7 +102,8 @@ TEST(LockstepFrameByFrame, PlayingAnHourOnBothEnginesStaysUnder64MiB) {
 #ifdef UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "resident memory under AddressSanitizer includes its quarantine of freed blocks";
 #endif
-  const std::filesystem::path dir = test::makeTempDir("lockstep-hour");
+  const test::TempFolder folder("lockstep-hour");
+  const std::filesystem::path& dir = folder.path();
   const std::string script = (dir / "hour.txt").string();
   std::ofstream(script) << kHourScript;
   auto [peak, status] = peakOfChild([&] {
@@ -112,7 +113,6 @@ TEST(LockstepFrameByFrame, PlayingAnHourOnBothEnginesStaysUnder64MiB) {
           static_cast<char*>(nullptr));
     return 127;
   });
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(status, 0) << "play --engine both of an hour failed";
   std::cout << "play --engine both of an hour: peak RSS " << peak << " KiB\n";
   EXPECT_LT(peak, kBoundKiB);

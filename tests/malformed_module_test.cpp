@@ -47,7 +47,8 @@ TEST(MalformedModule, EachCopyGivesItsOwnExactError) {
 // The bench as a user runs it: one error line and a failure status, or, for
 // the version block (which inspect only lists), the error in the listing.
 TEST(MalformedModule, InspectReportsEachOnOneLine) {
-  const auto dir = test::makeTempDir("gaugebench-malformed");
+  const test::TempFolder folder("gaugebench-malformed");
+  const std::filesystem::path& dir = folder.path();
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir / (c.name + ".gau")).string();
@@ -74,7 +75,6 @@ TEST(MalformedModule, InspectReportsEachOnOneLine) {
         break;
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ struct MisbehavingFixture {
   const char* kind;
   std::function<std::string(const gb::panel::GaugeHost&)> expected;
 };
+// As the test list shows it: "fixture misbehaving/endless_loop.gau".
+void PrintTo(const MisbehavingFixture& fixture, std::ostream* out) {
+  *out << "fixture misbehaving/" << fixture.kind << ".gau";
+}
 
 std::string at(const gb::panel::GaugeHost& host, uint32_t offset) {
   return host.engine().describeAddress(host.entryPoints().install + offset);
@@ -241,14 +245,14 @@ namespace {
 // Flags a routine may not leave set but that fault nowhere: the call
 // returns on both engines, and the bench's own flags are as before it, so
 // its string copies run forwards and its unaligned loads do not trap.
-class FlagsLeftSet : public testing::TestWithParam<std::tuple<const char*, gb::machine::EngineKind>> {};
+class FlagsLeftSet : public testing::TestWithParam<std::tuple<std::string, gb::machine::EngineKind>> {};
 
 TEST_P(FlagsLeftSet, DoNotReachTheBench) {
   const auto [kind, engine] = GetParam();
   SKIP_WITHOUT_ENGINE(engine);
   gb::panel::GaugeHost::Options options;
   options.engine = engine;
-  auto loaded = loadFixture(kind, options);
+  auto loaded = loadFixture(kind.c_str(), options);
   ASSERT_TRUE(loaded);
   gb::panel::GaugeHost& host = *loaded;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -271,11 +275,11 @@ TEST_P(FlagsLeftSet, DoNotReachTheBench) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FlagsLeftSet,
-                         testing::Combine(testing::Values("direction_flag", "alignment_check"),
+                         testing::Combine(testing::Values(std::string("direction_flag"), std::string("alignment_check")),
                                           testing::Values(gb::machine::EngineKind::Unicorn,
                                                           gb::machine::EngineKind::Native)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param)) + "_" +
+                           return std::get<0>(info.param) + "_" +
                                   gb::machine::engineName(std::get<1>(info.param));
                          });
 
@@ -291,7 +295,8 @@ class Convention : public testing::TestWithParam<gb::machine::EngineKind> {};
 TEST_P(Convention, QuandelKeepsThePreservedRegistersAndABreachIsNamed) {
   SKIP_WITHOUT_ENGINE(GetParam());
   const std::string engine = gb::machine::engineName(GetParam());
-  const std::filesystem::path dir = test::makeTempDir("convention-test");
+  const test::TempFolder folder("convention-test");
+  const std::filesystem::path& dir = folder.path();
   test::Outcome tour = test::gaugebench({"play", QUANDEL_GAU_PATH, SCENARIOS_DIR "/lever-tour.txt", "-o",
                                          (dir / "tour").string(), "--instant", "--engine", engine});
   EXPECT_EQ(tour.status, 0) << tour.err;
@@ -304,7 +309,6 @@ TEST_P(Convention, QuandelKeepsThePreservedRegistersAndABreachIsNamed) {
   EXPECT_NE(breach.err.find("GaugeInstall: callee-saved register not preserved: ebx 0x0 at entry, 0x1234 at the return"),
             std::string::npos)
       << breach.err;
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Convention,

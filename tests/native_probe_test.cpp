@@ -115,12 +115,12 @@ TEST(NativeProbe, ProgramsAskedForAnEngineThatCannotRunFailAtOnce) {
 }
 
 TEST(NativeProbe, ViewerSaysOnTheTerminalWhenTheModuleCannotBeLoadedAtStart) {
-  const std::filesystem::path dir = test::makeTempDir("view-bad-module");
+  const test::TempFolder folder("view-bad-module");
+  const std::filesystem::path& dir = folder.path();
   const std::filesystem::path module = dir / "broken.gau";
   std::ofstream(module) << "not a module";
   const test::Outcome outcome =
       test::runProgram(GAUGEBENCH_VIEW_PATH, {module.string(), "--port", "0"}, {}, "waiting for the module to change\n");
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("gaugebench view: " + module.string() + " at http://127.0.0.1:"), std::string::npos)
       << outcome.out;

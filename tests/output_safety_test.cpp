@@ -254,7 +254,8 @@ TEST_F(OutputSafety, OutputPathsAreCheckedBeforeRunning) {
 // The file mode comes from the umask, which no write changes, even for a
 // moment: other threads (the viewer's) create files meanwhile.
 TEST(OutputFile, LeavesTheUmaskAloneAndAppliesIt) {
-  const fs::path dir = test::makeTempDir("output-file-umask-test");
+  const test::TempFolder folder("output-file-umask-test");
+  const fs::path& dir = folder.path();
   const mode_t previous = ::umask(027);
   std::atomic<bool> done = false;
   std::thread writer([&] {
@@ -273,7 +274,6 @@ TEST(OutputFile, LeavesTheUmaskAloneAndAppliesIt) {
   ASSERT_EQ(::stat((dir / "f").c_str(), &s), 0);
   EXPECT_EQ(s.st_mode & 0777, 0640u);
   ::umask(previous);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(ResourceListing, ListsEachResourceWithItsHeaderOrStrings) {
 TEST(ResourceListing, WritesEachBitmapAsPngAndNamesAPathItCannotWrite) {
   const gb::pe::PeFile* file = module_resources::builtModule();
   ASSERT_NE(file, nullptr);
-  const auto dir = test::makeTempDir("gaugebench-pngs");
+  const test::TempFolder folder("gaugebench-pngs");
+  const std::filesystem::path& dir = folder.path();
   gb::Status written = gb::cli::writeBitmapPngs(*file, dir.string(), 2);
   ASSERT_TRUE(written.ok()) << written.error().message;
   for (const char* name : {"bitmap-0x1000.png", "bitmap-0x2000.png", "bitmap-0x4000.png", "bitmap-0x4500.png",
@@ -44,7 +45,6 @@ TEST(ResourceListing, WritesEachBitmapAsPngAndNamesAPathItCannotWrite) {
     png.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG") << name;
   }
-  std::filesystem::remove_all(dir);
 
   gb::Status failed = gb::cli::writeBitmapPngs(*file, "/nonexistent-dir");
   ASSERT_FALSE(failed.ok());

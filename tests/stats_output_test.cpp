@@ -23,7 +23,8 @@ void writeModuleCopy(const std::filesystem::path& path, const std::string& name)
 }
 
 TEST(StatsOutput, MinimumsOnlyForTheModuleItsRecordsNameAndNoColourInAPipe) {
-  const std::filesystem::path dir = test::makeTempDir("gaugebench-stats");
+  const test::TempFolder folder("gaugebench-stats");
+  const std::filesystem::path& dir = folder.path();
   writeModuleCopy(dir / "renamed.gau", "Marvik");      // quandel.gau under another name
   writeModuleCopy(dir / "quandel.gau", "Other ");      // another gauge under quandel.gau's name
   struct Case {
@@ -48,7 +49,6 @@ TEST(StatsOutput, MinimumsOnlyForTheModuleItsRecordsNameAndNoColourInAPipe) {
     EXPECT_EQ(run.out.find("Not quandel.gau: its figures are shown without minimums") != std::string::npos,
               !c.recognised);
   }
-  std::filesystem::remove_all(dir);
 }
 
 // Google Benchmark's display flags reach its reporters: the timings as JSON,

@@ -125,15 +125,12 @@ TEST(Symbols, MalformedTablesAreRefusedWithWhatIsWrong) {
 
 class ModuleCopy {
  public:
-  ModuleCopy() : dir_(test::makeTempDir("gaugebench-symbols")) {
-    fs::copy_file(QUANDEL_GAU_PATH, module());
-  }
-  ~ModuleCopy() { fs::remove_all(dir_); }
-  std::string module() const { return (dir_ / "gauge.gau").string(); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  ModuleCopy() : folder_("gaugebench-symbols") { fs::copy_file(QUANDEL_GAU_PATH, module()); }
+  std::string module() const { return path("gauge.gau"); }
+  std::string path(const std::string& name) const { return (folder_.path() / name).string(); }
 
  private:
-  fs::path dir_;
+  test::TempFolder folder_;
 };
 
 TEST(Symbols, AddressesAreNamedFromSymbolsBesideOrGivenAndBareWithout) {

@@ -94,13 +94,13 @@ class ViewServerTest : public ::testing::Test {
   void TearDown() override {
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
-    if (!folder_.empty()) fs::remove_all(folder_);
+    folder_.reset();
   }
   // A fresh temporary folder for the test's files, made on first use and
   // removed once the server has stopped.
   const fs::path& folder() {
-    if (folder_.empty()) folder_ = test::makeTempDir("view-server-test");
-    return folder_;
+    if (!folder_) folder_.emplace("view-server-test");
+    return folder_->path();
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -132,7 +132,7 @@ class ViewServerTest : public ::testing::Test {
   std::unique_ptr<gb::view::ViewServer> server_;
   std::thread thread_;
   int port_ = 0;
-  fs::path folder_;
+  std::optional<test::TempFolder> folder_;
 };
 
 struct BadRequest {
@@ -357,14 +357,19 @@ TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {
   EXPECT_EQ(s["recording"]["on"], true);
   EXPECT_EQ(s["variables"]["326"], 0.0) << "a fresh module";
 
-  auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+  // Time passes between actions, as it does for a user: at least one frame,
+  // which the recording keeps as an advance.
+  auto letAFramePass = [&] {
+    const double since = state()["time"].get<double>();
+    waitFor([&](const json& s) { return s["time"].get<double>() > since; });
+  };
   ASSERT_EQ(post("/api/click-area", R"({"index":2})").status, 200);
-  wait();
+  letAFramePass();
   ASSERT_EQ(post("/api/click", R"({"x":20,"y":120})").status, 200);
   ASSERT_EQ(post("/api/variable", R"({"token":318,"value":-3000.5})").status, 200);
-  wait();
+  letAFramePass();
   ASSERT_EQ(post("/api/model", R"({"rate":20000,"target":9000})").status, 200);
-  wait();
+  letAFramePass();
   ASSERT_EQ(post("/api/click", R"({"x":20,"y":40})").status, 200);
   ASSERT_EQ(post("/api/run", R"({"running":false})").status, 200);
   ASSERT_EQ(post("/api/step", "{}").status, 200);

@@ -121,13 +121,13 @@ Result<MouseLayout> PanelSession::mouseLayout() const {
 }
 
 void PanelSession::logChanges(const std::vector<VariableChange>& changes) {
-  for (const VariableChange& c : changes) log_.push_back(VariableChangeEntry{c});
+  for (const VariableChange& c : changes) log_.emplace_back(VariableChangeEntry{c});
 }
 
 void PanelSession::applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes) {
   for (const KeyEvent& event : events) {
     sent_.push_back(event);
-    log_.push_back(KeyEventEntry{event});
+    log_.emplace_back(KeyEventEntry{event});
     // Other events are only logged.
     if (SpeedBrakeModel::Answer answer = model_.apply(event.id, event.value, changes); !answer.note.empty())
       note(std::move(answer.note));
@@ -138,24 +138,24 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
   if (Status s = requireStarted("click"); !s) return s.error();
   ClickOutcome outcome;
   if (!host_->mouseListRegistered()) {
-    log_.push_back(ClickEntry{x, y, std::nullopt});
+    log_.emplace_back(ClickEntry{x, y, std::nullopt});
     note("  no mouse list registered");
     return outcome;
   }
   Result<MouseLayout> layout = mouseLayout();
   if (!layout) {
-    log_.push_back(ClickEntry{x, y, std::nullopt});
+    log_.emplace_back(ClickEntry{x, y, std::nullopt});
     return layout.error();
   }
   const ChildArea* area = hitTest(*layout, x, y);
   if (!area) {
-    log_.push_back(ClickEntry{x, y, std::nullopt});
+    log_.emplace_back(ClickEntry{x, y, std::nullopt});
     note("  no area there");
     return outcome;
   }
   AreaHit hit{area->index, area->box, area->record.handler,
               area->record.handler ? host_->engine().describeAddress(area->record.handler) : ""};
-  log_.push_back(ClickEntry{x, y, hit});
+  log_.emplace_back(ClickEntry{x, y, hit});
   outcome.hit = true;
   outcome.areaIndex = area->index;
   outcome.handler = area->record.handler;
@@ -168,7 +168,7 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
     if (!result) return result.error();
     outcome.result = *result;
   }
-  log_.push_back(HandlerReturnEntry{std::move(hit), outcome.result});
+  log_.emplace_back(HandlerReturnEntry{std::move(hit), outcome.result});
   outcome.events = host_->takeKeyEvents();
   applyKeyEvents(outcome.events, outcome.changes);
   logChanges(outcome.changes);

@@ -100,7 +100,7 @@ class PanelSession {
 
  private:
   explicit PanelSession(std::unique_ptr<GaugeHost> host, Options options);
-  void note(std::string text) { log_.push_back(NoteEntry{std::move(text)}); }
+  void note(std::string text) { log_.emplace_back(NoteEntry{std::move(text)}); }
   void logChanges(const std::vector<VariableChange>& changes);
   void applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes);
   Result<ElementPlacement> place(const InstalledElement& element);

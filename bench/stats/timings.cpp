@@ -180,6 +180,14 @@ double ColdStart::max() const {
 Result<ColdStart> measureColdStart(const std::string& gaugebench, const std::string& modulePath, int runs) {
   const std::string output =
       (std::filesystem::temp_directory_path() / ("gaugebench_stats_" + std::to_string(getpid()) + ".png")).string();
+  // The picture is removed however the runs end.
+  struct RemovedAtEnd {
+    const std::string& path;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  } removed{output};
   std::vector<std::string> words = {gaugebench, "render", modulePath, "-o", output};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -202,8 +210,6 @@ Result<ColdStart> measureColdStart(const std::string& gaugebench, const std::str
     auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     result.cpuMilliseconds.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
   }
-  std::error_code ignored;
-  std::filesystem::remove(output, ignored);
   return result;
 }
 

@@ -34,7 +34,7 @@ LiveSession::LiveSession(Options options) : options_(std::move(options)), runnin
       std::chrono::duration_cast<GaugeThread::Clock::duration>(std::chrono::duration<double>(kFramePeriod)),
       options_.watchInterval,
       GaugeThread::Hooks{.start = [this] { guarded(&LiveSession::start); },
-                         .tick = [this] { guarded(&LiveSession::tick); },
+                         .tick = [this] { if (options_.realTime) guarded(&LiveSession::tick); },
                          .watch = [this] { guarded(&LiveSession::watch); }});
 }
 
@@ -252,6 +252,12 @@ Status LiveSession::step() {
     }
     noteFrame();
     return Ok{};
+  });
+}
+
+void LiveSession::runFrames(int count) {
+  onGaugeThread([&] {
+    for (int i = 0; i < count; ++i) guarded(&LiveSession::tick);
   });
 }
 

@@ -33,6 +33,9 @@ class LiveSession {
     bool running = true;
     std::chrono::milliseconds watchInterval{300};
     std::string symbols;  // empty: MODULE.sym beside the module, if there
+    // false: no frame passes by the clock, only by runFrames, so that a test
+    // drives a running session's time and can replay it.
+    bool realTime = true;
   };
 
   explicit LiveSession(Options options);
@@ -54,6 +57,9 @@ class LiveSession {
   void setRunning(bool running);
   // One frame of simulated time (1/18 s), for a paused viewer.
   Status step();
+  // `count` frame periods passing, each as the clock's would (nothing
+  // moves while paused): for a session whose time is not real.
+  void runFrames(int count);
   // Loads the module afresh, with every variable at rest.
   void reset();
 

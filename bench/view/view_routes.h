@@ -17,7 +17,6 @@ namespace gb::view {
 
 enum class Method { Get, Post };  // GET routes answer HEAD too
 
-// clang-format off
 struct ConstantsRoute     { static constexpr std::string_view path = "/api/constants"; static constexpr Method method = Method::Get;  static constexpr auto read = readNoQuery; };
 struct StateRoute         { static constexpr std::string_view path = "/api/state";     static constexpr Method method = Method::Get;  static constexpr auto read = readStateQuery; };
 struct FrameRoute         { static constexpr std::string_view path = "/api/frame.png"; static constexpr Method method = Method::Get;  static constexpr auto read = readFrameQuery; };
@@ -31,7 +30,6 @@ struct ResetRoute         { static constexpr std::string_view path = "/api/reset
 struct RecordingRoute     { static constexpr std::string_view path = "/api/recording"; static constexpr Method method = Method::Post; static constexpr auto read = readRecording; };
 struct CheckRoute         { static constexpr std::string_view path = "/api/recording/check"; static constexpr Method method = Method::Post; static constexpr auto read = readCheck; };
 struct RecordedScriptRoute{ static constexpr std::string_view path = "/api/recording"; static constexpr Method method = Method::Get;  static constexpr auto read = readNoQuery; };
-// clang-format on
 
 using ApiRoutes = std::tuple<ConstantsRoute, StateRoute, FrameRoute, ClickRoute, ClickAreaRoute, VariableRoute,
                              ModelRoute, RunRoute, StepRoute, ResetRoute, RecordingRoute, CheckRoute,
