@@ -58,6 +58,8 @@ TEST_F(PlannedOutputs, OutputsThatAreInputsOrEachOtherAreRefusedBeforeAnythingRu
   const std::string other = write("o/x.txt", "advance 1\n");
   const std::string numbered = write("scen2/001-x.txt", "advance 1\n");
   for (const char* folder : {"rep", "anim", "shots"}) fs::create_directories(dir / folder);
+  const std::string symbols = write("m.gau.sym", "read beside the module");
+  fs::create_hard_link(tour, path("second-name.xml"));
   auto input = [](const std::string& output, const std::string& input) {
     return output + ": is the input " + input + " (the same file); refusing to overwrite it";
   };
@@ -78,6 +80,9 @@ TEST_F(PlannedOutputs, OutputsThatAreInputsOrEachOtherAreRefusedBeforeAnythingRu
       {"a failed scenario's animation over a link planted in the report",
        {"test", m, failing, "--report", path("r3"), "--animation-dir", path("anim3")},
        input(path("r3/001-f/run.webp"), m)},
+      {"--junit over the module's symbols", {"test", m, tour, "--junit", symbols, "-o", out}, input(symbols, symbols)},
+      {"--junit over a second name of the script", {"test", m, tour, "--junit", path("second-name.xml"), "-o", out},
+       input(path("second-name.xml"), tour)},
       // Goldens are inputs, and only --update-golden writes into their folders.
       {"--junit over a golden picture", {"test", m, tour, "--junit", path("scen/lever-tour/stowed.png"), "-o", out},
        input(path("scen/lever-tour/stowed.png"), path("scen/lever-tour/stowed.png"))},
@@ -116,6 +121,8 @@ TEST_F(PlannedOutputs, OutputsThatAreInputsOrEachOtherAreRefusedBeforeAnythingRu
   }
   EXPECT_EQ(read("m.gau"), original);
   EXPECT_EQ(read("a/report.js"), "advance 1\n");
+  EXPECT_EQ(read("m.gau.sym"), "read beside the module");
+  EXPECT_EQ(read("scen/lever-tour.txt"), kTour);
   EXPECT_EQ(read("scen/lever-tour/stowed.png"), stowed);
   EXPECT_EQ(read("scen/lever-tour/armed.png"), armed);
   EXPECT_FALSE(fs::exists(path("anim7/a.webp"))) << "the earlier scenario did not run";
