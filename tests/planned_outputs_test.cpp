@@ -93,13 +93,15 @@ TEST_F(PlannedOutputs, OutputsThatAreInputsOrEachOtherAreRefusedBeforeAnythingRu
        intoGoldens(path("scen/lever-tour/junit.xml"), "--junit", tour)},
       {"--report as a golden folder", {"test", m, tour, "--report", path("scen/lever-tour"), "-o", out},
        intoGoldens(path("scen/lever-tour"), "--report", tour)},
-      {"--animation-dir as a golden folder", {"test", m, tour, "--animation-dir", path("scen/./lever-tour/"), "-o", out},
+      {"--animation-dir as a golden folder",
+       {"test", m, tour, "--animation-dir", path("scen/./lever-tour/"), "-o", out},
        intoGoldens(path("scen/./lever-tour/"), "--animation-dir", tour)},
       {"a scenario's report folder as another's golden folder",
        {"test", m, other, numbered, "--report", path("scen2"), "-o", out},
        intoGoldens(path("scen2/001-x"), "--report for " + other, numbered)},
       // One file, two outputs, however spelt.
-      {"--junit and --report", {"test", m, tour, "--junit", path("rep/../rep/index.html"), "--report", path("rep"), "-o", out},
+      {"--junit and --report",
+       {"test", m, tour, "--junit", path("rep/../rep/index.html"), "--report", path("rep"), "-o", out},
        path("rep/index.html") + ": both --junit and --report would write it"},
       {"--animation and a frame", {"play", m, tour, "-o", path("shots"), "--animation", path("shots/shot.png")},
        path("shots/shot.png") + ": both --animation and frame shot of " + tour + " would write it"},
@@ -108,7 +110,8 @@ TEST_F(PlannedOutputs, OutputsThatAreInputsOrEachOtherAreRefusedBeforeAnythingRu
        path("anim/lever-tour.webp") + ": both --junit and --animation-dir for " + tour + " would write it"},
       // Found while planning, before an earlier scenario has written anything.
       {"--animation-dir over an input of a later scenario",
-       {"test", m, path("two"), "--animation-dir", path("anim7"), "-o", out}, input(path("anim7/b.webp"), path("two/a.txt"))},
+       {"test", m, path("two"), "--animation-dir", path("anim7"), "-o", out},
+       input(path("anim7/b.webp"), path("two/a.txt"))},
       {"--junit as a scenario of a folder named", {"test", m, path("two"), "--junit", path("two/c.txt"), "-o", out},
        path("two/c.txt") + ": --junit would write a scenario of " + path("two") + " (a *.txt file there is one)"},
   };

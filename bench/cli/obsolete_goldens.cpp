@@ -31,7 +31,8 @@ std::vector<std::string> handleObsoleteGoldens(const std::string& goldenDir, con
   for (const std::string& path : *obsolete) {
     if (!remove) {
       notes.push_back("obsolete golden " + path + ": no step names it" +
-                      (whyShared.empty() ? " (--remove-obsolete removes it)" : "; --remove-obsolete would keep it: " + whyShared));
+                      (whyShared.empty() ? " (--remove-obsolete removes it)"
+                                         : "; --remove-obsolete would keep it: " + whyShared));
       continue;
     }
     if (!whyShared.empty()) {

@@ -108,7 +108,8 @@ Status checkTestOutputs(const TestOptions& options) {
   if (Status s = checkOutputFolder(options.play.frameDir); !s) return withContext("-o", s.error());
   if (!options.junit.empty())
     if (Status s = checkOutputFile(options.junit); !s) return withContext("--junit", s.error());
-  for (const auto& [option, folder] : {std::pair{"--report", &options.report}, {"--animation-dir", &options.animationDir}})
+  for (const auto& [option, folder] :
+       {std::pair{"--report", &options.report}, {"--animation-dir", &options.animationDir}})
     if (!folder->empty())
       if (Status s = checkOutputFolder(*folder); !s) return withContext(option, s.error());
   return Ok{};

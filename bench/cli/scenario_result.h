@@ -26,7 +26,8 @@ struct ScenarioResult {
   // The failure pictures written, in the order of the checks.
   std::vector<std::string> attachments() const {
     std::vector<std::string> pictures;
-    for (const FrameCheck& check : play.checks) pictures.insert(pictures.end(), check.evidence.begin(), check.evidence.end());
+    for (const FrameCheck& check : play.checks)
+      pictures.insert(pictures.end(), check.evidence.begin(), check.evidence.end());
     return pictures;
   }
 };

@@ -26,8 +26,9 @@ std::string secondsText(double seconds) { return formatSeconds(seconds) + " s"; 
 
 // Asked at every frame: a signal or the time limit stops the scenario.
 std::function<Status()> keepGoing(const TestOptions& options, const InterruptionWatch& interruption) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                              std::chrono::duration<double>(options.timeout));
+  const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(options.timeout));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   return [&options, &interruption, deadline]() -> Status {
     if (int signal = interruption.signal()) return Error{std::string("interrupted by ") + signalName(signal)};
     if (options.timeout > 0 && std::chrono::steady_clock::now() > deadline)
@@ -80,7 +81,8 @@ ScenarioResult runScenario(const TestOptions& options, PlannedScenario& scenario
 }  // namespace
 
 Status makeReportFolders(const TestOptions& options) {
-  for (const auto& [option, folder] : {std::pair{"--report", &options.report}, {"--animation-dir", &options.animationDir}})
+  for (const auto& [option, folder] :
+       {std::pair{"--report", &options.report}, {"--animation-dir", &options.animationDir}})
     if (!folder->empty()) {
       std::error_code ec;
       fs::create_directories(*folder, ec);
