@@ -19,8 +19,9 @@
 namespace gb::cli {
 
 // The most bytes a run's scripts take in all: they are held parsed from
-// planning to the end of the run.
-inline constexpr std::size_t kMaxSuiteScriptBytes = std::size_t(32) << 20;
+// planning to the end of the run (a 1 MiB script of the shortest steps
+// takes about 15 MiB parsed).
+inline constexpr std::size_t kMaxSuiteScriptBytes = std::size_t(16) << 20;
 
 struct PlannedScenario {
   std::string name;       // the script's name without its extension, which names its folders
