@@ -1,6 +1,7 @@
-// Runs that end: a day's cap on one script's simulated time, `test
-// --timeout` per scenario, and the JUnit report written when `test` is
-// stopped by SIGTERM, with the interrupted scenario as an error.
+// Runs that end: a day's cap on one script's simulated time, a cap on the
+// scripts one `test` holds, `test --timeout` per scenario, and the JUnit
+// report written when `test` is stopped by SIGTERM, with the interrupted
+// scenario as an error.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -72,6 +73,23 @@ class BoundedRuns : public test::FolderTest {
  protected:
   BoundedRuns() : FolderTest("bounded-runs-test") {}
 };
+
+// A run's scripts are held parsed from planning to the end: 16 MiB of them
+// at most. The 17th script of 1 MiB is the one refused, before any runs.
+TEST_F(BoundedRuns, TestHoldsAtMost16MiBOfScripts) {
+  const std::string script = write("s/s01.txt", repeated("#" + std::string(1022, 'x') + "\n", 1024));
+  ASSERT_EQ(fs::file_size(script), gb::panel::kMaxScenarioBytes);
+  for (int i = 2; i <= 17; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "s/s%02d.txt", i);
+    fs::create_hard_link(script, dir / name);
+  }
+  test::Outcome run = test::gaugebench({"test", QUANDEL_GAU_PATH, (dir / "s").string(), "-o", (dir / "out").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "gaugebench: " + (dir / "s/s17.txt").string() +
+                         ": the scripts of one run take at most 16 MiB in all\n");
+  EXPECT_EQ(run.out, "");
+}
 
 // A day of simulated time takes seconds to run; the limit stops it early.
 TEST_F(BoundedRuns, TestStopsAScenarioPastItsTimeout) {

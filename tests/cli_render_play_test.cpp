@@ -150,9 +150,10 @@ TEST_F(CliCommands, NoOutputReplacesAnInput) {
       {{"render", module, "-o", path("hard.png")}, 2,
        "gaugebench: " + path("hard.png") + ": is the input " + module + " (the same file); refusing to overwrite it\n" +
            kRenderHelp},
-      {{"play", module, frameScript, "-o", dir.string()}, 1,
-       "gaugebench: " + frameScript + ":1: " + path("m.png") + ": is the input " + module +
-           " (the same file); refusing to overwrite it\n"},
+      // A frame's file is planned: found before the run, like any output named.
+      {{"play", module, frameScript, "-o", dir.string()}, 2,
+       "gaugebench: " + path("m.png") + ": is the input " + module +
+           " (the same file); refusing to overwrite it\nRun 'gaugebench play --help' for usage.\n"},
       {{"inspect", module, "--bitmaps", path("bitmaps")}, 1,
        "gaugebench: " + path("bitmaps") + "/bitmap-0x1000.png: is the input " + module +
            " (the same file); refusing to overwrite it\n"},

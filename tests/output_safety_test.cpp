@@ -240,15 +240,55 @@ TEST_F(OutputSafety, OutputPathsAreCheckedBeforeRunning) {
        path("missing/a.webp") + ": no such folder " + path("missing")},
       {{"play", gau, write("f.txt", "frame x\n"), "-o", path("file")}, path("file") + ": is not a folder"},
       {{"inspect", gau, "--bitmaps", path("file")}, "--bitmaps: " + path("file") + ": is not a folder"},
-      {{"test", gau, script, "-o", "-"}, "-: standard output takes one file, not a folder of them"},
+      {{"test", gau, script, "-o", "-"}, "-o: -: standard output takes one file, not a folder of them"},
+      // Several scenarios would each write into a folder named "-".
+      {{"test", gau, script, write("t.txt", "frame x\n"), "-o", "-"},
+       "-o: -: standard output takes one file, not a folder of them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     Outcome run = gaugebench(c.args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "gaugebench: " + (c.args[0] == "test" && c.args[3] == "-o" ? script + ": " : "") + c.error + "\n");
+    EXPECT_EQ(run.err, "gaugebench: " + c.error + "\n");
     EXPECT_EQ(run.out, "");
   }
+  EXPECT_FALSE(fs::exists("-")) << "no folder named -";
+}
+
+// Only a descriptor's own name (/proc/PID/fd/N, /dev/fd/N) is written
+// into; any other path under /proc leads through a link to an ordinary
+// file, written to a temporary file and renamed into place.
+TEST(OutputFile, OnlyDescriptorNamesAreWrittenInto) {
+  const fs::path dir = test::makeTempDir("output-file-proc-test");
+  std::ofstream(dir / "open.txt") << "before";
+  std::ofstream(dir / "old.txt") << "before";
+  const int fd = ::open((dir / "open.txt").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto inode = [](const fs::path& file) {
+    struct stat s {};
+    return ::stat(file.c_str(), &s) == 0 ? s.st_ino : ino_t(0);
+  };
+  struct Case {
+    std::string path;
+    fs::path file;  // where the bytes land
+    bool intoTheSameFile;
+  };
+  const Case cases[] = {
+      {"/proc/self/root" + (dir / "new.txt").string(), dir / "new.txt", false},
+      {"/proc/self/root" + (dir / "old.txt").string(), dir / "old.txt", false},
+      {"/proc/self/fd/" + std::to_string(fd), dir / "open.txt", true},
+      {"/dev/fd/" + std::to_string(fd), dir / "open.txt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ino_t before = inode(c.file);
+    gb::Status written = gb::writeOutputFile(c.path, "after " + c.path);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(readFile(c.file), "after " + c.path);
+    EXPECT_EQ(inode(c.file) == before, c.intoTheSameFile);
+  }
+  ::close(fd);
+  fs::remove_all(dir);
 }
 
 // The file mode comes from the umask, which no write changes, even for a

@@ -1,7 +1,8 @@
 // What `gaugebench test` leaves behind for a failing run: JUnit with each
 // scenario's log and failure pictures (checked against tests/junit.xsd), the
-// HTML report's data and pictures, the golden pictures no step names any
-// more, one animation per scenario, and --watch running again on a change.
+// HTML report's data and pictures (their addresses URL-encoded), the golden
+// pictures no step names any more, one animation per scenario, and --watch
+// running again on a change, its lines kept off a JUnit report on stdout.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -131,6 +132,22 @@ TEST_F(TestReports, TheHtmlReportHoldsEveryStepAndCheckWithItsPictures) {
   EXPECT_TRUE(data["scenarios"][0]["checks"][0]["passed"].get<bool>());
   EXPECT_TRUE(fs::exists(path("report/" + data["scenarios"][0]["checks"][0]["expected"].get<std::string>())));
   EXPECT_TRUE(early["animation"].is_null());
+}
+
+// '#', '?' and '%' in a script's name would end or garble a relative
+// address: each segment of a picture's address is URL-encoded.
+TEST_F(TestReports, PictureAddressesInTheReportAreUrlEncoded) {
+  const std::string script = write("odd/a#b?c%d.txt", kOnTime);
+  ASSERT_EQ(gaugebench({"test", QUANDEL_GAU_PATH, script, "--update-golden", "-o", path("out")}).status, 0);
+  write("odd/a#b?c%d.txt", kEarly);
+  Outcome run = gaugebench({"test", QUANDEL_GAU_PATH, script, "-o", path("out"), "--report", path("report"),
+                            "--animation-dir", path("anim")});
+  ASSERT_EQ(run.status, 1) << run.err;
+  const std::string data = read("report/report-data.js");
+  for (const char* picture : {"1-detent-1.expected.png", "1-detent-1.actual.png", "1-detent-1.diff.png", "run.webp"}) {
+    EXPECT_TRUE(contains(data, "\"001-a%23b%3Fc%25d/" + std::string(picture) + "\"")) << picture << "\n" << data;
+    EXPECT_TRUE(fs::exists(path("report/001-a#b?c%d/" + std::string(picture)))) << picture;
+  }
 }
 
 TEST_F(TestReports, AnimationsOnePerScenarioAndTheFailedOnesInTheReport) {
@@ -266,6 +283,23 @@ TEST_F(TestReports, WatchRunsAgainWhenAScriptChangesUntilInterrupted) {
   write("w.txt", good);
   line = watch.nextLine();
   EXPECT_TRUE(line.starts_with("run 3: 1 passed, 0 failed (")) << line;
+  EXPECT_EQ(watch.stop(SIGINT), 128 + SIGINT);
+}
+
+// With the JUnit report on standard output, the watch's lines go to the
+// error stream: standard output holds the XML alone.
+TEST_F(TestReports, WatchLeavesStandardOutputToTheJUnitReport) {
+  const std::string script = write("w.txt", "advance 1\n");
+  WatchedRun watch({"test", QUANDEL_GAU_PATH, script, "--watch", "--junit", "-", "-o", path("out")});
+  std::vector<std::string> lines;
+  for (std::string line = watch.nextLine(); !line.empty(); line = watch.nextLine()) {
+    lines.push_back(line);
+    if (line == "</testsuites>") break;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.front().starts_with("<?xml")) << lines.front();
+  EXPECT_EQ(lines.back(), "</testsuites>");
+  for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("run ")) << line;
   EXPECT_EQ(watch.stop(SIGINT), 128 + SIGINT);
 }
 

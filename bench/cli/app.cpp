@@ -142,10 +142,11 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             "failed scenarios); a run longer than an animation holds gets a note instead");
   testCommand->add_flag("--remove-obsolete", test.removeObsolete,
                         "Remove the golden pictures no step names from each scenario's own golden folder (never "
-                        "from a folder given by --golden for one scenario); without it they are only listed");
+                        "from a folder given by --golden for one scenario, one that is a symbolic link, or one a "
+                        "same-named scenario beside the script would use too); without it they are only listed");
   testCommand->add_flag("--watch", test.watch,
-                        "Run the scenarios again whenever the module, a script or a golden picture changes, with "
-                        "one summary line per run, until Ctrl+C");
+                        "Run the scenarios again whenever the module, a script or a golden picture changes (a "
+                        "folder's scenarios listed afresh), with one summary line per run, until Ctrl+C");
 
   ViewOptions view;
   CLI::App* viewCommand = app.add_subcommand(

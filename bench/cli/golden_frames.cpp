@@ -26,6 +26,14 @@ std::string wroteText(const std::vector<std::string>& paths) {
 
 }  // namespace
 
+std::vector<std::string> checkPictureFiles(const std::string& stem) {
+  return {stem + ".expected.png", stem + ".actual.png", stem + ".diff.png"};
+}
+
+std::string reportPictureStem(std::size_t index, const std::string& name) {
+  return std::to_string(index + 1) + "-" + name;
+}
+
 std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 std::string defaultGoldenDir(const std::string& scriptPath) {
@@ -52,20 +60,21 @@ Result<std::vector<std::string>> GoldenFrames::writePictures(const std::string& 
   fs::create_directories(dir, ec);
   if (ec) return Error{dir + ": cannot create the folder: " + ec.message()};
   std::vector<std::string> written;
-  auto write = [&](const render::RgbaImage& picture, const char* kind) -> Status {
+  const std::vector<std::string> files = checkPictureFiles(stem);
+  auto write = [&](const render::RgbaImage& picture, const std::string& file) -> Status {
     Result<render::RgbaImage> larger = render::enlarged(picture, options_.scale);
     if (!larger) return larger.error();
-    const std::string path = (fs::path(dir) / (stem + "." + kind + ".png")).string();
+    const std::string path = (fs::path(dir) / file).string();
     if (Status s = render::writePng(*larger, path, options_.inputs); !s) return s;
     written.push_back(path);
     return Ok{};
   };
   const bool comparable = golden && golden->width == frame.width && golden->height == frame.height;
   if (golden)
-    if (Status s = write(*golden, "expected"); !s) return s.error();
-  if (Status s = write(frame, "actual"); !s) return s.error();
+    if (Status s = write(*golden, files[0]); !s) return s.error();
+  if (Status s = write(frame, files[1]); !s) return s.error();
   if (comparable)
-    if (Status s = write(render::differencePicture(*golden, frame), "diff"); !s) return s.error();
+    if (Status s = write(render::differencePicture(*golden, frame), files[2]); !s) return s.error();
   return written;
 }
 
@@ -130,7 +139,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
   const bool drawable = frame.width > 0 && frame.height > 0;
   // The report's pictures of every check, passed or not; their names say which check.
   if (!options_.pictureDir.empty() && drawable) {
-    const std::string stem = std::to_string(checks_.size() + 1) + "-" + check.name;
+    const std::string stem = reportPictureStem(checks_.size(), check.name);
     Result<std::vector<std::string>> pictures =
         writePictures(options_.pictureDir, stem, frame, golden ? &*golden : nullptr);
     if (!pictures) return pictures.error();

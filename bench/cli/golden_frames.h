@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panel/box.h"
@@ -61,9 +62,10 @@ class GoldenFrames {
   // differs and what was written. `line` is the script line of the check.
   Status check(const render::RgbaImage& frame, const std::string& name, std::size_t line = 0,
                std::optional<std::size_t> tolerance = std::nullopt);
-  // "created lever-tour/armed.png", "updated lever-tour/stowed.png (12 pixels differed)"
-  const std::vector<std::string>& notes() const { return notes_; }
-  const std::vector<FrameCheck>& checks() const { return checks_; }
+  // Once the run is over: "created lever-tour/armed.png", "updated
+  // lever-tour/stowed.png (12 pixels differed)"; and every check.
+  std::vector<std::string> takeNotes() { return std::move(notes_); }
+  std::vector<FrameCheck> takeChecks() { return std::move(checks_); }
 
  private:
   std::string goldenPath(const std::string& name) const;
@@ -90,6 +92,15 @@ class GoldenFrames {
 // The default golden folder of a script: its path without the extension,
 // so scenarios/lever-tour.txt uses scenarios/lever-tour/.
 std::string defaultGoldenDir(const std::string& scriptPath);
+
+// The pictures a check may write under `stem` (its name in the output
+// folder, or its report stem): STEM.expected.png, STEM.actual.png and
+// STEM.diff.png.
+std::vector<std::string> checkPictureFiles(const std::string& stem);
+
+// The report's stem of a run's `index`th check (0-based): "3-stowed"; the
+// number tells checks of one name apart.
+std::string reportPictureStem(std::size_t index, const std::string& name);
 
 // "74 x 178"
 std::string sizeText(int width, int height);

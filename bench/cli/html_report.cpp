@@ -19,10 +19,29 @@ json boxJson(const panel::Box& box) {
   return {{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}};
 }
 
-// A picture's path relative to the report, or null when there is none.
-json pictureJson(const std::string& folder, const std::string& file) {
+// A path segment as a URL takes it: '#', '?' and '%' in a script's name
+// would otherwise end or garble the address.
+std::string urlSegment(std::string_view segment) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : segment) {
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '_' || c == '.' || c == '~';
+    if (unreserved) {
+      encoded += char(c);
+      continue;
+    }
+    encoded += '%';
+    encoded += kHex[c >> 4];
+    encoded += kHex[c & 15];
+  }
+  return encoded;
+}
+
+// A picture's address relative to the report, or null when there is none.
+json pictureJson(const std::string& folder, std::string_view file) {
   if (file.empty()) return nullptr;
-  return folder + "/" + file;
+  return urlSegment(folder) + "/" + urlSegment(file);
 }
 
 json checkJson(const FrameCheck& check, const std::string& folder) {
@@ -49,18 +68,14 @@ json stepJson(const StepTrace& step) {
           {"seconds", step.seconds}};
 }
 
-// A failed scenario's animation, copied into its folder; its path in the report.
-Result<json> animationJson(const std::string& dir, const std::string& folder, const ScenarioResult& result) {
-  if (result.passed || result.animation.empty()) return json(nullptr);
-  const fs::path target = fs::path(dir) / folder;
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (!ec) fs::copy_file(result.animation, target / "run.webp", fs::copy_options::overwrite_existing, ec);
-  if (ec) return Error{(target / "run.webp").string() + ": cannot copy the animation: " + ec.message()};
-  return json(folder + "/run.webp");
-}
-
 }  // namespace
+
+std::vector<std::string> reportPageFiles() {
+  std::vector<std::string> files;
+  for (const support::EmbeddedFile& file : kReportPage) files.emplace_back(file.name);
+  files.emplace_back("report-data.js");
+  return files;
+}
 
 std::string reportFolderName(std::size_t index, const std::string& name) {
   char number[24];
@@ -75,12 +90,9 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
   for (std::size_t i = 0; i < results.size(); ++i) {
     const ScenarioResult& r = results[i];
     passed += r.passed;
-    const std::string folder = reportFolderName(i, r.name);
     json checks = json::array(), steps = json::array();
-    for (const FrameCheck& check : r.checks) checks.push_back(checkJson(check, folder));
-    for (const StepTrace& step : r.trace) steps.push_back(stepJson(step));
-    Result<json> animation = animationJson(dir, folder, r);
-    if (!animation) return animation.error();
+    for (const FrameCheck& check : r.play.checks) checks.push_back(checkJson(check, r.reportFolder));
+    for (const StepTrace& step : r.play.trace) steps.push_back(stepJson(step));
     scenarios.push_back({{"name", r.name},
                          {"file", r.file},
                          {"passed", r.passed},
@@ -90,7 +102,8 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
                          {"notes", r.notes},
                          {"steps", steps},
                          {"checks", checks},
-                         {"animation", *animation}});
+                         {"animation", r.play.reportAnimation ? pictureJson(r.reportFolder, kReportAnimationFile)
+                                                              : json(nullptr)}});
   }
   const json data = {{"module", summary.module},
                      {"scale", summary.scale},

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/scenario_result.h"
@@ -23,8 +24,15 @@ struct ReportSummary {
 // "001-lever-tour". Numbered, so same-named scenarios do not share one.
 std::string reportFolderName(std::size_t index, const std::string& name);
 
-// Writes the page, its assets and the data; the pictures are already there
-// (the golden checks wrote them). A failed scenario's animation is copied in.
+// The files of the page itself, directly in DIR: index.html, its script and
+// style sheet, and the run's data (report-data.js).
+std::vector<std::string> reportPageFiles();
+
+// A failed scenario's animation, in its folder of the report.
+inline constexpr std::string_view kReportAnimationFile = "run.webp";
+
+// Writes the page, its assets and the data; the pictures and a failed
+// scenario's animation are already there (its run wrote them).
 Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
                        const std::vector<ScenarioResult>& results);
 

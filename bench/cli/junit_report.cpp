@@ -112,7 +112,7 @@ std::string junitReport(const std::string& suite, const std::vector<ScenarioResu
     }
     std::string out = r.log;
     if (!out.empty() && out.back() != '\n') out += '\n';
-    for (const std::string& picture : r.attachments) out += "[[ATTACHMENT|" + absolutePath(picture) + "]]\n";
+    for (const std::string& picture : r.attachments()) out += "[[ATTACHMENT|" + absolutePath(picture) + "]]\n";
     xml += "      <system-out>" + escaped(out, false) + "</system-out>\n    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";

@@ -1,7 +1,8 @@
 #include "cli/obsolete_goldens.h"
 
 #include <algorithm>
-#include <filesystem>
+
+#include "cli/scenario_listing.h"
 
 namespace gb::cli {
 
@@ -23,18 +24,19 @@ Result<std::vector<std::string>> obsoleteGoldens(const std::string& goldenDir, c
 }
 
 std::vector<std::string> handleObsoleteGoldens(const std::string& goldenDir, const std::vector<std::string>& names,
-                                               bool remove, bool ownFolder) {
+                                               bool remove, const std::string& whyShared) {
   Result<std::vector<std::string>> obsolete = obsoleteGoldens(goldenDir, names);
   if (!obsolete) return {obsolete.error().message};
   std::vector<std::string> notes;
   for (const std::string& path : *obsolete) {
     if (!remove) {
-      notes.push_back("obsolete golden " + path + ": no step names it (--remove-obsolete removes it)");
+      notes.push_back("obsolete golden " + path + ": no step names it" +
+                      (whyShared.empty() ? " (--remove-obsolete removes it)"
+                                         : "; --remove-obsolete would keep it: " + whyShared));
       continue;
     }
-    if (!ownFolder) {
-      notes.push_back("obsolete golden " + path + ": no step names it; not removed: --golden names a folder " +
-                      "other scenarios' goldens may share");
+    if (!whyShared.empty()) {
+      notes.push_back("obsolete golden " + path + ": no step names it; not removed: " + whyShared);
       continue;
     }
     std::error_code ec;
@@ -43,6 +45,33 @@ std::vector<std::string> handleObsoleteGoldens(const std::string& goldenDir, con
                        : "removed obsolete golden " + path);
   }
   return notes;
+}
+
+const std::multimap<std::string, fs::path>& GoldenOwnership::scenariosIn(const fs::path& folder) {
+  auto [listed, fresh] = listed_.try_emplace(folder);
+  if (!fresh) return listed->second;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+       it.increment(ec))
+    if (takenAsScenario(it->path()))  // spelt as the script's folder is ("tour.txt", not "./tour.txt")
+      listed->second.emplace(it->path().stem().string(), folder / it->path().filename());
+  return listed->second;
+}
+
+std::string GoldenOwnership::whyShared(const std::string& script, const std::string& name,
+                                       const std::string& goldenDir, GoldenFolderChoice choice) {
+  if (choice == GoldenFolderChoice::NamedForOne) return "--golden names a folder other scenarios' goldens may share";
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(goldenDir, ec)))
+    return goldenDir + " is a symbolic link, maybe to another scenario's folder";
+  if (choice != GoldenFolderChoice::BesideScript) return "";
+  // A file beside the script that a listing of its folder would run, with
+  // the same name, has the same golden folder.
+  const auto [first, last] = scenariosIn(fs::path(script).parent_path()).equal_range(name);
+  for (auto it = first; it != last; ++it)
+    if (!fs::equivalent(it->second, script, ec))
+      return it->second.string() + " beside it has the same name, and so the same golden folder";
+  return "";
 }
 
 }  // namespace gb::cli

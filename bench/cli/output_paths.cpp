@@ -31,6 +31,19 @@ Result<std::string> scenarioName(const std::string& script) {
   return name;
 }
 
+std::string PlaceFinder::of(const std::string& path) {
+  fs::path p(path);
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();  // "out/" is "out"
+  std::error_code ec;
+  // A link at the end leads elsewhere; "." and ".." are no names of their own.
+  if (p.filename() == "." || p.filename() == ".." || fs::is_symlink(fs::symlink_status(p, ec)))
+    return place(path).string();
+  const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+  auto [found, fresh] = folders_.try_emplace(folder);
+  if (fresh) found->second = place(folder).string();
+  return (fs::path(found->second) / p.filename()).string();
+}
+
 bool samePlace(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec) && !ec) return true;

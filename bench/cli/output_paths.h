@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "support/result.h"
 
@@ -18,6 +19,19 @@ Result<std::string> scenarioName(const std::string& script);
 // absolute, normalised paths, with the links of their existing parts
 // resolved ("gold", "./gold", "gold/" and "/abs/gold" are one place).
 bool samePlace(const std::string& a, const std::string& b);
+
+// Where paths lead, as samePlace compares them, with each folder's place
+// worked out once: for comparing every planned output of a run with every
+// other and with its inputs.
+class PlaceFinder {
+ public:
+  // The absolute, normalised path with the links of its existing parts
+  // resolved: "gold/" and "./gold" give one place.
+  std::string of(const std::string& path);
+
+ private:
+  std::unordered_map<std::string, std::string> folders_;
+};
 
 // The checks made before a scenario runs: the output folder can be one, and
 // it is not the golden folder (frames and evidence written there would be

@@ -1,6 +1,6 @@
-// One run of `test`'s scenarios, in order, each on a freshly loaded module:
-// a line per scenario (or none, for --watch), the results kept for the
-// reports, and a stop at a signal.
+// One run of `test`'s planned scenarios, in order, each on a freshly loaded
+// module: a line per scenario (or none, for --watch), the results kept for
+// the reports, and a stop at a signal.
 #pragma once
 
 #include <cstddef>
@@ -10,17 +10,11 @@
 
 #include "cli/commands.h"
 #include "cli/interruption.h"
+#include "cli/scenario_plan.h"
 #include "cli/scenario_result.h"
-#include "cli/script_play.h"
+#include "support/result.h"
 
 namespace gb::cli {
-
-// A scenario as planned before the first one runs.
-struct PlannedScenario {
-  ScriptPlayOptions run;
-  std::string goldenDir;   // where its golden pictures are
-  bool ownGoldens = true;  // that folder holds this scenario's goldens alone
-};
 
 struct SuiteOutcome {
   std::vector<ScenarioResult> results;  // those that ran (or were interrupted), in order
@@ -30,9 +24,18 @@ struct SuiteOutcome {
   std::size_t failed() const { return results.size() - passed; }
 };
 
+// Makes the folders --report and --animation-dir name, once the plan holds.
+Status makeReportFolders(const TestOptions& options);
+
 // Runs every planned scenario; `progress` gets a line per scenario and its
 // notes (pass a stream that discards to keep quiet).
 SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& planned,
                       const InterruptionWatch& interruption, std::ostream& progress);
+
+// The JUnit and HTML reports of a run, when asked for.
+Status writeReports(const TestOptions& options, const SuiteOutcome& suite);
+
+// "3 passed, 1 failed"
+std::string countsText(const SuiteOutcome& suite);
 
 }  // namespace gb::cli

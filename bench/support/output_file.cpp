@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace gb {
 
@@ -19,6 +21,16 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
+// Whether an absolute, normal path is a descriptor's own name:
+// /proc/PID/fd/N or /dev/fd/N. Other paths under /proc (/proc/self/cwd/x)
+// are ordinary ones that lead through a link.
+bool isDescriptorName(const fs::path& path) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : path.relative_path()) parts.push_back(part.string());
+  if (parts.size() == 3 && parts[0] == "dev" && parts[1] == "fd") return true;
+  return parts.size() == 4 && parts[0] == "proc" && parts[2] == "fd";
+}
+
 // Whether `path`, or a symbolic link on its way, names an open descriptor
 // (/dev/stdout is a link to /proc/self/fd/1): such a path is written into,
 // whatever the descriptor holds, since renaming over it would replace the link.
@@ -27,8 +39,7 @@ bool namesDescriptor(const std::string& path) {
   fs::path current = fs::absolute(path, ec).lexically_normal();
   if (ec) return false;
   for (int hop = 0; hop < 40; ++hop) {
-    const std::string text = current.string();
-    if (text.starts_with("/proc/") || text.starts_with("/dev/fd/")) return true;
+    if (isDescriptorName(current)) return true;
     if (!fs::is_symlink(fs::symlink_status(current, ec))) return false;
     const fs::path target = fs::read_symlink(current, ec);
     if (ec) return false;

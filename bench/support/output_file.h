@@ -3,8 +3,9 @@
 // A regular output goes to a temporary file in the same folder and is
 // renamed into place only once complete, so a failure leaves whatever was
 // there before untouched. A character device, a FIFO, a socket or a
-// descriptor (/dev/stdout, /dev/fd/N) is opened and written into, as cp
-// does, and "-" is standard output.
+// descriptor (/dev/fd/N, /proc/PID/fd/N, or a link to one such as
+// /dev/stdout) is opened and written into, as cp does, and "-" is standard
+// output. Other paths under /proc (/proc/self/cwd/x) are ordinary paths.
 #pragma once
 
 #include <string>
