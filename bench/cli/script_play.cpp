@@ -21,6 +21,7 @@
 #include "render/png_writer.h"
 #include "render/webp_animation.h"
 #include "support/output_file.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -116,7 +117,8 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
   }
   Result<std::string> text = readScriptFile(options.script);
   if (!text) return fail(text.error());
-  Result<panel::Scenario> scenario = panel::parseScenario(*text, options.script);
+  // The script's name leads each message of its steps, on one line.
+  Result<panel::Scenario> scenario = panel::parseScenario(*text, visibleText(options.script));
   if (!scenario) return fail(scenario.error());
   report.parsed = true;
   for (const panel::ScenarioStep& step : scenario->steps)
@@ -224,7 +226,7 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, std::ostream& out)
       traced.log.push_back(std::move(line));
     }
   };
-  out << "playing " << options.script << " on " << options.module;
+  out << "playing " << visibleText(options.script) << " on " << visibleText(options.module);
   if (options.mirror)
     out << " on " << machine::engineName(options.engine) << " and " << machine::engineName(*options.mirror)
         << " in lockstep";

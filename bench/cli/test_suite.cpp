@@ -9,6 +9,7 @@
 #include "cli/image_write_text.h"
 #include "cli/obsolete_goldens.h"
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -37,7 +38,7 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
       ScenarioResult stopped{.name = fs::path(run.script).stem().string(), .file = run.script};
       stopped.failure = run.script + ": interrupted by " + signalName(signal) + " before it started";
       stopped.interrupted = true;
-      progress << "STOP " << run.script << ": " << stopped.failure << "\n";
+      progress << "STOP " << visibleText(run.script) << ": " << stopped.failure << "\n";
       suite.results.push_back(std::move(stopped));
       break;
     }
@@ -61,13 +62,13 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
                           .passed = report.status.ok()};
     if (result.passed) {
       ++suite.passed;
-      progress << "ok   " << run.script << " (" << secondsText(seconds);
+      progress << "ok   " << visibleText(run.script) << " (" << secondsText(seconds);
       if (run.mirror) progress << "; " << report.callsCompared << " module calls agreed";
       progress << ")\n";
     } else {
       result.failure = report.divergence ? *report.divergence : report.status.error().message;
       result.interrupted = interruption.signal() != 0;
-      progress << (result.interrupted ? "STOP " : "FAIL ") << run.script << " (" << secondsText(seconds)
+      progress << (result.interrupted ? "STOP " : "FAIL ") << visibleText(run.script) << " (" << secondsText(seconds)
                << "): " << result.failure << "\n";
     }
     result.notes = report.goldenNotes;
