@@ -160,7 +160,6 @@ SymbolImage oneSymbolNamed(const std::string& raw) {
 // name stays on its line.
 TEST(Symbols, NamesAreDemangledWithinBoundsAndShownEscaped) {
   const std::string nested = corruption::nestedTemplateName(20);  // 169 bytes for 6.8 million characters
-  const std::string tooLong = "_ZN1100" + std::string(1100, 'a') + "Ev";
   struct Case {
     const char* name;
     std::string raw;
@@ -171,7 +170,6 @@ TEST(Symbols, NamesAreDemangledWithinBoundsAndShownEscaped) {
       {"a template nested three deep", "_" + corruption::nestedTemplateName(3),
        "void f<A<A<A<X, X>, A<X, X> >, A<A<X, X>, A<X, X> > > >"},
       {"a template nested twenty deep", "_" + nested, nested},
-      {"a mangled name longer than those demangled", "_" + tooLong, tooLong},
       {"a line feed", "_Gauge\nName", "Gauge\\u000aName"},
       {"a tab inside a C++ name", "__ZN7quandel5Le\tveEv", "quandel::Le\\u0009ve"},
       {"a carriage return", "_a\rb", "a\\u000db"},

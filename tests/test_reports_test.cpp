@@ -115,7 +115,14 @@ TEST_F(TestReports, AScriptsNameForgesNoLineOfTheProgressOrTheJUnitReport) {
     const auto [out, xml] = failingRun(++index, name);
     EXPECT_EQ(count(out, c.control), count(plainOut, c.control)) << out;
     EXPECT_EQ(count(xml, c.control), count(plainXml, c.control)) << xml;
-    EXPECT_FALSE(contains(xml, "\n[[ATTACHMENT|forged]]")) << xml;
+    // In <system-out>, inside an attachment's path, never at the start of a
+    // line (a character reference to a line break is one to the CI server).
+    for (size_t from = 0; (from = xml.find("<system-out>", from)) != std::string::npos; ++from) {
+      const std::string log = xml.substr(from, xml.find("</system-out>", from) - from);
+      for (size_t at = 0; (at = log.find("[[ATTACHMENT|forged]]", at)) != std::string::npos; ++at)
+        for (const char* lineBreak : {"\n", "&#10;", "&#13;"})
+          EXPECT_FALSE(log.substr(0, at).ends_with(lineBreak)) << log;
+    }
     size_t attachments = 0;
     for (size_t at = 0; (at = xml.find("\n[[ATTACHMENT|", at)) != std::string::npos; ++at) ++attachments;
     EXPECT_EQ(attachments, 3u) << xml;

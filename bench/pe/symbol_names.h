@@ -19,8 +19,8 @@
 
 namespace gb::pe {
 
-// Longer mangled names are not demangled (the demangler's working space
-// grows with the name, on the stack).
+// Longer mangled names are not demangled: the demangler's working space
+// grows with the name, on the stack (libstdc++'s own refuses such names too).
 inline constexpr size_t kMaxMangledNameBytes = 1024;
 // A name whose demangled form could be longer than this stays mangled.
 inline constexpr uint64_t kMaxDemangledNameBytes = 256 * 1024;
