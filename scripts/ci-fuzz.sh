@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (preset "fuzz") and runs each for a bounded time
 # on a starting corpus copied into a temporary folder: the built module, its corrupted
-# copies, its resources, the scenarios and raw requests to the viewer (the composition
-# target starts from nothing: any bytes are geometry). Fails on any crash, leak,
-# timeout or memory blow-up, printing the input that caused it.
+# copies, its resources, its symbol table and hostile ones (a deeply nested C++ name), the
+# scenarios and raw requests to the viewer (the composition target starts from nothing:
+# any bytes are geometry). Fails on any crash, leak, timeout or memory blow-up, printing
+# the input that caused it.
 # Needs the built module (scripts/build.sh or scripts/test.sh first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +18,8 @@ cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/pe" "$work/resources" "$work/scenario" "$work/view" "$work/composition"
-build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources"
+mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/view" "$work/composition"
+build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources" "$work/symbols"
 cp "$module" "$work/pe/"
 cp scenarios/*.txt "$work/scenario/"
 # Whole raw requests as a browser or a script sends them to the viewer.
@@ -63,6 +64,7 @@ run() {
 }
 run pe_reader_fuzz "$work/pe"
 run resource_decoders_fuzz "$work/resources"
+run symbol_reader_fuzz "$work/symbols"
 run scenario_parser_fuzz "$work/scenario"
 run view_request_fuzz "$work/view"
 run composition_fuzz "$work/composition"

@@ -117,10 +117,14 @@ TEST(CliInspect, JsonStaysValidWhateverBytesTheNamesHold) {
 }
 
 // Control bytes in the module's text reach the terminal as visible escapes
-// (in the form JSON uses, so --json stays valid and means the same); only
-// newlines and tabs pass as they are.
+// (in the form JSON uses, so --json stays valid and means the same); line
+// feeds and tabs among them too, so that the listing keeps its lines. Only
+// the listing's own line breaks pass as they are.
 TEST(CliInspect, ControlBytesFromTheModuleAreShownEscaped) {
   TempDir dir;
+  CliRun plain = gaugebench({"inspect", QUANDEL_GAU_PATH});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
   struct Case {
     const char* name;
     std::string file;
@@ -134,15 +138,26 @@ TEST(CliInspect, ControlBytesFromTheModuleAreShownEscaped) {
        "Ma\\u007fvik Talmerend", "/gaugeHeader/name", "Ma\x7fvik Talmerend  by Y Pellam"},
       {"a C1 control in the library name", dir.write("csi.gau", moduleWithPatchedText("quandel.gau", "qu\xc2\x9b""del")),
        "exports of \"qu\\u009bdel.gau\"", "/exports/dllName", "qu\xc2\x9b""del.gau"},
+      {"a line feed in the gauge name", dir.write("lf.gau", moduleWithPatchedText("Marvik", "Ma\nvik")),
+       "\"Ma\\u000avik Talmerend", "/gaugeHeader/name", "Ma\nvik Talmerend  by Y Pellam"},
+      {"a tab in the gauge name", dir.write("tab.gau", moduleWithPatchedText("Marvik", "Ma\tvik")),
+       "\"Ma\\u0009vik Talmerend", "/gaugeHeader/name", "Ma\tvik Talmerend  by Y Pellam"},
+      {"a carriage return in the gauge name", dir.write("cr.gau", moduleWithPatchedText("Marvik", "Ma\rvik")),
+       "\"Ma\\u000dvik Talmerend", "/gaugeHeader/name", "Ma\rvik Talmerend  by Y Pellam"},
+      {"a line feed in the library name", dir.write("lib-lf.gau", moduleWithPatchedText("quandel.gau", "qua\ndel")),
+       "exports of \"qua\\u000adel.gau\"", "/exports/dllName", "qua\ndel.gau"},
+      {"a line feed in the file's name", dir.write("new\nline.gau", moduleWithPatchedText("Marvik", "Marvik")),
+       "new\\u000aline.gau: PE32 DLL", "/gaugeHeader/name", "Marvik Talmerend  by Y Pellam"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CliRun text = gaugebench({"inspect", c.file});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find(c.shown), std::string::npos) << text.out.substr(0, 400);
+    EXPECT_EQ(lines(text.out), lines(plain.out));
     for (size_t i = 0; i < text.out.size(); ++i) {
       const unsigned char byte = static_cast<unsigned char>(text.out[i]);
-      ASSERT_TRUE(byte >= 0x20 || byte == '\n' || byte == '\t') << "raw control byte at " << i;
+      ASSERT_TRUE(byte >= 0x20 || byte == '\n') << "raw control byte at " << i;
       ASSERT_NE(byte, 0x7f) << "raw DEL at " << i;
       if (byte == 0xc2 && i + 1 < text.out.size())
         ASSERT_FALSE(static_cast<unsigned char>(text.out[i + 1]) <= 0x9f) << "raw C1 control at " << i;

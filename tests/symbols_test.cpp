@@ -1,14 +1,19 @@
 // Module symbols: the COFF symbol table of an unstripped image read into
 // names, how a module's addresses are named with them (found beside the
 // module, named with --symbols, or absent), and refusal of a symbol image
-// that is not the module's link or whose table is malformed.
+// that is not the module's link or whose table is malformed. A hostile table
+// is read within bounds: names past them stay as written, and a table whose
+// names would take too much memory is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "cli_runner.h"
+#include "corruptions/hostile_names.h"
 #include "panel/gauge_host.h"
+#include "pe/symbol_names.h"
 #include "pe/symbols.h"
 #include "pe_builder.h"
 
@@ -123,6 +128,86 @@ TEST(Symbols, MalformedTablesAreRefusedWithWhatIsWrong) {
   }
 }
 
+// Reads `image` and expects either the names at the given RVAs or a refusal.
+struct TableCase {
+  const char* name;
+  SymbolImage image;
+  std::vector<std::pair<uint32_t, std::string>> named;  // when the table is read
+  std::string refusal;                                  // part of the error, when it is refused
+};
+
+void expectTable(const TableCase& c) {
+  SCOPED_TRACE(c.name);
+  gb::Result<gb::pe::PeFile> file = peWithSymbols(c.image);
+  ASSERT_TRUE(file) << file.error().message;
+  gb::Result<gb::pe::SymbolTable> table = gb::pe::readSymbols(*file);
+  if (!c.refusal.empty()) {
+    ASSERT_FALSE(table);
+    EXPECT_NE(table.error().message.find(c.refusal), std::string::npos) << table.error().message;
+    return;
+  }
+  ASSERT_TRUE(table) << table.error().message;
+  for (const auto& [rva, name] : c.named) EXPECT_EQ(table->describe(rva), name) << std::hex << rva;
+}
+
+// One function at the start of .text named by `raw` from the string table.
+SymbolImage oneSymbolNamed(const std::string& raw) {
+  return {{symbol("", 0, 1, kExternal, kFunction, 0, 4)}, raw + '\0'};
+}
+
+// Past each bound of demangling the name comes back as the linker wrote it
+// (without the i386 '_'); control characters come back escaped, so that a
+// name stays on its line.
+TEST(Symbols, NamesAreDemangledWithinBoundsAndShownEscaped) {
+  const std::string nested = corruption::nestedTemplateName(20);  // 169 bytes for 6.8 million characters
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string readable;
+  } cases[] = {
+      {"a stdcall C++ routine", "__ZN7quandel11LeverStepUpEjj@8", "quandel::LeverStepUp"},
+      {"a C record", "_Linkage", "Linkage"},
+      {"a template nested three deep", "_" + corruption::nestedTemplateName(3),
+       "void f<A<A<A<X, X>, A<X, X> >, A<A<X, X>, A<X, X> > > >"},
+      {"a template nested twenty deep", "_" + nested, nested},
+      {"a line feed", "_Gauge\nName", "Gauge\\u000aName"},
+      {"a tab inside a C++ name", "__ZN7quandel5Le\tveEv", "quandel::Le\\u0009ve"},
+      {"a carriage return", "_a\rb", "a\\u000db"},
+      {"ESC and a C1 control", "_\x1b[2J\xc2\x9b", "\\u001b[2J\\u009b"},
+  };
+  for (const Case& c : cases) expectTable({c.name, oneSymbolNamed(c.raw), {{0x1000, c.readable}}, ""});
+}
+
+TEST(Symbols, HostileTablesAreReadWithinBounds) {
+  const std::string nested = corruption::nestedTemplateName(20);
+  const std::string nestedShorter = corruption::nestedTemplateName(16);  // 137 bytes for 425,000 characters
+  SymbolImage hundred{{}, "_" + nestedShorter + '\0'};
+  for (uint32_t i = 0; i < 100; ++i) hundred.records.push_back(symbol("", i % 0x40, 1, kExternal, kFunction, 0, 4));
+  // Names that each print 900 characters, more than one table may print in
+  // all: the first 63 at their own addresses, the rest, read later, at the last.
+  const std::string wide = "_ZN900" + std::string(900, 'b') + "Ev";
+  SymbolImage budget{{}, "_" + wide + '\0'};
+  for (uint32_t i = 0; i < 2 * gb::pe::kDemangleBudget / wide.size(); ++i)
+    budget.records.push_back(symbol("", std::min(i, 0x3fu), 1, kExternal, kFunction, 0, 4));
+  // Symbols that all name one 4,095-byte string, until their names pass the store's bound.
+  SymbolImage shared{{}, std::string(4095, 'n') + '\0'};
+  for (uint32_t i = 0; i <= gb::pe::kMaxSymbolNameBytes / 4095; ++i)
+    shared.records.push_back(symbol("", i % 0x40, 1, kExternal, 0, 0, 4));
+  const TableCase cases[] = {
+      {"a name nested twenty deep", oneSymbolNamed("_" + nested), {{0x1000, nested}}, ""},
+      {"a hundred nested names", hundred, {{0x1000, nestedShorter}, {0x103f, nestedShorter}}, ""},
+      {"names past what one table may print",
+       budget,
+       {{0x1000, std::string(900, 'b')}, {0x103e, std::string(900, 'b')}, {0x103f, wide}},
+       ""},
+      {"names past the store's bound", shared, {}, "take more than the 8 MiB a module's symbols may have"},
+      {"a line feed in a short name", {{symbol("_A\nB", 0, 1, kExternal)}, ""}, {{0x1000, "A\\u000aB"}}, ""},
+      {"a line feed in a refused symbol's name", {{symbol("_A\nB", 0, 7, kExternal)}, ""}, {},
+       "symbol 0 (_A\\u000aB) names section 7 of 2"},
+  };
+  for (const TableCase& c : cases) expectTable(c);
+}
+
 class ModuleCopy {
  public:
   ModuleCopy() : folder_("gaugebench-symbols") { fs::copy_file(QUANDEL_GAU_PATH, module()); }
@@ -162,6 +247,41 @@ TEST(Symbols, AddressesAreNamedFromSymbolsBesideOrGivenAndBareWithout) {
     test::Outcome json = test::gaugebench(args);
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find(std::string("\"where\": \"") + c.handler), std::string::npos);
+  }
+}
+
+// A control character in a symbol's name is shown escaped wherever the name
+// names an address: the listing keeps its lines.
+TEST(Symbols, AControlCharacterInASymbolNameForgesNoLine) {
+  ModuleCopy copy;
+  std::ifstream in(QUANDEL_GAU_PATH ".sym", std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name = "HandlePositionCallback";
+  const size_t at = original.find(name);
+  ASSERT_NE(at, std::string::npos);
+  fs::copy_file(QUANDEL_GAU_PATH ".sym", copy.module() + ".sym");
+  test::Outcome plain = test::gaugebench({"inspect", copy.module()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  struct Case {
+    const char* name;
+    char control;
+    const char* shown;
+  } cases[] = {
+      {"a line feed", '\n', "callback quandel::Handle\\u000aositionCallback"},
+      {"a tab", '\t', "callback quandel::Handle\\u0009ositionCallback"},
+      {"a carriage return", '\r', "callback quandel::Handle\\u000dositionCallback"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = original;
+    bytes[at + 6] = c.control;  // the 'P'
+    std::ofstream(copy.module() + ".sym", std::ios::binary | std::ios::trunc) << bytes;
+    test::Outcome run = test::gaugebench({"inspect", copy.module()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    EXPECT_EQ(lines(run.out), lines(plain.out));
+    EXPECT_EQ(run.out.find('\t'), std::string::npos);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +82,52 @@ TEST_F(TestReports, JUnitCarriesEachLogAndTheFailurePicturesAndFollowsTheSchema)
   write("broken.xml", broken);
   const std::string refused = "xmllint --noout --schema '" JUNIT_XSD_PATH "' '" + path("broken.xml") + "' 2>/dev/null";
   EXPECT_NE(std::system(refused.c_str()), 0);
+}
+
+// A script's name appears in the progress lines, in the log and in the paths
+// of the failure pictures; a line feed, carriage return or tab in it is shown
+// escaped, so that it forges no line there nor an attachment in <system-out>.
+TEST_F(TestReports, AScriptsNameForgesNoLineOfTheProgressOrTheJUnitReport) {
+  const auto count = [](const std::string& text, char c) { return std::count(text.begin(), text.end(), c); };
+  // suite-N/a-pass.txt passes and suite-N/NAME.txt fails its golden frame.
+  const auto failingRun = [&](int index, const std::string& name) {
+    const std::string suite = "suite-" + std::to_string(index), n = std::to_string(index);
+    write(suite + "/a-pass.txt", kOnTime);
+    write(suite + "/" + name + ".txt", kOnTime);
+    EXPECT_EQ(gaugebench({"test", QUANDEL_GAU_PATH, path(suite), "--golden", path("golden-" + n), "--update-golden",
+                          "-o", path("out-" + n)})
+                  .status,
+              0);
+    write(suite + "/" + name + ".txt", kEarly);
+    Outcome run = gaugebench({"test", QUANDEL_GAU_PATH, path(suite), "--golden", path("golden-" + n), "-o",
+                              path("out-" + n), "--junit", path("junit-" + n + ".xml")});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    return std::pair{run.out, read("junit-" + n + ".xml")};
+  };
+  const auto [plainOut, plainXml] = failingRun(0, "b-early");
+  struct Case {
+    const char* name;
+    char control;
+  } cases[] = {{"a line feed", '\n'}, {"a carriage return", '\r'}, {"a tab", '\t'}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("b") + c.control + "[[ATTACHMENT|forged]]" + c.control + "early";
+    const auto [out, xml] = failingRun(++index, name);
+    EXPECT_EQ(count(out, c.control), count(plainOut, c.control)) << out;
+    EXPECT_EQ(count(xml, c.control), count(plainXml, c.control)) << xml;
+    // In <system-out>, inside an attachment's path, never at the start of a
+    // line (a character reference to a line break is one to the CI server).
+    for (size_t from = 0; (from = xml.find("<system-out>", from)) != std::string::npos; ++from) {
+      const std::string log = xml.substr(from, xml.find("</system-out>", from) - from);
+      for (size_t at = 0; (at = log.find("[[ATTACHMENT|forged]]", at)) != std::string::npos; ++at)
+        for (const char* lineBreak : {"\n", "&#10;", "&#13;"})
+          EXPECT_FALSE(log.substr(0, at).ends_with(lineBreak)) << log;
+    }
+    size_t attachments = 0;
+    for (size_t at = 0; (at = xml.find("\n[[ATTACHMENT|", at)) != std::string::npos; ++at) ++attachments;
+    EXPECT_EQ(attachments, 3u) << xml;
+  }
 }
 
 TEST_F(TestReports, TheHtmlReportHoldsEveryStepAndCheckWithItsPictures) {

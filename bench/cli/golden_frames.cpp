@@ -5,6 +5,7 @@
 #include "render/picture_compare.h"
 #include "render/png_reader.h"
 #include "render/png_writer.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -121,6 +122,8 @@ Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& na
                    .width = frame.width,
                    .height = frame.height};
   Status status = judge(frame, check);
+  // One line, though the paths in it hold the script's name.
+  if (!status) status = Error{visibleText(status.error().message)};
   check.passed = status.ok();
   if (!status) check.message = status.error().message;
   checks_.push_back(std::move(check));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -112,7 +113,10 @@ std::string junitReport(const std::string& suite, const std::vector<ScenarioResu
     }
     std::string out = r.log;
     if (!out.empty() && out.back() != '\n') out += '\n';
-    for (const std::string& picture : r.attachments()) out += "[[ATTACHMENT|" + absolutePath(picture) + "]]\n";
+    // One line each, whatever the script's name holds.
+    for (const std::string& picture : r.attachments())
+      out += "[[ATTACHMENT|" + visibleText(absolutePath(picture)) + "]]
+";
     xml += "      <system-out>" + escaped(out, false) + "</system-out>\n    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";

@@ -6,6 +6,7 @@
 #include "panel/mouse_area_json.h"
 #include "record_layout.h"
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -55,14 +56,15 @@ std::string formatReport(const ModuleReport& report) {
   auto at = [&](uint32_t address) { return address ? m.describeAddress(address) : std::string("null"); };
   std::ostringstream out;
 
-  out << report.path << ": PE32 " << (file.isDll() ? "DLL" : "executable") << " for i386, image base "
+  // The module's own text, and its file's name, are shown escaped: each stays on its line.
+  out << visibleText(report.path) << ": PE32 " << (file.isDll() ? "DLL" : "executable") << " for i386, image base "
       << hex(file.imageBase) << ", " << file.sections.size() << " sections, " << file.relocations.size()
       << " relocations, timestamp " << file.timeDateStamp << "\n";
   out << "loaded at " << hex(m.moduleBase()) << "\n\n";
 
-  out << "exports of \"" << file.exports.dllName << "\" (ordinal base " << file.exports.ordinalBase << "):\n";
+  out << "exports of \"" << visibleText(file.exports.dllName) << "\" (ordinal base " << file.exports.ordinalBase << "):\n";
   for (const pe::Export& e : file.exports.entries)
-    out << "  " << e.ordinal << "  " << (e.name.empty() ? "(no name)" : e.name) << "  rva " << hex(e.rva) << "\n";
+    out << "  " << e.ordinal << "  " << (e.name.empty() ? "(no name)" : visibleText(e.name)) << "  rva " << hex(e.rva) << "\n";
 
   out << "\nImportTable at " << at(report.host->entryPoints().importTable) << " (as in the file):\n";
   for (size_t i = 0; i < report.importTable.size(); ++i)
@@ -82,7 +84,7 @@ std::string formatReport(const ModuleReport& report) {
   const panel::GaugeHeaderInfo& h = report.header;
   out << "\ngauge header at " << at(h.address) << ":\n"
       << "  formatNumber  " << h.formatNumber << "\n"
-      << "  name          \"" << h.name << "\" at " << at(h.nameAddress) << "\n"
+      << "  name          \"" << visibleText(h.name) << "\" at " << at(h.nameAddress) << "\n"
       << "  elementList   " << at(h.elementList) << " holding " << at(h.head) << "\n"
       << "  query         " << at(h.query) << "\n"
       << "  install       " << at(h.install) << "\n"

@@ -5,6 +5,7 @@
 #include "resources/bitmap.h"
 #include "resources/version_block.h"
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -12,8 +13,9 @@ using namespace gb::res;
 using nlohmann::ordered_json;
 namespace {
 
+// The labels are for people (the listing, the errors): the module's names are shown escaped.
 std::string typeLabel(const pe::Resource& r) {
-  if (!r.typeName.empty()) return "\"" + r.typeName + "\"";
+  if (!r.typeName.empty()) return "\"" + visibleText(r.typeName) + "\"";
   switch (r.type) {
     case pe::kResourceTypeBitmap: return "RT_BITMAP";
     case pe::kResourceTypeVersion: return "RT_VERSION";
@@ -22,7 +24,7 @@ std::string typeLabel(const pe::Resource& r) {
 }
 
 std::string idLabel(const pe::Resource& r) {
-  return r.idName.empty() ? hex(r.id) : "\"" + r.idName + "\"";
+  return r.idName.empty() ? hex(r.id) : "\"" + visibleText(r.idName) + "\"";
 }
 
 std::string resourceName(const pe::Resource& r) {
@@ -98,8 +100,9 @@ void describeVersion(const VersionBlock& block, std::string& out) {
          ", type " + std::to_string(f.fileType) + ", subtype " + std::to_string(f.fileSubtype) + ", date " +
          dateText(f) + "\n";
   for (const StringTable& table : block.stringTables) {
-    out += "    string table " + table.key + "\n";
-    for (const VersionString& s : table.strings) out += "      " + s.key + ": \"" + s.value + "\"\n";
+    out += "    string table " + visibleText(table.key) + "\n";
+    for (const VersionString& s : table.strings)
+      out += "      " + visibleText(s.key) + ": \"" + visibleText(s.value) + "\"\n";
   }
   for (const Translation& t : block.translations)
     out += "    translation language " + hex(t.language, 4) + ", code page " + hex(t.codePage, 4) + "\n";

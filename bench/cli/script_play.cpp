@@ -10,6 +10,7 @@
 #include "cli/frame_outputs.h"
 #include "machine/image_write_summary.h"
 #include "panel/panel_session.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -24,7 +25,7 @@ Result<std::string> readScriptFile(const std::string& path) {
 Result<LoadedScript> loadScript(const std::string& path) {
   Result<std::string> text = readScriptFile(path);
   if (!text) return text.error();
-  Result<panel::Scenario> scenario = panel::parseScenario(*text, path);
+  Result<panel::Scenario> scenario = panel::parseScenario(*text, visibleText(path));
   if (!scenario) return scenario.error();
   LoadedScript loaded{.scenario = std::move(*scenario)};
   for (const panel::ScenarioStep& step : loaded.scenario.steps) {
@@ -73,7 +74,7 @@ Result<Sessions> openSessions(const PlayOptions& play) {
 }
 
 void printHeading(const PlayOptions& play, std::ostream& out) {
-  out << "playing " << play.script << " on " << play.path;
+  out << "playing " << visibleText(play.script) << " on " << visibleText(play.path);
   if (play.mirror)
     out << " on " << machine::engineName(play.engine) << " and " << machine::engineName(*play.mirror)
         << " in lockstep";

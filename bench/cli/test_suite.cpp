@@ -12,6 +12,7 @@
 #include "cli/obsolete_goldens.h"
 #include "support/number_text.h"
 #include "support/output_file.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -55,13 +56,13 @@ ScenarioResult runScenario(const TestOptions& options, PlannedScenario& scenario
   const panel::ScenarioOutcome& outcome = result.play.outcome;
   result.passed = outcome.status.ok();
   if (result.passed) {
-    progress << "ok   " << run.play.script << " (" << secondsText(result.seconds);
+    progress << "ok   " << visibleText(run.play.script) << " (" << secondsText(result.seconds);
     if (run.play.mirror) progress << "; " << outcome.callsCompared << " module calls agreed";
     progress << ")\n";
   } else {
     result.failure = outcome.divergence ? *outcome.divergence : outcome.status.error().message;
     result.interrupted = interruption.signal() != 0;
-    progress << (result.interrupted ? "STOP " : "FAIL ") << run.play.script << " (" << secondsText(result.seconds)
+    progress << (result.interrupted ? "STOP " : "FAIL ") << visibleText(run.play.script) << " (" << secondsText(result.seconds)
              << "): " << result.failure << "\n";
   }
   result.notes = std::move(result.play.goldenNotes);
@@ -105,7 +106,7 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
       ScenarioResult stopped{.name = scenario.name, .file = script, .reportFolder = scenario.reportFolder};
       stopped.failure = script + ": interrupted by " + signalName(signal) + " before it started";
       stopped.interrupted = true;
-      progress << "STOP " << script << ": " << stopped.failure << "\n";
+      progress << "STOP " << visibleText(script) << ": " << stopped.failure << "\n";
       suite.results.push_back(std::move(stopped));
       break;
     }

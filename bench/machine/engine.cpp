@@ -9,6 +9,7 @@
 #include "machine/host_area.h"
 #include "machine/module_layout.h"
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::machine {
 
@@ -19,7 +20,7 @@ Engine::~Engine() = default;
 void Engine::recordModule(uint32_t base, uint32_t size, std::string name, const pe::PeFile& file) {
   moduleBase_ = base;
   moduleSize_ = size;
-  moduleName_ = std::move(name);
+  moduleName_ = visibleText(name);  // a file name, put into messages and addresses
   writableRanges_.clear();
   for (const pe::Section& section : file.sections) {
     if (!section.writable()) continue;

@@ -93,7 +93,7 @@ class Engine {
   virtual Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) = 0;
   uint32_t moduleBase() const { return moduleBase_; }
   uint32_t moduleSize() const { return moduleSize_; }
-  const std::string& moduleName() const { return moduleName_; }
+  const std::string& moduleName() const { return moduleName_; }  // its file name, control characters escaped
   // Writes the module's image over itself as `file` lays it out at the
   // module's base: every store module code made since is gone, as in a
   // fresh load. `file` is the one mapModule mapped.

@@ -5,6 +5,7 @@
 #include "pe/pe_internal.h"
 #include "support/byte_reader.h"
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::pe::detail {
 namespace {
@@ -29,7 +30,7 @@ const char* directoryName(unsigned index) {
 }
 
 std::string sectionLabel(size_t index, const Section& section) {
-  return "section " + std::to_string(index + 1) + " (" + section.name + ")";
+  return "section " + std::to_string(index + 1) + " (" + visibleText(section.name) + ")";
 }
 
 // Returns the file offset of the COFF header.

@@ -1,14 +1,12 @@
 #include "pe/symbols.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "pe/symbol_names.h"
 #include "support/byte_reader.h"
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::pe {
 namespace {
@@ -27,40 +25,18 @@ constexpr uint8_t kClassExternal = 2;
 constexpr uint8_t kClassStatic = 3;
 constexpr size_t kMaxNameBytes = 4096;
 
-// "__ZN7quandel11LeverStepUpEjj@8" -> "quandel::LeverStepUp", "_Linkage" -> "Linkage".
-std::string readableName(std::string raw) {
-  if (!raw.empty() && raw[0] == '_') raw.erase(0, 1);
-  if (size_t at = raw.rfind('@'); at != std::string::npos && at > 0 && at + 1 < raw.size() &&
-                                  raw.find_first_not_of("0123456789", at + 1) == std::string::npos)
-    raw.erase(at);
-  if (raw.rfind("_Z", 0) != 0) return raw;
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw.c_str(), nullptr, nullptr, &status),
-                                                   std::free);
-  if (status != 0 || !demangled) return raw;
-  std::string name = demangled.get();
-  // The parameter list adds nothing to a routine's name in an address.
-  if (!name.empty() && name.back() == ')') {
-    int depth = 0;
-    for (size_t i = name.size(); i-- > 0;) {
-      depth += name[i] == ')' ? 1 : name[i] == '(' ? -1 : 0;
-      if (depth == 0) {
-        name.erase(i);
-        break;
-      }
-    }
-  }
-  return name;
-}
-
 // A section's own bytes, without the file alignment's padding.
 uint32_t extent(const Section& section) { return section.virtualSize ? section.virtualSize : section.rawSize; }
 
 }  // namespace
 
-SymbolTable::SymbolTable(std::vector<Symbol> symbols, std::vector<Section> sections)
-    : symbols_(std::move(symbols)), sections_(std::move(sections)) {
-  std::stable_sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) { return a.rva < b.rva; });
+SymbolTable::SymbolTable(std::vector<Symbol> symbols, std::string names, std::vector<Section> sections)
+    : symbols_(std::move(symbols)), names_(std::move(names)), sections_(std::move(sections)) {
+  // Sorted in place (a table may hold a million symbols): symbols of one RVA
+  // stay in the order their names were stored.
+  std::sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) {
+    return a.rva != b.rva ? a.rva < b.rva : a.nameAt < b.nameAt;
+  });
 }
 
 std::optional<std::string> SymbolTable::describe(uint32_t rva) const {
@@ -70,17 +46,18 @@ std::optional<std::string> SymbolTable::describe(uint32_t rva) const {
   const Symbol& s = *std::prev(after);
   const Section& section = sections_[s.section];
   if (rva - section.virtualAddress >= extent(section)) return std::nullopt;
-  return rva == s.rva ? s.name : s.name + "+" + hex(rva - s.rva);
+  std::string text(name(s));
+  return rva == s.rva ? text : text + "+" + hex(rva - s.rva);
 }
 
-std::optional<uint32_t> SymbolTable::find(const std::string& name) const {
+std::optional<uint32_t> SymbolTable::find(const std::string& wanted) const {
   for (const Symbol& s : symbols_)
-    if (s.name == name) return s.rva;
+    if (name(s) == wanted) return s.rva;
   return std::nullopt;
 }
 
 Result<SymbolTable> readSymbols(const PeFile& file) {
-  if (file.symbolTableOffset == 0 || file.symbolCount == 0) return SymbolTable({}, file.sections);
+  if (file.symbolTableOffset == 0 || file.symbolCount == 0) return SymbolTable({}, {}, file.sections);
   if (file.symbolCount > kMaxSymbols)
     return Error{"symbol table: " + std::to_string(file.symbolCount) + " symbols, more than the " +
                  std::to_string(kMaxSymbols) + " a module may have"};
@@ -103,6 +80,8 @@ Result<SymbolTable> readSymbols(const PeFile& file) {
   ByteReader names(strings, "symbol string table");
 
   std::vector<Symbol> symbols;
+  std::string store;
+  SymbolNamer namer;
   for (uint32_t i = 0; i < file.symbolCount; ++i) {
     const uint8_t* record = table->data() + uint64_t(i) * kSymbolSize;
     const uint8_t aux = record[kAuxCountOffset];
@@ -114,24 +93,41 @@ Result<SymbolTable> readSymbols(const PeFile& file) {
     i += aux;  // auxiliary records carry no names of their own
     if ((storage != kClassExternal && storage != kClassStatic) || sectionNumber < 1) continue;
     if (storage == kClassStatic && aux > 0 && !function) continue;  // a section's own symbol
-    std::string raw;
-    if (loadU32(record + kNameOffset) == 0) {
+    // The name is copied only for a symbol that is kept: any number of
+    // symbols may point at one long string.
+    const bool longName = loadU32(record + kNameOffset) == 0;
+    const char* shortName = reinterpret_cast<const char*>(record + kNameOffset);
+    auto rawName = [&]() -> Result<std::string> {
+      if (!longName) return std::string(shortName, strnlen(shortName, 8));
       Result<std::string> name = names.cString(loadU32(record + 4), "name", kMaxNameBytes);
       if (!name) return withContext("symbol " + std::to_string(index), name.error());
-      raw = std::move(*name);
-    } else {
-      const char* shortName = reinterpret_cast<const char*>(record + kNameOffset);
-      raw.assign(shortName, strnlen(shortName, 8));
-    }
-    if (raw.empty() || raw[0] == '.') continue;
-    if (size_t(sectionNumber) > file.sections.size())
-      return Error{"symbol table: symbol " + std::to_string(index) + " (" + raw + ") names section " +
+      return name;
+    };
+    Result<uint8_t> first = longName ? names.u8(loadU32(record + 4), "name") : Result<uint8_t>(uint8_t(shortName[0]));
+    if (!first) return withContext("symbol " + std::to_string(index), first.error());
+    if (*first == 0 || *first == '.') continue;
+    if (size_t(sectionNumber) > file.sections.size()) {
+      Result<std::string> raw = rawName();
+      if (!raw) return raw.error();
+      return Error{"symbol table: symbol " + std::to_string(index) + " (" + visibleText(*raw) + ") names section " +
                    std::to_string(sectionNumber) + " of " + std::to_string(file.sections.size())};
+    }
     const Section& section = file.sections[sectionNumber - 1];
     if (value >= extent(section)) continue;  // an end marker past the section's bytes
-    symbols.push_back({readableName(std::move(raw)), section.virtualAddress + value, uint32_t(sectionNumber - 1)});
+    Result<std::string> raw = rawName();
+    if (!raw) return raw.error();
+    const std::string name = namer.readable(std::move(*raw));
+    if (name.empty()) continue;  // "_" alone names nothing
+    if (name.size() > kMaxSymbolNameBytes - store.size())
+      return Error{"symbol table: the names up to symbol " + std::to_string(index) + " take more than the " +
+                   std::to_string(kMaxSymbolNameBytes >> 20) + " MiB a module's symbols may have"};
+    if (symbols.empty()) symbols.reserve(file.symbolCount - index);
+    symbols.push_back({section.virtualAddress + value, uint32_t(sectionNumber - 1), uint32_t(store.size()),
+                       uint32_t(name.size())});
+    store += name;
   }
-  return SymbolTable(std::move(symbols), file.sections);
+  store.shrink_to_fit();
+  return SymbolTable(std::move(symbols), std::move(store), file.sections);
 }
 
 Result<SymbolTable> loadSymbolsFor(const PeFile& module, const std::string& symbolsPath) {
@@ -148,11 +144,11 @@ Result<SymbolTable> loadSymbolsFor(const PeFile& module, const std::string& symb
     const Section& b = module.sections[i];
     if (a.name != b.name || a.virtualAddress != b.virtualAddress || a.virtualSize != b.virtualSize ||
         a.rawSize != b.rawSize)
-      return differs("section " + b.name + " lies elsewhere");
+      return differs("section " + visibleText(b.name) + " lies elsewhere");
     // Both ranges were checked against their files by the section table's reader.
     if (!std::equal(image->bytes.begin() + a.rawOffset, image->bytes.begin() + a.rawOffset + a.rawSize,
                     module.bytes.begin() + b.rawOffset))
-      return differs("section " + b.name + " holds other bytes");
+      return differs("section " + visibleText(b.name) + " holds other bytes");
   }
   Result<SymbolTable> symbols = readSymbols(*image);
   if (!symbols) return withContext(symbolsPath, symbols.error());

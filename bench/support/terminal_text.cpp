@@ -6,15 +6,34 @@ namespace gb {
 
 namespace {
 
-bool isC0OrDel(unsigned char c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F; }
+bool isC0OrDel(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// A line break or tab of the program's own output, which the stream filter lets pass.
+bool isLayout(unsigned char c) { return c == '\n' || c == '\t'; }
+bool isC1(unsigned char c) { return c >= 0x80 && c <= 0x9F; }  // the byte after a 0xC2 lead
 
-std::string escaped(const char* format, unsigned value) {
+std::string escaped(unsigned value) {
   char text[8];
-  std::snprintf(text, sizeof text, format, value);
+  std::snprintf(text, sizeof text, "\\u%04x", value);
   return text;
 }
 
 }  // namespace
+
+std::string visibleText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (isC0OrDel(c)) {
+      out += escaped(c);
+    } else if (c == 0xC2 && i + 1 < text.size() && isC1(static_cast<unsigned char>(text[i + 1]))) {
+      out += escaped(static_cast<unsigned char>(text[++i]));
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
 
 ControlEscapingBuffer::~ControlEscapingBuffer() {
   if (pendingC2_) target_->sputc(char(0xC2));
@@ -24,16 +43,16 @@ ControlEscapingBuffer::~ControlEscapingBuffer() {
 void ControlEscapingBuffer::put(unsigned char c) {
   if (pendingC2_) {
     pendingC2_ = false;
-    if (c >= 0x80 && c <= 0x9F) {
-      target_->sputn(escaped("\\u%04x", c).c_str(), 6);
+    if (isC1(c)) {
+      target_->sputn(escaped(c).c_str(), 6);
       return;
     }
     target_->sputc(char(0xC2));
   }
   if (c == 0xC2) {
     pendingC2_ = true;
-  } else if (isC0OrDel(c)) {
-    target_->sputn(escaped("\\u%04x", c).c_str(), 6);
+  } else if (isC0OrDel(c) && !isLayout(c)) {
+    target_->sputn(escaped(c).c_str(), 6);
   } else {
     target_->sputc(char(c));
   }

@@ -7,12 +7,25 @@
 // the C1 controls U+0080..U+009F in their UTF-8 form. The escape is the
 // form JSON uses (\u001b), so JSON output passing through stays valid and
 // means the same.
+//
+// The filter cannot tell a line break of the program's own from one inside a
+// name, so text that comes from outside (the module's names and strings, a
+// symbol's name, a file's name) is passed through visibleText where it is put
+// into a line: there line feeds and tabs are escaped too, and a name cannot
+// end a line early or forge one of its own.
 #pragma once
 
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <string_view>
 
 namespace gb {
+
+// `text` with every control character written as its escape: C0 controls
+// (line feed, tab and carriage return included), DEL, and the C1 controls in
+// their UTF-8 form. "a\nb" becomes the text a\u000ab.
+std::string visibleText(std::string_view text);
 
 // A stream buffer that escapes control characters on their way to `target`:
 // ESC [ 2 J becomes the text \u001b[2J.
