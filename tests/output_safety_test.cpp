@@ -259,7 +259,8 @@ TEST_F(OutputSafety, OutputPathsAreCheckedBeforeRunning) {
 // into; any other path under /proc leads through a link to an ordinary
 // file, written to a temporary file and renamed into place.
 TEST(OutputFile, OnlyDescriptorNamesAreWrittenInto) {
-  const fs::path dir = test::makeTempDir("output-file-proc-test");
+  const test::TempFolder folder("output-file-proc-test");
+  const fs::path& dir = folder.path();
   std::ofstream(dir / "open.txt") << "before";
   std::ofstream(dir / "old.txt") << "before";
   const int fd = ::open((dir / "open.txt").c_str(), O_WRONLY | O_CLOEXEC);
@@ -288,7 +289,6 @@ TEST(OutputFile, OnlyDescriptorNamesAreWrittenInto) {
     EXPECT_EQ(inode(c.file) == before, c.intoTheSameFile);
   }
   ::close(fd);
-  fs::remove_all(dir);
 }
 
 // The file mode comes from the umask, which no write changes, even for a

@@ -115,8 +115,7 @@ std::string junitReport(const std::string& suite, const std::vector<ScenarioResu
     if (!out.empty() && out.back() != '\n') out += '\n';
     // One line each, whatever the script's name holds.
     for (const std::string& picture : r.attachments())
-      out += "[[ATTACHMENT|" + visibleText(absolutePath(picture)) + "]]
-";
+      out += "[[ATTACHMENT|" + visibleText(absolutePath(picture)) + "]]\n";
     xml += "      <system-out>" + escaped(out, false) + "</system-out>\n    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";

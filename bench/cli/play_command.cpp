@@ -31,7 +31,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
   log << "all " << outcome.stepsRun << " steps passed";
-  if (options.mirror) log << "; " << outcome.callsCompared << " module calls agreed on both engines";
+  if (options.engine.mirror) log << "; " << outcome.callsCompared << " module calls agreed on both engines";
   log << "\n";
   return 0;
 }

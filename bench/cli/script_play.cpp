@@ -10,6 +10,7 @@
 #include "cli/frame_outputs.h"
 #include "machine/image_write_summary.h"
 #include "panel/panel_session.h"
+#include "support/bounded_file.h"
 #include "support/terminal_text.h"
 
 namespace gb::cli {
@@ -60,11 +61,11 @@ Result<std::unique_ptr<panel::PanelSession>> openSession(const PlayOptions& play
 }
 
 Result<Sessions> openSessions(const PlayOptions& play) {
-  Result<std::unique_ptr<panel::PanelSession>> main = openSession(play, play.engine);
+  Result<std::unique_ptr<panel::PanelSession>> main = openSession(play, play.engine.kind);
   if (!main) return main.error();
   Sessions sessions{.main = std::move(*main)};
-  if (play.mirror) {
-    Result<std::unique_ptr<panel::PanelSession>> mirror = openSession(play, *play.mirror);
+  if (play.engine.mirror) {
+    Result<std::unique_ptr<panel::PanelSession>> mirror = openSession(play, *play.engine.mirror);
     if (!mirror) return Error{"mirror: " + mirror.error().message};
     sessions.mirror = std::move(*mirror);
   }
@@ -75,8 +76,8 @@ Result<Sessions> openSessions(const PlayOptions& play) {
 
 void printHeading(const PlayOptions& play, std::ostream& out) {
   out << "playing " << visibleText(play.script) << " on " << visibleText(play.path);
-  if (play.mirror)
-    out << " on " << machine::engineName(play.engine) << " and " << machine::engineName(*play.mirror)
+  if (play.engine.mirror)
+    out << " on " << machine::engineName(play.engine.kind) << " and " << machine::engineName(*play.engine.mirror)
         << " in lockstep";
   out << "\n";
 }

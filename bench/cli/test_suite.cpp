@@ -57,7 +57,7 @@ ScenarioResult runScenario(const TestOptions& options, PlannedScenario& scenario
   result.passed = outcome.status.ok();
   if (result.passed) {
     progress << "ok   " << visibleText(run.play.script) << " (" << secondsText(result.seconds);
-    if (run.play.mirror) progress << "; " << outcome.callsCompared << " module calls agreed";
+    if (run.play.engine.mirror) progress << "; " << outcome.callsCompared << " module calls agreed";
     progress << ")\n";
   } else {
     result.failure = outcome.divergence ? *outcome.divergence : outcome.status.error().message;
