@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "panel/element_placement.h"
-#include "panel/frame.h"
-#include "panel/mouse_layout.h"
+#include "host/element_placement.h"
+#include "host/frame.h"
+#include "host/mouse_layout.h"
 #include "record_layout.h"
 #include "render/compose.h"
 #include "render/overlay.h"
@@ -22,9 +22,9 @@ namespace {
 namespace layout = quandel::layout;
 using namespace gb;
 
-std::shared_ptr<const panel::Picture> makePicture(FuzzedDataProvider& input) {
+std::shared_ptr<const host::Picture> makePicture(FuzzedDataProvider& input) {
   if (!input.ConsumeBool()) return nullptr;
-  auto picture = std::make_shared<panel::Picture>();
+  auto picture = std::make_shared<host::Picture>();
   picture->width = input.ConsumeIntegralInRange(1, 64);
   picture->height = input.ConsumeIntegralInRange(1, 256);
   picture->rgb.resize(size_t(picture->width) * size_t(picture->height));
@@ -37,16 +37,16 @@ double axisValue(FuzzedDataProvider& input) {
   return input.ConsumeBool() ? input.ConsumeFloatingPoint<double>() : input.ConsumeFloatingPointInRange(-2e4, 2e4);
 }
 
-panel::ElementInfo makeElement(FuzzedDataProvider& input) {
-  panel::ElementInfo element;
+host::ElementInfo makeElement(FuzzedDataProvider& input) {
+  host::ElementInfo element;
   const uint32_t kinds[] = {layout::kStaticImage, layout::kSlider, layout::kMovingImage};
   element.kind = input.ConsumeBool() ? input.PickValueInArray(kinds) : input.ConsumeIntegral<uint32_t>();
   element.x = input.ConsumeIntegral<int32_t>();
   element.y = input.ConsumeIntegral<int32_t>();
   element.imageFlags = input.ConsumeIntegral<uint32_t>();
-  for (std::optional<panel::AxisInfo>* axis : {&element.xAxis, &element.yAxis}) {
+  for (std::optional<host::AxisInfo>* axis : {&element.xAxis, &element.yAxis}) {
     if (!input.ConsumeBool()) continue;
-    panel::AxisInfo info;
+    host::AxisInfo info;
     info.scale = axisValue(input);
     info.min = axisValue(input);
     info.max = axisValue(input);
@@ -59,26 +59,26 @@ panel::ElementInfo makeElement(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  panel::Frame frame;
+  host::Frame frame;
   frame.width = input.ConsumeIntegralInRange(0, 128);
   frame.height = input.ConsumeIntegralInRange(0, 256);
   const int elements = input.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < elements; ++i) {
-    const panel::ElementInfo element = makeElement(input);
+    const host::ElementInfo element = makeElement(input);
     auto picture = makePicture(input);
     auto window = makePicture(input);
     const double xValue = axisValue(input), yValue = axisValue(input);
-    panel::ElementPlacement placed = panel::placeElement(element, picture, window, xValue, yValue);
-    (void)panel::elementBounds(placed);
+    host::ElementPlacement placed = host::placeElement(element, picture, window, xValue, yValue);
+    (void)host::elementBounds(placed);
     frame.elements.push_back(std::move(placed));
   }
   const bool overflow = input.ConsumeBool();
   Result<render::Composition> composed = render::compose(frame, {.overflow = overflow});
 
-  std::vector<panel::MouseAreaInfo> records;
+  std::vector<host::MouseAreaInfo> records;
   const int areas = input.ConsumeIntegralInRange(0, 8);
   for (int i = 0; i < areas; ++i) {
-    panel::MouseAreaInfo area;
+    host::MouseAreaInfo area;
     const uint32_t kinds[] = {layout::kParent, layout::kChild, layout::kEndOfParent, layout::kEndOfList};
     area.kind = input.ConsumeBool() ? input.PickValueInArray(kinds) : input.ConsumeIntegral<uint32_t>();
     area.x = input.ConsumeIntegral<int32_t>();
@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.height = input.ConsumeIntegral<int32_t>();
     records.push_back(area);
   }
-  const panel::Box extent{0, 0, input.ConsumeIntegralInRange(0, 1 << 20), input.ConsumeIntegralInRange(0, 1 << 20)};
-  Result<panel::MouseLayout> mouse = panel::layoutMouseRecords(records, 0, extent);
+  const host::Box extent{0, 0, input.ConsumeIntegralInRange(0, 1 << 20), input.ConsumeIntegralInRange(0, 1 << 20)};
+  Result<host::MouseLayout> mouse = host::layoutMouseRecords(records, 0, extent);
   if (mouse) {
-    (void)panel::hitTest(*mouse, input.ConsumeIntegral<int>(), input.ConsumeIntegral<int>());
+    (void)host::hitTest(*mouse, input.ConsumeIntegral<int>(), input.ConsumeIntegral<int>());
     if (composed)
       render::drawMouseAreas(composed->image, *mouse, 1, composed->originX, composed->originY);
   }

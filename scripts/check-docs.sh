@@ -7,8 +7,8 @@
 #   (default: README.md, every docs/*.md, and
 #    .github/workflows/ci.yml)
 #
-# A document names a path in backticks or as a link target: `bench/panel/`,
-# [x](../bench/panel/box.h). A path may end in a glob (`bench/machine/native_*`).
+# A document names a path in backticks or as a link target: `bench/host/`,
+# [x](../bench/host/box.h). A path may end in a glob (`bench/machine/native_*`).
 # A link's #anchor into a Markdown file (or the document itself) must be one
 # of that file's headings. A document names functions as `FILE: NAME` or
 # `FILE: NAME, NAME`; a NAME written Class::member is found either so written

@@ -11,12 +11,12 @@
 #include <variant>
 
 #include "cli_runner.h"
-#include "panel/panel_session.h"
+#include "host/panel_session.h"
 
 namespace {
 
-using gb::panel::PanelSession;
-using gb::panel::ValueRange;
+using gb::host::PanelSession;
+using gb::host::ValueRange;
 
 std::unique_ptr<PanelSession> openGauge(const std::string& path) {
   gb::Result<std::unique_ptr<PanelSession>> session = PanelSession::open(path, {});
@@ -105,16 +105,16 @@ TEST(AnyGauge, KeyEventsNoModelAnswersAreLoggedAndChangeNothing) {
   ASSERT_TRUE(session);
   ASSERT_TRUE(session->start());
   const std::map<uint32_t, double> before = session->host().variables();
-  gb::Result<gb::panel::ClickOutcome> up = session->click(100, 30);  // trim up: 0x00010201 with 5
+  gb::Result<gb::host::ClickOutcome> up = session->click(100, 30);  // trim up: 0x00010201 with 5
   ASSERT_TRUE(up) << up.error().message;
   ASSERT_EQ(up->events.size(), 1u);
-  EXPECT_EQ(up->events[0], (gb::panel::KeyEvent{0x00010201, 5}));
+  EXPECT_EQ(up->events[0], (gb::host::KeyEvent{0x00010201, 5}));
   EXPECT_TRUE(up->changes.empty());
   EXPECT_EQ(session->host().variables(), before);
   size_t keyEntries = 0;
-  for (const gb::panel::LogEntry& entry : session->log()) {
-    keyEntries += std::holds_alternative<gb::panel::KeyEventEntry>(entry);
-    EXPECT_FALSE(std::holds_alternative<gb::panel::NoteEntry>(entry));
+  for (const gb::host::LogEntry& entry : session->log()) {
+    keyEntries += std::holds_alternative<gb::host::KeyEventEntry>(entry);
+    EXPECT_FALSE(std::holds_alternative<gb::host::NoteEntry>(entry));
   }
   EXPECT_EQ(keyEntries, 1u);
 }
@@ -144,7 +144,7 @@ TEST(AnyGauge, AnUnknownTokenIsRefusedWithTheFirstOfTheGaugesVariables) {
        "unknown host variable token 999 (this gauge's variables: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, "
        "14, 15, 16 and 4 more)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(gb::panel::unknownVariable(999, c.known).message, c.message);
+  for (const auto& c : cases) EXPECT_EQ(gb::host::unknownVariable(999, c.known).message, c.message);
 }
 
 }  // namespace

@@ -16,14 +16,14 @@
 
 #include "cli_runner.h"
 #include "folder_test.h"
-#include "panel/scenario.h"
+#include "scenario/scenario.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using gb::panel::parseScenario;
+using gb::scenario::parseScenario;
 
 using test::contains;
 
@@ -62,7 +62,7 @@ TEST(ScenarioTimeCap, ADayOfAdvancesIsTheMost) {
 
 // A line's length is counted without its line ending, LF or CR LF.
 TEST(ScenarioLines, CrLfCountsAsTheLineEnding) {
-  const std::string longest = "#" + std::string(gb::panel::kMaxScenarioLine - 1, 'x');
+  const std::string longest = "#" + std::string(gb::scenario::kMaxScenarioLine - 1, 'x');
   EXPECT_TRUE(parseScenario(longest + "\n", "s.txt").ok());
   EXPECT_TRUE(parseScenario(longest + "\r\n", "s.txt").ok());
   EXPECT_TRUE(parseScenario(longest + "\r\nadvance 1\r\n", "s.txt").ok());
@@ -78,7 +78,7 @@ class BoundedRuns : public test::FolderTest {
 // at most. The 17th script of 1 MiB is the one refused, before any runs.
 TEST_F(BoundedRuns, TestHoldsAtMost16MiBOfScripts) {
   const std::string script = write("s/s01.txt", repeated("#" + std::string(1022, 'x') + "\n", 1024));
-  ASSERT_EQ(fs::file_size(script), gb::panel::kMaxScenarioBytes);
+  ASSERT_EQ(fs::file_size(script), gb::scenario::kMaxScenarioBytes);
   for (int i = 2; i <= 17; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "s/s%02d.txt", i);

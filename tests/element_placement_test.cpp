@@ -7,14 +7,14 @@
 #include <limits>
 #include <memory>
 
-#include "panel/element_placement.h"
+#include "host/element_placement.h"
 #include "record_layout.h"
 
 namespace layout = quandel::layout;
-using gb::panel::AxisInfo;
-using gb::panel::Box;
-using gb::panel::ElementInfo;
-using gb::panel::Picture;
+using gb::host::AxisInfo;
+using gb::host::Box;
+using gb::host::ElementInfo;
+using gb::host::Picture;
 
 namespace {
 
@@ -67,14 +67,14 @@ TEST(ElementPlacement, SliderMovesByValueTimesScaleToTheNearestPixel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.yValue) + " x " + std::to_string(c.yScale));
-    auto p = gb::panel::placeElement(slider(c.dx == 0 ? 0.0 : 1.0, c.yScale), picture(20, 60), nullptr, c.xValue,
+    auto p = gb::host::placeElement(slider(c.dx == 0 ? 0.0 : 1.0, c.yScale), picture(20, 60), nullptr, c.xValue,
                                      c.yValue);
     EXPECT_EQ(p.dx, c.dx);
     EXPECT_EQ(p.dy, c.dy);
     EXPECT_EQ(p.x, 9);
     EXPECT_EQ(p.y, 4);
     EXPECT_EQ(p.stripRow, 0);
-    EXPECT_EQ(gb::panel::elementBounds(p), (Box{9 + c.dx, 4 + c.dy, 20, 60}));
+    EXPECT_EQ(gb::host::elementBounds(p), (Box{9 + c.dx, 4 + c.dy, 20, 60}));
   }
 }
 
@@ -97,17 +97,17 @@ TEST(ElementPlacement, StripShowsMinAtItsTopAndMaxAtItsLastWindowFull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " on " + std::to_string(c.min) + ".." + std::to_string(c.max));
-    auto p = gb::panel::placeElement(strip(c.min, c.max), picture(30, 4000), picture(30, 39), 0.0, c.value);
+    auto p = gb::host::placeElement(strip(c.min, c.max), picture(30, 4000), picture(30, 39), 0.0, c.value);
     EXPECT_EQ(p.stripRow, c.row);
     EXPECT_EQ(p.dx, 0);
     EXPECT_EQ(p.dy, 0);
     if (!std::isnan(c.value)) EXPECT_EQ(p.yValue, c.value) << "the value is kept for the viewer";
-    EXPECT_EQ(gb::panel::elementBounds(p), (Box{40, 20, 30, 39})) << "the strip covers only its window";
+    EXPECT_EQ(gb::host::elementBounds(p), (Box{40, 20, 30, 39})) << "the strip covers only its window";
   }
 }
 
 TEST(ElementPlacement, StripShorterThanItsWindowStaysAtItsTop) {
-  auto p = gb::panel::placeElement(strip(0, 1), picture(30, 20), picture(30, 39), 0.0, 1.0);
+  auto p = gb::host::placeElement(strip(0, 1), picture(30, 20), picture(30, 39), 0.0, 1.0);
   EXPECT_EQ(p.stripRow, 0);
 }
 
@@ -117,12 +117,12 @@ TEST(ElementPlacement, StaticImageStandsAtItsPlace) {
   e.x = -3;
   e.y = 5;
   e.imageFlags = layout::kImageFlagTransparentBlack;
-  auto p = gb::panel::placeElement(e, picture(74, 178), nullptr, 100.0, 100.0);
+  auto p = gb::host::placeElement(e, picture(74, 178), nullptr, 100.0, 100.0);
   EXPECT_EQ(p.dx, 0);
   EXPECT_EQ(p.dy, 0);
   EXPECT_EQ(p.imageFlags, layout::kImageFlagTransparentBlack);
-  EXPECT_EQ(gb::panel::elementBounds(p), (Box{-3, 5, 74, 178}));
-  EXPECT_EQ(gb::panel::elementBounds(gb::panel::placeElement(e, nullptr, nullptr, 0, 0)), Box{})
+  EXPECT_EQ(gb::host::elementBounds(p), (Box{-3, 5, 74, 178}));
+  EXPECT_EQ(gb::host::elementBounds(gb::host::placeElement(e, nullptr, nullptr, 0, 0)), Box{})
       << "no picture, no bounds";
 }
 

@@ -16,9 +16,9 @@ using gb::render::RgbaImage;
 TEST(FramePicture, EnlargesAndOutlinesAPictureLeavingTheCompositionAsDrawn) {
   auto session = test::openSession();
   ASSERT_TRUE(session);
-  gb::Result<gb::panel::Frame> frame = session->frame();
+  gb::Result<gb::host::Frame> frame = session->frame();
   ASSERT_TRUE(frame) << frame.error().message;
-  gb::Result<gb::panel::MouseLayout> layout = session->mouseLayout();
+  gb::Result<gb::host::MouseLayout> layout = session->mouseLayout();
   ASSERT_TRUE(layout) << layout.error().message;
   const RgbaImage drawn = gb::render::compose(*frame, {.overflow = true})->image;
 

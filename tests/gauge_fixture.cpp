@@ -7,14 +7,14 @@
 
 namespace test {
 
-gb::panel::PictureSource fixturePictures() {
-  return [](uint32_t id) -> gb::Result<gb::panel::Picture> {
+gb::host::PictureSource fixturePictures() {
+  return [](uint32_t id) -> gb::Result<gb::host::Picture> {
     struct Size { uint32_t id; int width, height; };
     static const Size sizes[] = {{0x1000, 74, 178}, {0x2000, 71, 153}, {0x4000, 10, 9},
                                  {0x4500, 51, 4164}, {0x4503, 51, 203}};
     for (const Size& size : sizes)
       if (size.id == id) {
-        gb::panel::Picture picture;
+        gb::host::Picture picture;
         picture.resourceId = id;
         picture.width = size.width;
         picture.height = size.height;
@@ -36,17 +36,17 @@ std::optional<std::string> engineUnavailable(gb::machine::EngineKind engine) {
   return reason;
 }
 
-std::unique_ptr<gb::panel::GaugeHost> loadGauge(std::optional<uint32_t> base,
-                                                gb::panel::PictureSource pictures) {
+std::unique_ptr<gb::host::GaugeHost> loadGauge(std::optional<uint32_t> base,
+                                                gb::host::PictureSource pictures) {
   return loadGauge(BaseCase{base, "", gb::machine::EngineKind::Unicorn}, std::move(pictures));
 }
 
-std::unique_ptr<gb::panel::GaugeHost> loadGauge(const BaseCase& where, gb::panel::PictureSource pictures) {
-  gb::panel::GaugeHost::Options options;
+std::unique_ptr<gb::host::GaugeHost> loadGauge(const BaseCase& where, gb::host::PictureSource pictures) {
+  gb::host::GaugeHost::Options options;
   options.base = where.base;
   options.engine = where.engine;
   options.pictures = std::move(pictures);
-  auto host = gb::panel::GaugeHost::load(QUANDEL_GAU_PATH, std::move(options));
+  auto host = gb::host::GaugeHost::load(QUANDEL_GAU_PATH, std::move(options));
   if (!host) {
     ADD_FAILURE() << host.error().message;
     return nullptr;
@@ -54,10 +54,10 @@ std::unique_ptr<gb::panel::GaugeHost> loadGauge(const BaseCase& where, gb::panel
   return std::move(*host);
 }
 
-std::unique_ptr<gb::panel::PanelSession> openSession(double rate) {
-  gb::panel::PanelSession::Options options;
+std::unique_ptr<gb::host::PanelSession> openSession(double rate) {
+  gb::host::PanelSession::Options options;
   options.rate = rate;
-  auto session = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, options);
+  auto session = gb::host::PanelSession::open(QUANDEL_GAU_PATH, options);
   if (!session) {
     ADD_FAILURE() << session.error().message;
     return nullptr;
@@ -67,12 +67,12 @@ std::unique_ptr<gb::panel::PanelSession> openSession(double rate) {
   return std::move(*session);
 }
 
-GaugeRecords decodeRecords(const gb::panel::GaugeHost& host) {
+GaugeRecords decodeRecords(const gb::host::GaugeHost& host) {
   const auto& m = host.engine();
   GaugeRecords records;
-  records.linkage = expectOk(gb::panel::decodeLinkage(m, host.entryPoints().linkage));
-  records.header = expectOk(gb::panel::decodeGaugeHeader(m, host.entryPoints().gaugeHeader));
-  records.elements = expectOk(gb::panel::decodeElementChain(m, records.header.head));
+  records.linkage = expectOk(gb::host::decodeLinkage(m, host.entryPoints().linkage));
+  records.header = expectOk(gb::host::decodeGaugeHeader(m, host.entryPoints().gaugeHeader));
+  records.elements = expectOk(gb::host::decodeElementChain(m, records.header.head));
   return records;
 }
 

@@ -11,9 +11,9 @@
 #include <ostream>
 #include <string>
 
-#include "panel/gauge_host.h"
-#include "panel/module_records.h"
-#include "panel/panel_session.h"
+#include "host/gauge_host.h"
+#include "host/module_records.h"
+#include "host/panel_session.h"
 
 // A test parameter that is an engine shows in the test list as "native
 // engine" (GoogleTest finds PrintTo beside the type).
@@ -28,22 +28,22 @@ inline constexpr uint32_t kOtherBase = 0x10000000;
 
 // Picture sizes of the gauge's bitmaps, without pixels, for tests that need
 // the host's install but not the module's resources.
-gb::panel::PictureSource fixturePictures();
+gb::host::PictureSource fixturePictures();
 
 // Loads quandel.gau at `base` (nullopt: preferred), failing the test on error.
-std::unique_ptr<gb::panel::GaugeHost> loadGauge(std::optional<uint32_t> base,
-                                                gb::panel::PictureSource pictures = fixturePictures());
+std::unique_ptr<gb::host::GaugeHost> loadGauge(std::optional<uint32_t> base,
+                                                gb::host::PictureSource pictures = fixturePictures());
 
 // A started panel session on quandel.gau; rate 0 moves the lever at once.
-std::unique_ptr<gb::panel::PanelSession> openSession(double rate = 0.0);
+std::unique_ptr<gb::host::PanelSession> openSession(double rate = 0.0);
 
 // The records of a loaded gauge, decoded from its memory.
 struct GaugeRecords {
-  gb::panel::LinkageInfo linkage;
-  gb::panel::GaugeHeaderInfo header;
-  std::vector<gb::panel::ElementInfo> elements;  // chain order
+  gb::host::LinkageInfo linkage;
+  gb::host::GaugeHeaderInfo header;
+  std::vector<gb::host::ElementInfo> elements;  // chain order
 };
-GaugeRecords decodeRecords(const gb::panel::GaugeHost& host);
+GaugeRecords decodeRecords(const gb::host::GaugeHost& host);
 
 // Unwraps a result, failing the test with its error.
 template <class T>
@@ -92,8 +92,8 @@ std::optional<std::string> engineUnavailable(gb::machine::EngineKind engine);
   } while (0)
 
 // Loads quandel.gau as `where` says, failing the test on error.
-std::unique_ptr<gb::panel::GaugeHost> loadGauge(const BaseCase& where,
-                                                gb::panel::PictureSource pictures = fixturePictures());
+std::unique_ptr<gb::host::GaugeHost> loadGauge(const BaseCase& where,
+                                                gb::host::PictureSource pictures = fixturePictures());
 
 // A test on quandel.gau loaded as its parameter says (skipped where that
 // engine cannot run), with the module's records decoded from its memory.
@@ -114,7 +114,7 @@ class LoadedGauge : public testing::TestWithParam<BaseCase> {
   // Whether this SetUp skipped the test or failed: a derived SetUp stops then.
   static bool setUpStopped() { return IsSkipped() || HasFatalFailure(); }
 
-  std::unique_ptr<gb::panel::GaugeHost> host;
+  std::unique_ptr<gb::host::GaugeHost> host;
   GaugeRecords records;
 };
 

@@ -8,7 +8,7 @@
 
 namespace layout = quandel::layout;
 using gb::machine::ServiceCall;
-using gb::panel::ServiceLog;
+using gb::host::ServiceLog;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_P(GaugeRoutines, InstallCallsInOrderWithThePictureReference) {
   EXPECT_EQ(log[2], (ServiceCall{"MouseListInstall", {mouseList, gauge, image + 4}}));
   EXPECT_EQ(log[3], (ServiceCall{"MouseListRegister", {mouseList, gauge}}));
   // The variable is the arm flag, token 324.
-  auto var = test::expectOk(gb::panel::decodeModuleVar(host->engine(), varAddress));
+  auto var = test::expectOk(gb::host::decodeModuleVar(host->engine(), varAddress));
   EXPECT_EQ(var.token, 324u);
   EXPECT_TRUE(host->mouseListRegistered());
 }

@@ -7,32 +7,32 @@
 #include <climits>
 #include <memory>
 
-#include "panel/element_placement.h"
-#include "panel/frame.h"
-#include "panel/mouse_layout.h"
+#include "host/element_placement.h"
+#include "host/frame.h"
+#include "host/mouse_layout.h"
 #include "record_layout.h"
 #include "render/compose.h"
 
 namespace {
 
 namespace layout = quandel::layout;
-using gb::panel::Box;
+using gb::host::Box;
 
 TEST(GeometryOverflow, ElementBoundsSaturate) {
-  gb::panel::ElementInfo slider;
+  gb::host::ElementInfo slider;
   slider.kind = layout::kSlider;
   slider.x = 2147483392;
   slider.y = INT_MIN + 3;
-  slider.xAxis = gb::panel::AxisInfo{};
+  slider.xAxis = gb::host::AxisInfo{};
   slider.xAxis->scale = 1.0;
-  slider.yAxis = gb::panel::AxisInfo{};
+  slider.yAxis = gb::host::AxisInfo{};
   slider.yAxis->scale = 1.0;
-  auto picture = std::make_shared<gb::panel::Picture>(gb::panel::Picture{0x1000, 2, 2, {1, 2, 3, 4}});
-  const gb::panel::ElementPlacement placed = gb::panel::placeElement(slider, picture, nullptr, 1e6, -1e6);
-  EXPECT_EQ(gb::panel::elementBounds(placed), (Box{INT_MAX, INT_MIN, 2, 2}));
+  auto picture = std::make_shared<gb::host::Picture>(gb::host::Picture{0x1000, 2, 2, {1, 2, 3, 4}});
+  const gb::host::ElementPlacement placed = gb::host::placeElement(slider, picture, nullptr, 1e6, -1e6);
+  EXPECT_EQ(gb::host::elementBounds(placed), (Box{INT_MAX, INT_MIN, 2, 2}));
 
   // Composed, it lies far outside the gauge: the overflow view stops at its margin.
-  gb::panel::Frame frame{4, 4, {placed}};
+  gb::host::Frame frame{4, 4, {placed}};
   EXPECT_TRUE(gb::render::compose(frame, {}).ok());
   EXPECT_TRUE(gb::render::compose(frame, {.overflow = true}).ok());
 }
@@ -51,12 +51,12 @@ TEST(GeometryOverflow, BoxesAtTheEndsOfInt) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.box.contains(c.x, c.y), c.inside) << c.box.x << "," << c.box.y << " " << c.x << "," << c.y;
-  EXPECT_EQ(gb::panel::intersect({INT_MAX - 10, 0, INT_MAX, 10}, {INT_MAX - 20, 0, 15, 10}),
+  EXPECT_EQ(gb::host::intersect({INT_MAX - 10, 0, INT_MAX, 10}, {INT_MAX - 20, 0, 15, 10}),
             (Box{INT_MAX - 10, 0, 5, 10}));
 }
 
 TEST(GeometryOverflow, MouseAreasFarOutSaturate) {
-  gb::panel::MouseAreaInfo parent, child, end;
+  gb::host::MouseAreaInfo parent, child, end;
   parent.kind = layout::kParent;
   parent.x = INT_MAX - 5;
   parent.width = INT_MAX;
@@ -66,11 +66,11 @@ TEST(GeometryOverflow, MouseAreasFarOutSaturate) {
   child.width = 3;
   child.height = 3;
   end.kind = layout::kEndOfList;
-  auto mouse = gb::panel::layoutMouseRecords({parent, child, end}, 0, Box{0, 0, 74, 178});
+  auto mouse = gb::host::layoutMouseRecords({parent, child, end}, 0, Box{0, 0, 74, 178});
   ASSERT_TRUE(mouse.ok()) << mouse.error().message;
   ASSERT_EQ(mouse->children.size(), 1u);
   EXPECT_EQ(mouse->children[0].box.x, INT_MAX);
-  EXPECT_EQ(gb::panel::hitTest(*mouse, 0, 0), nullptr);
+  EXPECT_EQ(gb::host::hitTest(*mouse, 0, 0), nullptr);
 }
 
 }  // namespace

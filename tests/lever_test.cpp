@@ -7,7 +7,7 @@
 #include "support/number_text.h"
 
 namespace layout = quandel::layout;
-using gb::panel::KeyEvent;
+using gb::host::KeyEvent;
 
 namespace {
 
@@ -30,7 +30,7 @@ class Lever : public test::LoadedGauge {
   // Installs the loaded module and finds the three click handlers.
   void install() {
     ASSERT_TRUE(host->gaugeInstall(0).ok());
-    auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->engine(), host->mouseList()));
+    auto areas = test::expectOk(gb::host::decodeMouseAreas(host->engine(), host->mouseList()));
     ASSERT_EQ(areas.size(), 6u);
     armToggle = areas[1].handler;
     stepUp = areas[2].handler;
@@ -52,7 +52,7 @@ class Lever : public test::LoadedGauge {
 };
 
 TEST_P(Lever, MouseAreaList) {
-  auto areas = test::expectOk(gb::panel::decodeMouseAreas(host->engine(), host->mouseList()));
+  auto areas = test::expectOk(gb::host::decodeMouseAreas(host->engine(), host->mouseList()));
   struct Row {
     uint32_t kind;
     int32_t x, y, width, height, cursor;

@@ -17,7 +17,7 @@
 #include "cli_runner.h"
 #include "folder_test.h"
 #include "gauge_fixture.h"
-#include "panel/scenario_runner.h"
+#include "scenario/scenario_runner.h"
 #include "sanitizer.h"
 
 namespace {
@@ -42,13 +42,13 @@ std::pair<long, int> peakOfChild(Body body) {
 TEST(LockstepFrameByFrame, ADifferenceMidAdvanceIsNamedByItsFrame) {
   auto first = test::openSession(), mirror = test::openSession();
   ASSERT_TRUE(first && mirror);
-  auto script = gb::panel::parseScenario("click 20 120\nadvance 10\n", "mid.txt");
+  auto script = gb::scenario::parseScenario("click 20 120\nadvance 10\n", "mid.txt");
   ASSERT_TRUE(script) << script.error().message;
   // At the first session's 40th frame of the advance, the mirror's host
   // variable 318 changes behind its back, before its own 40th frame runs.
   int frames = 0;
-  gb::panel::ScenarioOutcome outcome = gb::panel::runScenario(
-      *script, {.session = *first, .mirror = mirror.get(), .frames = [&](const gb::panel::ScenarioFrame& frame) {
+  gb::scenario::ScenarioOutcome outcome = gb::scenario::runScenario(
+      *script, {.session = *first, .mirror = mirror.get(), .frames = [&](const gb::scenario::ScenarioFrame& frame) {
                   if (frame.line == 2 && ++frames == 40) mirror->host().setVariable(318, 5.0);
                   return gb::Status(gb::Ok{});
                 }});
@@ -64,12 +64,12 @@ TEST(LockstepFrameByFrame, ADifferenceMidAdvanceIsNamedByItsFrame) {
 TEST(LockstepFrameByFrame, AFrameOnOneSideOnlyIsADivergence) {
   auto first = test::openSession(), mirror = test::openSession();
   ASSERT_TRUE(first && mirror);
-  auto script = gb::panel::parseScenario("advance 1\n", "frames.txt");
+  auto script = gb::scenario::parseScenario("advance 1\n", "frames.txt");
   ASSERT_TRUE(script) << script.error().message;
   // The mirror runs a frame of its own between the first's 5th and its own.
   int frames = 0;
-  gb::panel::ScenarioOutcome outcome = gb::panel::runScenario(
-      *script, {.session = *first, .mirror = mirror.get(), .frames = [&](const gb::panel::ScenarioFrame&) {
+  gb::scenario::ScenarioOutcome outcome = gb::scenario::runScenario(
+      *script, {.session = *first, .mirror = mirror.get(), .frames = [&](const gb::scenario::ScenarioFrame&) {
                   if (++frames == 5) EXPECT_TRUE(mirror->frame().ok());
                   return gb::Status(gb::Ok{});
                 }});
@@ -84,11 +84,11 @@ TEST(LockstepFrameByFrame, AnHourOnTwoEmulatorsStaysUnder64MiB) {
   GTEST_SKIP() << "resident memory under AddressSanitizer includes its quarantine of freed blocks";
 #endif
   auto [peak, status] = peakOfChild([] {
-    auto first = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
-    auto mirror = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
-    auto script = gb::panel::parseScenario(kHourScript, "hour.txt");
+    auto first = gb::host::PanelSession::open(QUANDEL_GAU_PATH, {});
+    auto mirror = gb::host::PanelSession::open(QUANDEL_GAU_PATH, {});
+    auto script = gb::scenario::parseScenario(kHourScript, "hour.txt");
     if (!first || !mirror || !script) return 3;
-    gb::panel::ScenarioOutcome outcome = gb::panel::runScenario(*script, {.session = **first, .mirror = mirror->get()});
+    gb::scenario::ScenarioOutcome outcome = gb::scenario::runScenario(*script, {.session = **first, .mirror = mirror->get()});
     return outcome.status.ok() && outcome.callsCompared > 250000 ? 0 : 4;
   });
   ASSERT_EQ(status, 0) << "the child's lockstep hour failed";

@@ -15,7 +15,7 @@
 #include "cli_runner.h"
 #include "folder_test.h"
 #include "gauge_fixture.h"
-#include "panel/lockstep.h"
+#include "scenario/lockstep.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ class Lockstep : public test::FolderTest {
     SKIP_WITHOUT_ENGINE(EngineKind::Native);
   }
   std::string script(const std::string& text) const { return write("s.txt", text); }
-  std::unique_ptr<gb::panel::PanelSession> open(EngineKind engine) {
-    gb::panel::PanelSession::Options options;
+  std::unique_ptr<gb::host::PanelSession> open(EngineKind engine) {
+    gb::host::PanelSession::Options options;
     options.host.engine = engine;
-    auto session = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, options);
+    auto session = gb::host::PanelSession::open(QUANDEL_GAU_PATH, options);
     if (!session) {
       ADD_FAILURE() << session.error().message;
       return nullptr;
@@ -73,13 +73,13 @@ TEST_F(Lockstep, ALongRandomSessionAgreesCallByCall) {
   auto emulated = open(EngineKind::Unicorn);
   auto native = open(EngineKind::Native);
   ASSERT_TRUE(emulated && native);
-  gb::panel::Lockstep lockstep(*emulated, *native);
+  gb::scenario::Lockstep lockstep(*emulated, *native);
   auto both = [&](auto action) {
     gb::Status a = action(*emulated);
     gb::Status b = action(*native);
     EXPECT_EQ(a.ok(), b.ok());
   };
-  both([](gb::panel::PanelSession& s) { return s.start(); });
+  both([](gb::host::PanelSession& s) { return s.start(); });
   ASSERT_EQ(lockstep.check("start"), std::nullopt);
 
   std::mt19937 random(12);  // fixed: a failure can be replayed
@@ -91,24 +91,24 @@ TEST_F(Lockstep, ALongRandomSessionAgreesCallByCall) {
     if (pick < 55) {
       const int px = x(random), py = y(random);
       what = "click " + std::to_string(px) + " " + std::to_string(py);
-      both([&](gb::panel::PanelSession& s) {
+      both([&](gb::host::PanelSession& s) {
         auto outcome = s.click(px, py);
         return outcome ? gb::Status(gb::Ok{}) : gb::Status(outcome.error());
       });
     } else if (pick < 80) {
       const double t = seconds(random);
       what = "advance " + std::to_string(t);
-      both([&](gb::panel::PanelSession& s) { return s.advance(t); });
+      both([&](gb::host::PanelSession& s) { return s.advance(t); });
     } else if (pick < 95) {
       what = "frame";
-      both([](gb::panel::PanelSession& s) {
+      both([](gb::host::PanelSession& s) {
         auto frame = s.frame();
         return frame ? gb::Status(gb::Ok{}) : gb::Status(frame.error());
       });
     } else {
       what = "kill and install";
-      both([](gb::panel::PanelSession& s) { return s.stop(); });
-      both([](gb::panel::PanelSession& s) { return s.start(); });
+      both([](gb::host::PanelSession& s) { return s.stop(); });
+      both([](gb::host::PanelSession& s) { return s.start(); });
     }
     auto divergence = lockstep.check("action " + std::to_string(i) + ", " + what);
     ASSERT_EQ(divergence, std::nullopt);
@@ -138,13 +138,13 @@ namespace {
 // changed in one side's image, is a divergence.
 TEST(LockstepOnTwoEmulators, AgreesAndFindsAnInjectedDifference) {
   auto open = [] {
-    auto session = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
+    auto session = gb::host::PanelSession::open(QUANDEL_GAU_PATH, {});
     EXPECT_TRUE(session.ok());
     EXPECT_TRUE((*session)->start().ok());
     return std::move(*session);
   };
   auto a = open(), b = open();
-  gb::panel::Lockstep lockstep(*a, *b);
+  gb::scenario::Lockstep lockstep(*a, *b);
   for (auto* s : {a.get(), b.get()}) ASSERT_TRUE(s->frame().ok());
   EXPECT_EQ(lockstep.check("frame").value_or("agree"), "agree");
   EXPECT_GT(lockstep.compared(), 0u);
@@ -157,10 +157,10 @@ TEST(LockstepOnTwoEmulators, AgreesAndFindsAnInjectedDifference) {
 }
 
 TEST(LockstepOnTwoEmulators, AVariableSetOnOneSideOnlyIsADivergence) {
-  auto a = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
-  auto b = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
+  auto a = gb::host::PanelSession::open(QUANDEL_GAU_PATH, {});
+  auto b = gb::host::PanelSession::open(QUANDEL_GAU_PATH, {});
   ASSERT_TRUE(a.ok() && b.ok());
-  gb::panel::Lockstep lockstep(**a, **b);
+  gb::scenario::Lockstep lockstep(**a, **b);
   ASSERT_TRUE((*b)->setVariable(318, 5.0).ok());
   const std::string found = lockstep.check("set").value_or("agree");
   EXPECT_NE(found.find("(set): variable 318 "), std::string::npos) << found;

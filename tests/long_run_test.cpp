@@ -10,16 +10,16 @@
 #include <string>
 
 #include "gauge_fixture.h"
-#include "panel/panel_session.h"
-#include "panel/scenario.h"
-#include "panel/scenario_runner.h"
+#include "host/panel_session.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_runner.h"
 #include "sanitizer.h"
 
 namespace {
 
 TEST(LongRuns, TheServiceLogHoldsOneFrameAtMost) {
   auto session = test::openSession();
-  ASSERT_TRUE(session->advance(1.0 / gb::panel::kFrameRate));
+  ASSERT_TRUE(session->advance(1.0 / gb::host::kFrameRate));
   const size_t oneFrame = session->host().log().size();
   ASSERT_GT(oneFrame, 0u);
   ASSERT_TRUE(session->advance(600.0));  // 10,800 frames
@@ -45,21 +45,21 @@ TEST(LongRuns, TheEmulatorTakesNoMemoryPerFrame) {
   ASSERT_TRUE(session->advance(10.0));  // everything translated once
   const long before = residentKiB();
   ASSERT_GT(before, 0);
-  ASSERT_TRUE(session->advance(20000.0 / gb::panel::kFrameRate));
+  ASSERT_TRUE(session->advance(20000.0 / gb::host::kFrameRate));
   EXPECT_LT(residentKiB() - before, 4096) << "KiB gained over 20,000 frames";
 }
 
 TEST(LongRuns, AScenarioLetsGoOfWhatItPrinted) {
-  auto session = test::openSession(gb::panel::SpeedBrakeModel::kDefaultRate);
-  auto scenario = gb::panel::parseScenario("click 20 120\nadvance 600\nclick 20 120\nadvance 600\n", "long.txt");
+  auto session = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
+  auto scenario = gb::scenario::parseScenario("click 20 120\nadvance 600\nclick 20 120\nadvance 600\n", "long.txt");
   ASSERT_TRUE(scenario) << scenario.error().message;
   size_t changes = 0;
-  gb::panel::ScenarioRun run{.session = *session,
-                             .log = [&](const gb::panel::ScenarioStep&, const std::vector<gb::panel::LogEntry>& log) {
-                               for (const gb::panel::LogEntry& entry : log)
-                                 changes += std::holds_alternative<gb::panel::VariableChangeEntry>(entry);
+  gb::scenario::ScenarioRun run{.session = *session,
+                             .log = [&](const gb::scenario::ScenarioStep&, const std::vector<gb::host::LogEntry>& log) {
+                               for (const gb::host::LogEntry& entry : log)
+                                 changes += std::holds_alternative<gb::host::VariableChangeEntry>(entry);
                              }};
-  gb::Status ran = gb::panel::runScenario(*scenario, run).status;
+  gb::Status ran = gb::scenario::runScenario(*scenario, run).status;
   ASSERT_TRUE(ran) << ran.error().message;
   EXPECT_TRUE(session->log().empty());
   EXPECT_GT(changes, 4u) << "the lever's travel reached the log sink";

@@ -29,62 +29,62 @@ constexpr uint32_t kEspWithOneArgument = HostArea::stackTop - 24;
 // What a fixture's report says, given the host that loaded it.
 struct MisbehavingFixture {
   const char* kind;
-  std::function<std::string(const gb::panel::GaugeHost&)> expected;
+  std::function<std::string(const gb::host::GaugeHost&)> expected;
 };
 // As the test list shows it: "fixture misbehaving/endless_loop.gau".
 void PrintTo(const MisbehavingFixture& fixture, std::ostream* out) {
   *out << "fixture misbehaving/" << fixture.kind << ".gau";
 }
 
-std::string at(const gb::panel::GaugeHost& host, uint32_t offset) {
+std::string at(const gb::host::GaugeHost& host, uint32_t offset) {
   return host.engine().describeAddress(host.entryPoints().install + offset);
 }
-uint32_t install(const gb::panel::GaugeHost& host) { return host.entryPoints().install; }
+uint32_t install(const gb::host::GaugeHost& host) { return host.entryPoints().install; }
 
 const MisbehavingFixture kFixtures[] = {
     {"unmapped_read",
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: read of unmapped memory at 0x12345678 at " + at(h, 5) +
               " (mov eax, dword ptr [ecx])" +
               test::registersLine({{"ecx", 0x12345678}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 5}});
      }},
     {"invalid_instruction",
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: invalid instruction at " + at(h, 2) + " (ud2)" +
               test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h) + 2}, {"eflags", 0x246}});
      }},
     {"endless_loop",  // the 1000001st instruction is the 500001st inc
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: unicorn instruction budget of 1000000 exhausted at " + at(h, 0) + " (inc eax)" +
               test::registersLine(
                   {{"eax", 500000}, {"esp", kEspWithOneArgument}, {"eip", install(h)}, {"eflags", 0x212}});
      }},
     {"arguments_left",
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: stack imbalance: removed 0 bytes of arguments, expected 4, at " + at(h, 5) + " (ret)" +
               test::registersLine({{"eax", 1}, {"eip", HostArea::sentinel}});
      }},
     {"service_table_write",
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: write to read-only memory at host+0x90 at " + at(h, 5) +
               " (mov dword ptr [eax + 0x90], 0)" +
               test::registersLine(
                   {{"eax", HostArea::serviceTable}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 5}});
      }},
     {"picture_record_write",  // after ElementListInstall made the record
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        const uint32_t record = h.installedElements().at(0).pictureRecord;
        return "GaugeInstall: write to read-only memory at " + h.engine().describeAddress(record + 4) + " at " +
               at(h, 0x17) + " (mov dword ptr [eax + 4], 0x100)" +
               test::registersLine({{"eax", record}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 0x17}});
      }},
     {"division_error",
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: division error at " + at(h, 2) + " (div ecx)" +
               test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h) + 2}, {"eflags", 0x246}});
      }},
     {"unused_service",
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: call into unused service slot 0x78 at " + at(h, 5) +
               " (call dword ptr [eax + 0x78])" +
               test::registersLine({{"eax", HostArea::serviceTable},
@@ -92,25 +92,25 @@ const MisbehavingFixture kFixtures[] = {
                                    {"eip", HostArea::stubs + 0x78 / 4 * HostArea::stubSize}});
      }},
     {"breakpoint",  // the processor stops after the int3; the report names it
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: trap (breakpoint or single step) at " + at(h, 2) + " (int3)" +
               test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h) + 3}, {"eflags", 0x246}});
      }},
     {"trap_flag",  // the first instruction under the trap flag runs, then the trap
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        return "GaugeInstall: trap (breakpoint or single step) at " + at(h, 10) + " (inc eax)" +
               test::registersLine(
                   {{"eax", 1}, {"esp", kEspWithOneArgument}, {"eip", install(h) + 10}, {"eflags", 0x302}});
      }},
     {"no_access_section",  // .noacc is the image's third page
-     [](const gb::panel::GaugeHost& h) {
+     [](const gb::host::GaugeHost& h) {
        const uint32_t word = h.engine().moduleBase() + 0x3000;
        return "GaugeInstall: read of protected memory at " + h.engine().describeAddress(word) + " at " +
               at(h, 0) + " (mov eax, dword ptr [" + gb::hex(word) + "])" +
               test::registersLine({{"esp", kEspWithOneArgument}, {"eip", install(h)}});
      }},
     {"clobbered_ebx",
-     [](const gb::panel::GaugeHost&) {
+     [](const gb::host::GaugeHost&) {
        return std::string("GaugeInstall: callee-saved register not preserved: ebx 0x0 at entry, 0x1234 at the return") +
               test::registersLine({{"eax", 1}, {"ebx", 0x1234}, {"esp", HostArea::stackTop - 16}, {"eip", HostArea::sentinel}});
      }},
@@ -120,8 +120,8 @@ std::string fixturePath(const char* kind) { return std::string(MISBEHAVING_FIXTU
 
 // The fixture module of `kind` in a host of its own; null, with the test
 // failed, where it does not load.
-std::unique_ptr<gb::panel::GaugeHost> loadFixture(const char* kind, gb::panel::GaugeHost::Options options = {}) {
-  auto loaded = gb::panel::GaugeHost::load(fixturePath(kind), std::move(options));
+std::unique_ptr<gb::host::GaugeHost> loadFixture(const char* kind, gb::host::GaugeHost::Options options = {}) {
+  auto loaded = gb::host::GaugeHost::load(fixturePath(kind), std::move(options));
   if (!loaded) {
     ADD_FAILURE() << loaded.error().message;
     return nullptr;
@@ -134,7 +134,7 @@ enum class Routines { Drawing, WithoutDrawing };
 
 // After GaugeInstall faulted, the module's well-behaved routines still run
 // on the same machine, and its entry still answers.
-void expectTheOtherRoutinesRun(gb::panel::GaugeHost& host, Routines routines) {
+void expectTheOtherRoutinesRun(gb::host::GaugeHost& host, Routines routines) {
   EXPECT_TRUE(host.gaugeUpdate().ok());
   if (routines == Routines::Drawing) {
     EXPECT_TRUE(host.gaugeGenerate(0).ok());
@@ -148,7 +148,7 @@ void expectTheOtherRoutinesRun(gb::panel::GaugeHost& host, Routines routines) {
 
 // Host memory the module tried to write is as the host left it: the
 // pictures' widths and the service table's slot 0x90.
-void expectHostMemoryAsTheHostLeftIt(gb::panel::GaugeHost& host) {
+void expectHostMemoryAsTheHostLeftIt(gb::host::GaugeHost& host) {
   for (const auto& element : host.installedElements())
     EXPECT_EQ(test::expectOk(host.engine().readU32(element.pictureRecord + 4)), 4u) << "picture width";
   EXPECT_EQ(test::expectOk(host.engine().readU32(HostArea::serviceTable + 0x90)),
@@ -160,7 +160,7 @@ class Misbehaving : public testing::TestWithParam<MisbehavingFixture> {};
 TEST_P(Misbehaving, FaultIsReportedAndTheHostGoesOn) {
   auto loaded = loadFixture(GetParam().kind);
   ASSERT_TRUE(loaded);
-  gb::panel::GaugeHost& host = *loaded;
+  gb::host::GaugeHost& host = *loaded;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     gb::Status installed = host.gaugeInstall(0);
@@ -203,7 +203,7 @@ class MisbehavingNative : public testing::TestWithParam<MisbehavingFixture> {};
 
 TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
   SKIP_WITHOUT_ENGINE(gb::machine::EngineKind::Native);
-  gb::panel::GaugeHost::Options options;
+  gb::host::GaugeHost::Options options;
   std::optional<gb::machine::Fault::Kind> emulated;
   std::string emulatedMessage;
   {
@@ -219,7 +219,7 @@ TEST_P(MisbehavingNative, SameFaultKindAsTheEmulator) {
   options.timeBudget = std::chrono::milliseconds(50);
   auto loaded = loadFixture(GetParam().kind, options);
   ASSERT_TRUE(loaded);
-  gb::panel::GaugeHost& host = *loaded;
+  gb::host::GaugeHost& host = *loaded;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     gb::Status installed = host.gaugeInstall(0);
@@ -250,11 +250,11 @@ class FlagsLeftSet : public testing::TestWithParam<std::tuple<std::string, gb::m
 TEST_P(FlagsLeftSet, DoNotReachTheBench) {
   const auto [kind, engine] = GetParam();
   SKIP_WITHOUT_ENGINE(engine);
-  gb::panel::GaugeHost::Options options;
+  gb::host::GaugeHost::Options options;
   options.engine = engine;
   auto loaded = loadFixture(kind.c_str(), options);
   ASSERT_TRUE(loaded);
-  gb::panel::GaugeHost& host = *loaded;
+  gb::host::GaugeHost& host = *loaded;
   for (int attempt = 0; attempt < 2; ++attempt) {
     gb::Status installed = host.gaugeInstall(0);
     ASSERT_TRUE(installed.ok()) << installed.error().message;

@@ -11,7 +11,7 @@
 #include "support/number_text.h"
 
 namespace layout = quandel::layout;
-using gb::panel::ElementInfo;
+using gb::host::ElementInfo;
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_P(ModuleRecords, ImportTableAsksForPanelServicesAndIsNullInTheFile) {
   EXPECT_EQ(gb::loadU32(&bytes[8]), 0u);
   EXPECT_EQ(gb::loadU32(&bytes[12]), 0u);
   // Loaded: the host has stored its service table.
-  auto entries = test::expectOk(gb::panel::decodeImportTable(host->engine(), host->entryPoints().importTable));
+  auto entries = test::expectOk(gb::host::decodeImportTable(host->engine(), host->entryPoints().importTable));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].importId, 0x0Fu);
   EXPECT_EQ(entries[0].tableAddress, host->engine().serviceTableAddress());

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "gauge_fixture.h"
-#include "panel/panel_session.h"
+#include "host/panel_session.h"
 #include "record_layout.h"
 
 namespace layout = quandel::layout;
-using gb::panel::KeyEvent;
-using gb::panel::PanelSession;
+using gb::host::KeyEvent;
+using gb::host::PanelSession;
 
 namespace {
 
@@ -16,11 +16,11 @@ TEST(PanelClicks, MouseLayoutTakesTheParentFromTheBackgroundPicture) {
   auto session = test::openSession();
   auto layout = session->mouseLayout();
   ASSERT_TRUE(layout.ok()) << layout.error().message;
-  EXPECT_EQ(layout->parent, (gb::panel::Box{0, 0, 74, 178}));
+  EXPECT_EQ(layout->parent, (gb::host::Box{0, 0, 74, 178}));
   ASSERT_EQ(layout->children.size(), 3u);
-  EXPECT_EQ(layout->children[0].box, (gb::panel::Box{0, 0, 38, 85}));
-  EXPECT_EQ(layout->children[1].box, (gb::panel::Box{0, 86, 38, 85}));
-  EXPECT_EQ(layout->children[2].box, (gb::panel::Box{0, 172, 38, 6})) << "clipped to row 177";
+  EXPECT_EQ(layout->children[0].box, (gb::host::Box{0, 0, 38, 85}));
+  EXPECT_EQ(layout->children[1].box, (gb::host::Box{0, 86, 38, 85}));
+  EXPECT_EQ(layout->children[2].box, (gb::host::Box{0, 172, 38, 6})) << "clipped to row 177";
 }
 
 TEST(PanelClicks, HitTestAtTheBoundaries) {
@@ -64,7 +64,7 @@ TEST(PanelClicks, NoClicksReachTheGaugeAfterKill) {
 }
 
 TEST(PanelClicks, WorkIsRefusedUnlessTheGaugeIsStarted) {
-  gb::panel::PanelSession::Options options;
+  gb::host::PanelSession::Options options;
   auto opened = PanelSession::open(QUANDEL_GAU_PATH, options);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   PanelSession& session = **opened;
@@ -101,7 +101,7 @@ TEST(PanelClicks, WorkIsRefusedUnlessTheGaugeIsStarted) {
 }
 
 TEST(PanelClicks, RoadOfOneClick) {
-  auto session = test::openSession(gb::panel::SpeedBrakeModel::kDefaultRate);
+  auto session = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
   ASSERT_TRUE(session->frame().ok());
   EXPECT_EQ(session->lastFrame().elements[2].dy, 0);
 
@@ -151,7 +151,7 @@ TEST(PanelClicks, EventLogTellsTheRoad) {
   session->clearLog();
   ASSERT_TRUE(session->click(20, 120).ok());
   std::vector<std::string> lines;
-  for (const auto& entry : session->log()) lines.push_back(gb::panel::formatLogEntry(entry));
+  for (const auto& entry : session->log()) lines.push_back(gb::host::formatLogEntry(entry));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "click 20 120");
   EXPECT_EQ(lines[1].rfind("  area 2 (0,86 38x85): handler quandel::LeverStepUp returned 0", 0), 0u) << lines[1];
@@ -160,18 +160,18 @@ TEST(PanelClicks, EventLogTellsTheRoad) {
 
   // The same road as fields.
   const auto& log = session->log();
-  const auto& click = std::get<gb::panel::ClickEntry>(log[0]);
+  const auto& click = std::get<gb::host::ClickEntry>(log[0]);
   EXPECT_EQ(click.x, 20);
   EXPECT_EQ(click.y, 120);
   ASSERT_TRUE(click.area.has_value());
   EXPECT_EQ(click.area->index, 2u);
-  EXPECT_EQ(click.area->box, (gb::panel::Box{0, 86, 38, 85}));
-  const auto& handler = std::get<gb::panel::HandlerReturnEntry>(log[1]);
+  EXPECT_EQ(click.area->box, (gb::host::Box{0, 86, 38, 85}));
+  const auto& handler = std::get<gb::host::HandlerReturnEntry>(log[1]);
   EXPECT_EQ(handler.area.handler, click.area->handler);
   EXPECT_EQ(handler.result, 0u);
-  EXPECT_EQ(std::get<gb::panel::KeyEventEntry>(log[2]).event,
-            (gb::panel::KeyEvent{layout::kSpeedBrakeSetEvent, 4096}));
-  const auto& change = std::get<gb::panel::VariableChangeEntry>(log[3]).change;
+  EXPECT_EQ(std::get<gb::host::KeyEventEntry>(log[2]).event,
+            (gb::host::KeyEvent{layout::kSpeedBrakeSetEvent, 4096}));
+  const auto& change = std::get<gb::host::VariableChangeEntry>(log[3]).change;
   EXPECT_EQ(change.token, layout::kLeverPositionVariable);
   EXPECT_EQ(change.before, 0.0);
   EXPECT_EQ(change.after, 4096.0);
@@ -184,8 +184,8 @@ TEST(PanelClicks, AClickWhereNoAreaIsLogsNoArea) {
   ASSERT_TRUE(outcome.ok()) << outcome.error().message;
   EXPECT_FALSE(outcome->hit);
   ASSERT_EQ(session->log().size(), 2u);
-  EXPECT_FALSE(std::get<gb::panel::ClickEntry>(session->log()[0]).area.has_value());
-  EXPECT_EQ(gb::panel::formatLogEntry(session->log()[1]), "  no area there");
+  EXPECT_FALSE(std::get<gb::host::ClickEntry>(session->log()[0]).area.has_value());
+  EXPECT_EQ(gb::host::formatLogEntry(session->log()[1]), "  no area there");
 }
 
 TEST(PanelClicks, UserVariablesAreChecked) {

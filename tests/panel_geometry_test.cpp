@@ -5,17 +5,17 @@
 #include <optional>
 
 #include "gauge_fixture.h"
-#include "panel/module_pictures.h"
-#include "panel/panel_session.h"
+#include "host/module_pictures.h"
+#include "host/panel_session.h"
 #include "record_layout.h"
 #include "render/compose.h"
 #include "render/rgba_image.h"
 #include "support/picture_bounds.h"
 
 namespace layout = quandel::layout;
-using gb::panel::Frame;
-using gb::panel::PanelSession;
-using gb::panel::Picture;
+using gb::host::Frame;
+using gb::host::PanelSession;
+using gb::host::Picture;
 using gb::render::RgbaImage;
 
 namespace {
@@ -173,7 +173,7 @@ TEST(PanelGeometry, OverflowCanvasAndEnlargementsAreBounded) {
                {"far off both ways", -1'000'000, 1'000'000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gb::panel::Frame moved = *frame;
+    gb::host::Frame moved = *frame;
     for (auto& e : moved.elements) {
       e.dx = c.dx;
       e.dy = c.dy;

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <memory>
 
-#include "panel/frame.h"
+#include "host/frame.h"
 #include "record_layout.h"
 #include "render/compose.h"
 #include "render/picture_blend.h"
 
 namespace {
 
-using gb::panel::Picture;
+using gb::host::Picture;
 using gb::render::BlendPicture;
 
 TEST(PictureBlend, RowsBecomeRgbaAndTheRunsThatAreNotBlack) {
@@ -45,10 +45,10 @@ TEST(PictureBlend, OneReadyFormPerLivingPicture) {
 
 TEST(PictureBlend, APictureShortOfPixelsIsRefused) {
   auto picture = std::make_shared<const Picture>(Picture{0x1002, 3, 2, {1, 2, 3}});
-  gb::panel::ElementPlacement element;
+  gb::host::ElementPlacement element;
   element.kind = quandel::layout::kStaticImage;
   element.picture = picture;
-  gb::panel::Frame frame{3, 2, {element}};
+  gb::host::Frame frame{3, 2, {element}};
   auto composed = gb::render::compose(frame, {});
   ASSERT_FALSE(composed.ok());
   EXPECT_EQ(composed.error().message, "picture 0x1002 has 3 pixels for 3 x 2");

@@ -27,7 +27,7 @@ TEST(PictureCompare, CountsDifferingPixelsExactly) {
     void (*change)(RgbaImage&);
     bool sameSize;
     size_t pixels;
-    gb::panel::Box box;  // the box holding the differing pixels
+    gb::host::Box box;  // the box holding the differing pixels
   };
   const Case cases[] = {
       {"identical", [](RgbaImage&) {}, true, 0, {}},

@@ -12,7 +12,7 @@
 #include "program_run.h"
 #include "folder_test.h"
 #include "module_resources.h"
-#include "panel/scenario.h"
+#include "scenario/scenario.h"
 #include "resources/version_block.h"
 #include "support/program_location.h"
 #include "support/version.h"
@@ -69,7 +69,7 @@ TEST(ProgramHelp, HelpAllShowsEveryCommandWithItsOptionsAndTheScenarioFormat) {
   ASSERT_NE(firstHelpAll, std::string::npos);
   EXPECT_EQ(help.find("\n  --help-all ", firstHelpAll + 1), std::string::npos) << "repeated under every command";
   // Every step of the parser's table with its help line, which may wrap under itself.
-  for (const gb::panel::StepForm& step : gb::panel::scenarioSteps()) {
+  for (const gb::scenario::StepForm& step : gb::scenario::scenarioSteps()) {
     const size_t at = help.find("\n  " + std::string(step.grammar) + " ");
     ASSERT_NE(at, std::string::npos) << step.grammar;
     size_t end = help.find('\n', at + 1);

@@ -14,8 +14,8 @@
 #include "cli_runner.h"
 #include "folder_test.h"
 #include "gauge_fixture.h"
-#include "panel/scenario.h"
-#include "panel/scenario_runner.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_runner.h"
 
 namespace {
 
@@ -94,13 +94,13 @@ TEST_F(Pipeline, AnInstantTargetMovesTheLeverAtOnceLikeAClick) {
 // Lockstep with an emulator on both sides: every step runs on both, and a
 // difference between them stops the run where it shows.
 TEST_F(Pipeline, LockstepRunsOnTwoEmulatorsAndFindsAPlantedDifference) {
-  auto parsed = gb::panel::parseScenario(readFile(SCENARIOS_DIR "/lever-tour.txt"), "lever-tour.txt");
+  auto parsed = gb::scenario::parseScenario(readFile(SCENARIOS_DIR "/lever-tour.txt"), "lever-tour.txt");
   ASSERT_TRUE(parsed) << parsed.error().message;
   auto first = test::openSession();
   auto mirror = test::openSession();
   ASSERT_TRUE(first && mirror);
-  gb::panel::ScenarioOutcome agreed = gb::panel::runScenario(
-      *parsed, {.session = *first, .mirror = mirror.get(), .frames = [](const gb::panel::ScenarioFrame&) {
+  gb::scenario::ScenarioOutcome agreed = gb::scenario::runScenario(
+      *parsed, {.session = *first, .mirror = mirror.get(), .frames = [](const gb::scenario::ScenarioFrame&) {
                   return gb::Status(gb::Ok{});
                 }});
   EXPECT_TRUE(agreed.status.ok()) << agreed.status.error().message;
@@ -108,14 +108,14 @@ TEST_F(Pipeline, LockstepRunsOnTwoEmulatorsAndFindsAPlantedDifference) {
   EXPECT_FALSE(agreed.divergence);
   EXPECT_GT(agreed.callsCompared, 50u);
 
-  auto script = gb::panel::parseScenario("click 20 120\nadvance 3 frames\nclick 20 40\n", "s.txt");
+  auto script = gb::scenario::parseScenario("click 20 120\nadvance 3 frames\nclick 20 40\n", "s.txt");
   ASSERT_TRUE(script);
-  auto a = test::openSession(gb::panel::SpeedBrakeModel::kDefaultRate);
-  auto b = test::openSession(gb::panel::SpeedBrakeModel::kDefaultRate);
+  auto a = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
+  auto b = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(b->start());
   b->model().setRate(1000);  // the mirror's lever travels slower
-  gb::panel::ScenarioOutcome parted = gb::panel::runScenario(*script, {.session = *a, .mirror = b.get()});
+  gb::scenario::ScenarioOutcome parted = gb::scenario::runScenario(*script, {.session = *a, .mirror = b.get()});
   ASSERT_TRUE(parted.divergence);
   EXPECT_FALSE(parted.status.ok());
   // Named by the first frame of the step where the two levers part.
@@ -138,19 +138,19 @@ TEST_F(Pipeline, TestWithBothEnginesRunsTheProjectsScenariosInLockstep) {
 // nothing else.
 TEST(StepTable, TheCommandReferenceListsTheTable) {
   const std::string readme = readFile(SCENARIOS_DIR "/../docs/commands.md");
-  const size_t start = readme.find("```\n" + std::string(gb::panel::scenarioSteps()[0].example));
+  const size_t start = readme.find("```\n" + std::string(gb::scenario::scenarioSteps()[0].example));
   ASSERT_NE(start, std::string::npos);
   std::istringstream block(readme.substr(start + 4, readme.find("```", start + 4) - start - 4));
   std::vector<std::string> lines;
   for (std::string line; std::getline(block, line);) lines.push_back(line);
-  const auto steps = gb::panel::scenarioSteps();
+  const auto steps = gb::scenario::scenarioSteps();
   ASSERT_EQ(lines.size(), steps.size() + 1) << "one line per step, and the comment";
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(steps[i].grammar);
     const std::string& line = lines[i];
     ASSERT_EQ(line.rfind(std::string(steps[i].example) + "  ", 0), 0u) << line;
     EXPECT_EQ(line.substr(line.find_first_not_of(' ', steps[i].example.size())), steps[i].help);
-    auto parsed = gb::panel::parseScenario(std::string(steps[i].example), "docs/commands.md");
+    auto parsed = gb::scenario::parseScenario(std::string(steps[i].example), "docs/commands.md");
     ASSERT_TRUE(parsed) << parsed.error().message;
     EXPECT_EQ(parsed->steps.at(0).kind, steps[i].kind) << "the example is of its own step";
   }

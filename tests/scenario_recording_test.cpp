@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "panel/scenario.h"
-#include "panel/scenario_recording.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_recording.h"
 #include "record_layout.h"
 
 namespace {
 
-using gb::panel::ScenarioRecording;
-using gb::panel::ScenarioStep;
+using gb::scenario::ScenarioRecording;
+using gb::scenario::ScenarioStep;
 namespace layout = quandel::layout;
 
 // What a click on the middle area leaves in the session's log.
-std::vector<gb::panel::LogEntry> clickLog(int x, int y, uint32_t value) {
-  gb::panel::AreaHit area{2, {0, 86, 38, 85}, 0x69001114, "quandel.gau+0x1114"};
-  return {gb::panel::ClickEntry{x, y, area}, gb::panel::HandlerReturnEntry{area, 0},
-          gb::panel::KeyEventEntry{{layout::kSpeedBrakeSetEvent, value}},
-          gb::panel::VariableChangeEntry{{326, 0, double(value)}}, gb::panel::NoteEntry{"a note"}};
+std::vector<gb::host::LogEntry> clickLog(int x, int y, uint32_t value) {
+  gb::host::AreaHit area{2, {0, 86, 38, 85}, 0x69001114, "quandel.gau+0x1114"};
+  return {gb::host::ClickEntry{x, y, area}, gb::host::HandlerReturnEntry{area, 0},
+          gb::host::KeyEventEntry{{layout::kSpeedBrakeSetEvent, value}},
+          gb::host::VariableChangeEntry{{326, 0, double(value)}}, gb::host::NoteEntry{"a note"}};
 }
 
 // A click as the viewer records it: the step performed, then what it left in
@@ -44,7 +44,7 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
   ASSERT_TRUE(r.hasRoom());
   click(r, 18, 128, 4096);
   r.performed({.kind = ScenarioStep::Set, .token = 318, .value = -0.25});
-  r.performed(frames(gb::panel::kMaxAdvanceFrames));
+  r.performed(frames(gb::scenario::kMaxAdvanceFrames));
   r.performed(frames(7));  // together more than one step can hold
   r.performed({.kind = ScenarioStep::Rate, .value = 0});
   r.performed({.kind = ScenarioStep::Target, .value = 16382});
@@ -65,7 +65,7 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
             "expect var 326 4096\n"
             "expect event SpeedBrakeSetEvent 4096\n"
             "expect event none\n");
-  gb::Result<gb::panel::Scenario> parsed = gb::panel::parseScenario(script, "recording.txt");
+  gb::Result<gb::scenario::Scenario> parsed = gb::scenario::parseScenario(script, "recording.txt");
   ASSERT_TRUE(parsed) << parsed.error().message;
   EXPECT_EQ(parsed->steps.size(), 12u);
 }
@@ -89,7 +89,7 @@ TEST(ScenarioRecording, CheckpointsAreNumberedFrameChecksAndTheVariablesNow) {
                         "expect frame check2\n"),
             std::string::npos)
       << script;
-  gb::Result<gb::panel::Scenario> parsed = gb::panel::parseScenario(script, "recording.txt");
+  gb::Result<gb::scenario::Scenario> parsed = gb::scenario::parseScenario(script, "recording.txt");
   ASSERT_TRUE(parsed) << parsed.error().message;
 }
 
@@ -106,15 +106,15 @@ TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
   EXPECT_FALSE(r.checkFrame()) << "nor for a checkpoint";
   EXPECT_TRUE(r.hasRoomFor(frames(1))) << "time merges into the step before it";
   const std::string script = r.script(0, 16382);
-  EXPECT_LE(script.size(), gb::panel::kMaxScenarioBytes);
-  gb::Result<gb::panel::Scenario> parsed = gb::panel::parseScenario(script, "recording.txt");
+  EXPECT_LE(script.size(), gb::scenario::kMaxScenarioBytes);
+  gb::Result<gb::scenario::Scenario> parsed = gb::scenario::parseScenario(script, "recording.txt");
   ASSERT_TRUE(parsed) << parsed.error().message;
   EXPECT_EQ(parsed->steps.size(), 2 * clicks + 3);
 
   // One step that sends more events than the reserve holds cannot be saved.
   ScenarioRecording flood;
   flood.performed({.kind = ScenarioStep::Click, .x = 20, .y = 120});
-  flood.take(std::vector<gb::panel::LogEntry>(30000, gb::panel::KeyEventEntry{{layout::kSpeedBrakeSetEvent, 16382}}));
+  flood.take(std::vector<gb::host::LogEntry>(30000, gb::host::KeyEventEntry{{layout::kSpeedBrakeSetEvent, 16382}}));
   EXPECT_FALSE(flood.fits());
 }
 
@@ -122,20 +122,20 @@ TEST(StepLine, EveryStepReadsBackAsTheSameStep) {
   // Each form's example, and values that need care: fractions, a negative
   // zero, a key event without a name, a frame check with a tolerance.
   std::vector<std::string> lines;
-  for (const gb::panel::StepForm& form : gb::panel::scenarioSteps()) lines.emplace_back(form.example);
+  for (const gb::scenario::StepForm& form : gb::scenario::scenarioSteps()) lines.emplace_back(form.example);
   for (const char* line : {"set 318 -0.1", "set 318 -0", "set 326 16382", "set 318 1e-300", "target 0.5",
                            "rate 1e+07", "click -5 4096", "advance 0", "advance 3600", "advance 0 frames",
                            "expect event 0x12345 4294967295", "expect frame check2 within 0", "frame a.b_c-1"})
     lines.emplace_back(line);
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
-    gb::Result<gb::panel::Scenario> parsed = gb::panel::parseScenario(line, "s.txt");
+    gb::Result<gb::scenario::Scenario> parsed = gb::scenario::parseScenario(line, "s.txt");
     ASSERT_TRUE(parsed) << parsed.error().message;
     ASSERT_EQ(parsed->steps.size(), 1u);
     const ScenarioStep& step = parsed->steps[0];
-    const std::string written = gb::panel::stepLine(step);
+    const std::string written = gb::scenario::stepLine(step);
     EXPECT_EQ(written, line);
-    gb::Result<gb::panel::Scenario> again = gb::panel::parseScenario(written, "s.txt");
+    gb::Result<gb::scenario::Scenario> again = gb::scenario::parseScenario(written, "s.txt");
     ASSERT_TRUE(again) << again.error().message;
     const ScenarioStep& read = again->steps[0];
     EXPECT_EQ(read.kind, step.kind);

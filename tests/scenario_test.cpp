@@ -5,15 +5,15 @@
 #include <sstream>
 #include <vector>
 
-#include "panel/panel_session.h"
-#include "panel/scenario.h"
-#include "panel/scenario_runner.h"
+#include "host/panel_session.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_runner.h"
 #include "gauge_fixture.h"
 #include "record_layout.h"
 
 namespace layout = quandel::layout;
-using gb::panel::parseScenario;
-using gb::panel::ScenarioStep;
+using gb::scenario::parseScenario;
+using gb::scenario::ScenarioStep;
 
 namespace {
 
@@ -174,18 +174,18 @@ class ScenarioRun : public testing::Test {
     if (!scenario) return scenario.error();
     frames.clear();
     told.clear();
-    auto sink = [this](const gb::panel::ScenarioFrame& f) -> gb::Status {
+    auto sink = [this](const gb::scenario::ScenarioFrame& f) -> gb::Status {
       frames.push_back({f.name, f.line, f.frame.width, f.frame.elements.at(2).yValue, f.expected});
       if (f.name == "refused") return gb::Error{"the sink refuses it"};
       return gb::Ok{};
     };
-    return gb::panel::runScenario(
+    return gb::scenario::runScenario(
                *scenario,
                {.session = *session,
                 .frames = sink,
                 .steps = [this](const ScenarioStep& step) { told.push_back(std::to_string(step.line) + " " + step.text); },
-                .log = [this](const ScenarioStep&, const std::vector<gb::panel::LogEntry>& log) {
-                  for (const gb::panel::LogEntry& entry : log) told.push_back("  " + gb::panel::formatLogEntry(entry));
+                .log = [this](const ScenarioStep&, const std::vector<gb::host::LogEntry>& log) {
+                  for (const gb::host::LogEntry& entry : log) told.push_back("  " + gb::host::formatLogEntry(entry));
                 }})
         .status;
   }

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "gauge_fixture.h"
-#include "panel/panel_session.h"
+#include "host/panel_session.h"
 
 namespace {
 
-using gb::panel::PanelSession;
+using gb::host::PanelSession;
 
 // The writable parts of the module's image, where its state lives.
 std::vector<uint8_t> writableBytes(const gb::machine::Engine& engine) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "gauge_fixture.h"
-#include "panel/scenario.h"
-#include "panel/scenario_runner.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_runner.h"
 
 namespace {
 
-using gb::panel::ScenarioStep;
-using gb::panel::performStep;
+using gb::scenario::ScenarioStep;
+using gb::scenario::performStep;
 
 TEST(PerformStep, RefusesWhatTheGaugeDoesNotTakeAndChangesNothing) {
   struct Case {
@@ -40,14 +40,14 @@ TEST(PerformStep, RefusesWhatTheGaugeDoesNotTakeAndChangesNothing) {
   const double target = session->model().target();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gb::panel::StepPerformed done = performStep(*session, c.step);
+    gb::scenario::StepPerformed done = performStep(*session, c.step);
     ASSERT_FALSE(done.status);
     EXPECT_TRUE(done.refused);
     EXPECT_NE(done.status.error().message.find(c.message), std::string::npos) << done.status.error().message;
     EXPECT_EQ(session->host().variables(), before);
     EXPECT_EQ(session->model().target(), target);
     EXPECT_EQ(session->model().rate(), 500);
-    EXPECT_TRUE(session->log().empty()) << gb::panel::formatLogEntry(session->log().front());
+    EXPECT_TRUE(session->log().empty()) << gb::host::formatLogEntry(session->log().front());
   }
 }
 
@@ -55,7 +55,7 @@ TEST(PerformStep, AStoppedSessionFailsTheStepWithoutARefusal) {
   auto session = test::openSession();
   ASSERT_TRUE(session);
   ASSERT_TRUE(session->stop());
-  gb::panel::StepPerformed done = performStep(*session, {.kind = ScenarioStep::Click, .x = 20, .y = 120});
+  gb::scenario::StepPerformed done = performStep(*session, {.kind = ScenarioStep::Click, .x = 20, .y = 120});
   ASSERT_FALSE(done.status);
   EXPECT_FALSE(done.refused) << "the session's state, not the step, is at fault";
 }
@@ -63,7 +63,7 @@ TEST(PerformStep, AStoppedSessionFailsTheStepWithoutARefusal) {
 TEST(PerformStep, AClickHandsBackWhatItHitAndSent) {
   auto session = test::openSession();
   ASSERT_TRUE(session);
-  gb::panel::StepPerformed hit = performStep(*session, {.kind = ScenarioStep::Click, .x = 10, .y = 100});
+  gb::scenario::StepPerformed hit = performStep(*session, {.kind = ScenarioStep::Click, .x = 10, .y = 100});
   ASSERT_TRUE(hit.status) << hit.status.error().message;
   EXPECT_TRUE(hit.click.hit);
   EXPECT_EQ(hit.click.areaIndex, 2u);
@@ -71,7 +71,7 @@ TEST(PerformStep, AClickHandsBackWhatItHitAndSent) {
   EXPECT_EQ(hit.click.events[0].value, 4096u);
   EXPECT_EQ(session->host().variable(326), 4096.0) << "an instant lever is there at once";
 
-  gb::panel::StepPerformed miss = performStep(*session, {.kind = ScenarioStep::Click, .x = 10, .y = 85});
+  gb::scenario::StepPerformed miss = performStep(*session, {.kind = ScenarioStep::Click, .x = 10, .y = 85});
   ASSERT_TRUE(miss.status) << "a click between areas is no failure";
   EXPECT_FALSE(miss.click.hit);
   EXPECT_TRUE(miss.click.events.empty());
@@ -88,8 +88,8 @@ TEST(PerformStep, SettingsAndFramesActAsInAScript) {
 
   std::vector<double> seen;  // the lever position at each frame
   const double start = session->simulatedTime();
-  gb::panel::StepPerformed ran = performStep(
-      *session, {.kind = ScenarioStep::AdvanceFrames, .frames = 4}, [&](const gb::panel::ScenarioFrame& frame) {
+  gb::scenario::StepPerformed ran = performStep(
+      *session, {.kind = ScenarioStep::AdvanceFrames, .frames = 4}, [&](const gb::scenario::ScenarioFrame& frame) {
         EXPECT_TRUE(frame.name.empty());
         EXPECT_FALSE(frame.expected);
         seen.push_back(session->host().variable(326));
@@ -97,7 +97,7 @@ TEST(PerformStep, SettingsAndFramesActAsInAScript) {
       });
   ASSERT_TRUE(ran.status) << ran.status.error().message;
   EXPECT_EQ(seen, (std::vector<double>{100, 200, 300, 400}));
-  EXPECT_NEAR(session->simulatedTime() - start, 4.0 / gb::panel::kFrameRate, 1e-9);
+  EXPECT_NEAR(session->simulatedTime() - start, 4.0 / gb::host::kFrameRate, 1e-9);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "cli_runner.h"
 #include "corruptions/hostile_names.h"
-#include "panel/gauge_host.h"
+#include "host/gauge_host.h"
 #include "pe/symbol_names.h"
 #include "pe/symbols.h"
 #include "pe_builder.h"
@@ -317,9 +317,9 @@ TEST(Symbols, ASymbolImageOfAnotherLinkIsRefused) {
 
 // A fault in a misbehaving fixture names the routine it happened in.
 TEST(Symbols, AFaultIsReportedWithTheRoutineName) {
-  gb::panel::GaugeHost::Options options;
-  gb::Result<std::unique_ptr<gb::panel::GaugeHost>> host =
-      gb::panel::GaugeHost::load(MISBEHAVING_FIXTURE_DIR "/unmapped_read.gau", options);
+  gb::host::GaugeHost::Options options;
+  gb::Result<std::unique_ptr<gb::host::GaugeHost>> host =
+      gb::host::GaugeHost::load(MISBEHAVING_FIXTURE_DIR "/unmapped_read.gau", options);
   ASSERT_TRUE(host) << host.error().message;
   gb::Status installed = (*host)->gaugeInstall(0);
   ASSERT_FALSE(installed);

@@ -9,15 +9,15 @@
 #include <map>
 #include <vector>
 
-#include "panel/speed_brake_model.h"
+#include "host/speed_brake_model.h"
 #include "record_layout.h"
 
 namespace {
 
-using gb::panel::kFrameRate;
-using gb::panel::PanelClock;
-using gb::panel::SpeedBrakeModel;
-using gb::panel::VariableChange;
+using gb::host::kFrameRate;
+using gb::host::PanelClock;
+using gb::host::SpeedBrakeModel;
+using gb::host::VariableChange;
 constexpr uint32_t kLever = quandel::layout::kLeverPositionVariable;
 
 TEST(LeverTravel, ArrivesExactlyOnTheFrameItsTravelTimeEnds) {

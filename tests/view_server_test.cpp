@@ -23,9 +23,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
-#include "panel/panel_session.h"
-#include "panel/speed_brake_model.h"
-#include "panel/variable_ranges.h"
+#include "host/panel_session.h"
+#include "host/speed_brake_model.h"
+#include "host/variable_ranges.h"
 #include "pe/pe_file.h"
 #include "support/file_stamp.h"
 #include "view/view_server.h"
@@ -260,8 +260,8 @@ TEST_F(ViewServerTest, ServesThePageAndAFrameWithoutReachingElsewhere) {
     EXPECT_EQ(asset.body.find("http"), std::string::npos) << path << " names an address elsewhere";
   }
   json constants = json::parse(get("/api/constants").body);
-  EXPECT_EQ(constants["frameRate"], gb::panel::kFrameRate);
-  EXPECT_EQ(constants["leverPosition"]["max"], gb::panel::kLeverPositionRange.max);
+  EXPECT_EQ(constants["frameRate"], gb::host::kFrameRate);
+  EXPECT_EQ(constants["leverPosition"]["max"], gb::host::kLeverPositionRange.max);
   Reply png = get("/api/frame.png?scale=2&areas=1");
   ASSERT_EQ(png.status, 200);
   EXPECT_NE(png.head.find("Content-Type: image/png"), std::string::npos);
@@ -464,7 +464,7 @@ TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {
 // A copy of the module whose middle-area handler starts with an invalid
 // instruction (ud2), so a click there faults inside the emulated module.
 void writeModuleWithFaultingHandler(const fs::path& to) {
-  auto session = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, {});
+  auto session = gb::host::PanelSession::open(QUANDEL_GAU_PATH, {});
   ASSERT_TRUE(session) << session.error().message;
   ASSERT_TRUE((*session)->start());
   auto layout = (*session)->mouseLayout();

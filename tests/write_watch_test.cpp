@@ -11,8 +11,8 @@
 #include "machine/engine.h"
 #include "cli/image_write_text.h"
 #include "machine/image_write_summary.h"
-#include "panel/module_records.h"
-#include "panel/panel_session.h"
+#include "host/module_records.h"
+#include "host/panel_session.h"
 #include "code_module.h"
 #include "support/number_text.h"
 
@@ -99,18 +99,18 @@ TEST(WriteWatch, NeedsAModule) {
 class ModuleWrites : public testing::TestWithParam<test::BaseCase> {};
 
 TEST_P(ModuleWrites, OnlyTheSteppingHandlersStoreOnlyTheDetent) {
-  gb::panel::PanelSession::Options options;
+  gb::host::PanelSession::Options options;
   options.host.base = GetParam().base;
   options.host.pictures = test::fixturePictures();
-  auto opened = gb::panel::PanelSession::open(QUANDEL_GAU_PATH, options);
+  auto opened = gb::host::PanelSession::open(QUANDEL_GAU_PATH, options);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
-  gb::panel::PanelSession& session = **opened;
+  gb::host::PanelSession& session = **opened;
   Engine& m = session.host().engine();
   ASSERT_TRUE(m.watchImageWrites(true).ok());
   ASSERT_TRUE(session.start().ok());
   EXPECT_TRUE(m.imageWrites().empty()) << "load and start store nothing into the image";
 
-  auto areas = test::expectOk(gb::panel::decodeMouseAreas(m, session.host().mouseList()));
+  auto areas = test::expectOk(gb::host::decodeMouseAreas(m, session.host().mouseList()));
   ASSERT_EQ(areas.size(), 6u);
   const uint32_t stepUp = areas[2].handler, stepDown = areas[3].handler;
 

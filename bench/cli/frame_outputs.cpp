@@ -21,7 +21,7 @@ FrameOutputs::FrameOutputs(const ScriptPlayOptions& options, std::ostream& out)
                .scale = options.play.scale,
                .inputs = {options.play.path, options.play.script},
                .pictureDir = options.pictureDir}) {
-  if (!options.play.animation.empty()) animation_.emplace(options.play.animation, panel::kFrameRate);
+  if (!options.play.animation.empty()) animation_.emplace(options.play.animation, host::kFrameRate);
 }
 
 Status FrameOutputs::prepare(const LoadedScript& script) {
@@ -43,7 +43,7 @@ Status FrameOutputs::writeFrame(const render::RgbaImage& picture, const std::str
   return Ok{};
 }
 
-Status FrameOutputs::take(const panel::ScenarioFrame& frame, std::optional<std::size_t> tolerance) {
+Status FrameOutputs::take(const scenario::ScenarioFrame& frame, std::optional<std::size_t> tolerance) {
   if (options_.keepGoing)
     if (Status s = options_.keepGoing(); !s) return s;
   if (!animation_ && frame.name.empty()) return Ok{};  // time passing, with nothing to keep of it

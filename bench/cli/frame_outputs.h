@@ -10,7 +10,7 @@
 
 #include "cli/golden_frames.h"
 #include "cli/script_play.h"
-#include "panel/scenario_runner.h"
+#include "scenario/scenario_runner.h"
 #include "render/webp_animation.h"
 #include "support/result.h"
 
@@ -24,7 +24,7 @@ class FrameOutputs {
   // Before the first step: the golden folder is no file, the frame folder is made.
   Status prepare(const LoadedScript& script);
   // One frame of the run; `tolerance` is the step's own, if it gives one.
-  Status take(const panel::ScenarioFrame& frame, std::optional<std::size_t> tolerance);
+  Status take(const scenario::ScenarioFrame& frame, std::optional<std::size_t> tolerance);
   // After the last step (`report.outcome` set): the animation written, or
   // why not; the golden notes and checks.
   void finish(ScriptPlayReport& report);

@@ -179,7 +179,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
   if (difference.pixels <= check.tolerance) return Ok{};
   Result<std::string> wrote = evidence(&*golden);
   if (!wrote) return wrote.error();
-  const panel::Box& box = difference.box;
+  const host::Box& box = difference.box;
   return Error{"frame " + check.name + " differs from " + path + " in " + pixelsText(difference.pixels) +
                " within the " + sizeText(box.width, box.height) + " box at column " + std::to_string(box.x) +
                ", row " + std::to_string(box.y) +

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel/box.h"
+#include "host/box.h"
 #include "render/rgba_image.h"
 #include "support/result.h"
 
@@ -42,7 +42,7 @@ struct FrameCheck {
   std::string golden;  // the golden picture's path
   std::size_t pixels = 0;  // differing pixels, when both have one size
   std::size_t tolerance = 0;
-  panel::Box box;  // holding them, in gauge pixels (scale 1)
+  host::Box box;  // holding them, in gauge pixels (scale 1)
   int width = 0, height = 0;  // the frame's size at scale 1
   std::string message;  // why it failed
   std::vector<std::string> evidence;  // the pictures written into the output folder

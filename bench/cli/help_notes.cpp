@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/help_format.h"
-#include "panel/scenario.h"
+#include "scenario/scenario.h"
 #include "quandel_install_layout.h"
 
 namespace gb::cli {
@@ -13,7 +13,7 @@ namespace {
 // Each step's help starts in one column, two spaces after the longest grammar.
 size_t stepHelpColumn() {
   size_t column = 0;
-  for (const panel::StepForm& form : panel::scenarioSteps()) column = std::max(column, form.grammar.size() + 2);
+  for (const scenario::StepForm& form : scenario::scenarioSteps()) column = std::max(column, form.grammar.size() + 2);
   return 2 + column;
 }
 
@@ -31,7 +31,7 @@ std::string paragraph(std::string_view text) { return "  " + wrapHelpText(text, 
 
 std::string helpNotes() {
   std::string steps;
-  for (const panel::StepForm& form : panel::scenarioSteps()) steps += stepLine(form.grammar, form.help);
+  for (const scenario::StepForm& form : scenario::scenarioSteps()) steps += stepLine(form.grammar, form.help);
   // The table of quandel.gau's variables stands apart from the paragraphs
   // around it, so that help2man makes each row a tagged paragraph.
   return "Scenario scripts (play, test), one step a line:\n" + steps +

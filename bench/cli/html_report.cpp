@@ -14,7 +14,7 @@ using nlohmann::json;
 
 namespace {
 
-json boxJson(const panel::Box& box) {
+json boxJson(const host::Box& box) {
   if (box.empty()) return nullptr;
   return {{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}};
 }

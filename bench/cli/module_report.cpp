@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "panel/mouse_area_json.h"
+#include "host/mouse_area_json.h"
 #include "record_layout.h"
 #include "support/number_text.h"
 #include "support/terminal_text.h"
@@ -16,26 +16,26 @@ using nlohmann::ordered_json;
 Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols) {
   ModuleReport report;
   report.path = path;
-  panel::GaugeHost::Options options;
+  host::GaugeHost::Options options;
   options.symbols = symbols;
-  Result<std::unique_ptr<panel::GaugeHost>> host = panel::GaugeHost::load(path, options);
+  Result<std::unique_ptr<host::GaugeHost>> host = host::GaugeHost::load(path, options);
   if (!host) return host.error();
   report.host = std::move(*host);
-  const panel::GaugeHost& h = *report.host;
+  const host::GaugeHost& h = *report.host;
   const machine::Engine& m = h.engine();
   auto fail = [&](const Error& e) { return withContext(path, e); };
 
   const pe::Export* importTable = h.file().findExport("ImportTable");
-  Result<std::vector<panel::ImportEntryInfo>> imports = panel::decodeImportTableInFile(h.file(), importTable->rva);
+  Result<std::vector<host::ImportEntryInfo>> imports = host::decodeImportTableInFile(h.file(), importTable->rva);
   if (!imports) return fail(imports.error());
   report.importTable = std::move(*imports);
-  Result<panel::LinkageInfo> linkage = panel::decodeLinkage(m, h.entryPoints().linkage);
+  Result<host::LinkageInfo> linkage = host::decodeLinkage(m, h.entryPoints().linkage);
   if (!linkage) return fail(linkage.error());
   report.linkage = std::move(*linkage);
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(m, h.entryPoints().gaugeHeader);
+  Result<host::GaugeHeaderInfo> header = host::decodeGaugeHeader(m, h.entryPoints().gaugeHeader);
   if (!header) return fail(header.error());
   report.header = std::move(*header);
-  Result<std::vector<panel::ElementInfo>> elements = panel::decodeElementChain(m, report.header.head);
+  Result<std::vector<host::ElementInfo>> elements = host::decodeElementChain(m, report.header.head);
   if (!elements) return fail(elements.error());
   report.elements = std::move(*elements);
 
@@ -43,7 +43,7 @@ Result<ModuleReport> buildModuleReport(const std::string& path, const std::strin
   report.installCalls = h.log();
   report.mouseList = h.mouseList();
   if (report.mouseList) {
-    Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas(m, report.mouseList);
+    Result<std::vector<host::MouseAreaInfo>> areas = host::decodeMouseAreas(m, report.mouseList);
     if (!areas) return fail(areas.error());
     report.mouseAreas = std::move(*areas);
   }
@@ -71,7 +71,7 @@ std::string formatReport(const ModuleReport& report) {
     out << "  [" << i << "] importId " << hex(report.importTable[i].importId) << "  tableAddress "
         << hex(report.importTable[i].tableAddress) << "\n";
 
-  const panel::LinkageInfo& l = report.linkage;
+  const host::LinkageInfo& l = report.linkage;
   out << "\nLinkage at " << at(l.address) << ":\n"
       << "  linkageId     " << l.linkageId << "\n"
       << "  initHook      " << at(l.initHook) << "\n"
@@ -81,7 +81,7 @@ std::string formatReport(const ModuleReport& report) {
   for (uint32_t g : l.gaugeHeaders) out << " " << at(g);
   out << " null\n";
 
-  const panel::GaugeHeaderInfo& h = report.header;
+  const host::GaugeHeaderInfo& h = report.header;
   out << "\ngauge header at " << at(h.address) << ":\n"
       << "  formatNumber  " << h.formatNumber << "\n"
       << "  name          \"" << visibleText(h.name) << "\" at " << at(h.nameAddress) << "\n"
@@ -99,8 +99,8 @@ std::string formatReport(const ModuleReport& report) {
 
   out << "\nelement chain (" << report.elements.size() << " elements, drawing order):\n";
   for (size_t i = 0; i < report.elements.size(); ++i) {
-    const panel::ElementInfo& e = report.elements[i];
-    out << "  [" << i << "] " << panel::elementKindName(e.kind) << " (kind " << e.kind << ", " << e.size
+    const host::ElementInfo& e = report.elements[i];
+    out << "  [" << i << "] " << host::elementKindName(e.kind) << " (kind " << e.kind << ", " << e.size
         << " bytes) at " << at(e.address) << "\n"
         << "      resourceId " << hex(e.resourceId) << "  x " << e.x << "  y " << e.y << "  imageFlags "
         << hex(e.imageFlags) << "\n"
@@ -114,10 +114,10 @@ std::string formatReport(const ModuleReport& report) {
     out << "\n      failureList " << at(e.failureList);
     if (e.failureList) {
       out << " ->";
-      for (const panel::FailureInfo& f : e.failures) out << " (key " << f.key << ", action " << f.action << ")";
+      for (const host::FailureInfo& f : e.failures) out << " (key " << f.key << ", action " << f.action << ")";
     }
     out << "\n";
-    auto axis = [&](const char* name, const std::optional<panel::AxisInfo>& a) {
+    auto axis = [&](const char* name, const std::optional<host::AxisInfo>& a) {
       if (!a) return;
       out << "      " << name << " at " << at(a->address) << ": token " << a->variable.token << "  callback "
           << at(a->callback);
@@ -142,10 +142,10 @@ std::string formatReport(const ModuleReport& report) {
   out << "\nmouse areas at " << at(report.mouseList) << ":\n";
   out << "  #  kind          x    y  width height cursor helpId  flags       eventId handler                    userData\n";
   for (size_t i = 0; i < report.mouseAreas.size(); ++i) {
-    const panel::MouseAreaInfo& a = report.mouseAreas[i];
+    const host::MouseAreaInfo& a = report.mouseAreas[i];
     char line[256];
     std::snprintf(line, sizeof line, "  %-2zu %-12s %4d %4d %6d %6d %6d %6u  0x%08x %7u %-26s %u\n", i,
-                  panel::mouseAreaKindName(a.kind).c_str(), a.x, a.y, a.width, a.height, a.cursor, a.helpId,
+                  host::mouseAreaKindName(a.kind).c_str(), a.x, a.y, a.width, a.height, a.cursor, a.helpId,
                   a.flags, a.eventId, at(a.handler).c_str(), a.userData);
     out << line;
   }
@@ -173,9 +173,9 @@ ordered_json reportJson(const ModuleReport& report) {
   for (const pe::Export& e : file.exports.entries)
     j["exports"]["entries"].push_back({{"ordinal", e.ordinal}, {"name", e.name}, {"rva", e.rva}});
   j["importTable"] = ordered_json::array();
-  for (const panel::ImportEntryInfo& e : report.importTable)
+  for (const host::ImportEntryInfo& e : report.importTable)
     j["importTable"].push_back({{"importId", e.importId}, {"tableAddress", e.tableAddress}});
-  const panel::LinkageInfo& l = report.linkage;
+  const host::LinkageInfo& l = report.linkage;
   j["linkage"] = {{"at", addr(l.address)},
                   {"linkageId", l.linkageId},
                   {"initHook", addr(l.initHook)},
@@ -183,7 +183,7 @@ ordered_json reportJson(const ModuleReport& report) {
                   {"reserved", {l.reserved[0], l.reserved[1], l.reserved[2]}},
                   {"gaugeHeaders", ordered_json::array()}};
   for (uint32_t g : l.gaugeHeaders) j["linkage"]["gaugeHeaders"].push_back(addr(g));
-  const panel::GaugeHeaderInfo& h = report.header;
+  const host::GaugeHeaderInfo& h = report.header;
   j["gaugeHeader"] = {{"at", addr(h.address)},       {"formatNumber", h.formatNumber},
                       {"name", h.name},              {"elementList", addr(h.elementList)},
                       {"head", addr(h.head)},        {"query", addr(h.query)},
@@ -192,9 +192,9 @@ ordered_json reportJson(const ModuleReport& report) {
                       {"draw", addr(h.draw)},        {"kill", addr(h.kill)},
                       {"hostFields", h.hostFields}};
   j["elements"] = ordered_json::array();
-  for (const panel::ElementInfo& e : report.elements) {
+  for (const host::ElementInfo& e : report.elements) {
     ordered_json element = {{"at", addr(e.address)},       {"kind", e.kind},
-                            {"kindName", panel::elementKindName(e.kind)},
+                            {"kindName", host::elementKindName(e.kind)},
                             {"size", e.size},              {"resourceId", e.resourceId},
                             {"x", e.x},                    {"y", e.y},
                             {"imageFlags", e.imageFlags},  {"gaugeHeader", addr(e.gaugeHeader)},
@@ -202,8 +202,8 @@ ordered_json reportJson(const ModuleReport& report) {
                             {"next", ordered_json::array()}, {"failureList", addr(e.failureList)},
                             {"failures", ordered_json::array()}};
     for (uint32_t n : e.next) element["next"].push_back(addr(n));
-    for (const panel::FailureInfo& f : e.failures) element["failures"].push_back({{"key", f.key}, {"action", f.action}});
-    auto axis = [&](const std::optional<panel::AxisInfo>& a) -> ordered_json {
+    for (const host::FailureInfo& f : e.failures) element["failures"].push_back({{"key", f.key}, {"action", f.action}});
+    auto axis = [&](const std::optional<host::AxisInfo>& a) -> ordered_json {
       ordered_json out = {{"at", addr(a->address)}, {"token", a->variable.token}, {"callback", addr(a->callback)}};
       if (e.kind == layout::kMovingImage) {
         out["min"] = a->min;
@@ -225,8 +225,8 @@ ordered_json reportJson(const ModuleReport& report) {
     j["installCalls"].push_back({{"service", call.service}, {"args", call.args}, {"where", where}});
   }
   j["mouseAreas"] = {{"at", addr(report.mouseList)}, {"records", ordered_json::array()}};
-  for (const panel::MouseAreaInfo& a : report.mouseAreas)
-    j["mouseAreas"]["records"].push_back(panel::mouseAreaJson(a, a.handler ? m.describeAddress(a.handler) : ""));
+  for (const host::MouseAreaInfo& a : report.mouseAreas)
+    j["mouseAreas"]["records"].push_back(host::mouseAreaJson(a, a.handler ? m.describeAddress(a.handler) : ""));
   return j;
 }
 

@@ -9,21 +9,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "panel/gauge_host.h"
-#include "panel/module_records.h"
+#include "host/gauge_host.h"
+#include "host/module_records.h"
 
 namespace gb::cli {
 
 struct ModuleReport {
   std::string path;
-  std::unique_ptr<panel::GaugeHost> host;  // the module, installed once
-  std::vector<panel::ImportEntryInfo> importTable;  // as the file holds it
-  panel::LinkageInfo linkage;
-  panel::GaugeHeaderInfo header;
-  std::vector<panel::ElementInfo> elements;
-  panel::ServiceLog installCalls;
+  std::unique_ptr<host::GaugeHost> host;  // the module, installed once
+  std::vector<host::ImportEntryInfo> importTable;  // as the file holds it
+  host::LinkageInfo linkage;
+  host::GaugeHeaderInfo header;
+  std::vector<host::ElementInfo> elements;
+  host::ServiceLog installCalls;
   uint32_t mouseList = 0;
-  std::vector<panel::MouseAreaInfo> mouseAreas;
+  std::vector<host::MouseAreaInfo> mouseAreas;
 };
 
 // Loads the module, decodes its records, then runs GaugeInstall once to find

@@ -21,7 +21,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   ScriptPlayReport report = playScript(scenario.run, *scenario.script, log);
   if (report.imageWrites) log << formatImageWrites(*report.imageWrites);
   for (const std::string& note : report.goldenNotes) log << note << "\n";
-  const panel::ScenarioOutcome& outcome = report.outcome;
+  const scenario::ScenarioOutcome& outcome = report.outcome;
   if (outcome.divergence) {
     err << *outcome.divergence << "\n";
     return 1;

@@ -5,7 +5,7 @@
 #include "cli/variable_settings.h"
 #include "cli/image_write_text.h"
 #include "machine/image_write_summary.h"
-#include "panel/panel_session.h"
+#include "host/panel_session.h"
 #include "render/frame_picture.h"
 #include "render/png_writer.h"
 #include "support/output_file.h"
@@ -32,12 +32,12 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     err << "gaugebench: " << refused.error().message << "\n";
     return 2;
   }
-  panel::PanelSession::Options sessionOptions;
+  host::PanelSession::Options sessionOptions;
   sessionOptions.host.engine = options.engine;
   sessionOptions.host.symbols = options.symbols;
-  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(options.path, sessionOptions);
+  Result<std::unique_ptr<host::PanelSession>> session = host::PanelSession::open(options.path, sessionOptions);
   if (!session) return fail(session.error().message);
-  panel::PanelSession& s = **session;
+  host::PanelSession& s = **session;
   if (options.watchWrites)
     if (Status status = s.host().engine().watchImageWrites(true); !status) return fail(status.error().message);
   // The module names its variables as it starts; the settings go in before the first frame.
@@ -48,11 +48,11 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       return 2;  // a setting this gauge cannot take is bad usage, as a malformed one is
     }
   for (int i = 0; i < options.frames; ++i)
-    if (Status status = s.advance(1.0 / panel::kFrameRate); !status) return fail(status.error().message);
+    if (Status status = s.advance(1.0 / host::kFrameRate); !status) return fail(status.error().message);
 
-  std::optional<panel::MouseLayout> layout;
+  std::optional<host::MouseLayout> layout;
   if (options.areas) {
-    Result<panel::MouseLayout> found = s.mouseLayout();
+    Result<host::MouseLayout> found = s.mouseLayout();
     if (!found) return fail(found.error().message);
     layout = std::move(*found);
   }

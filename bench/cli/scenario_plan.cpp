@@ -9,7 +9,7 @@
 #include "cli/output_paths.h"
 #include "cli/run_paths.h"
 #include "cli/scenario_listing.h"
-#include "panel/gauge_host.h"
+#include "host/gauge_host.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
@@ -34,7 +34,7 @@ bool writesFrames(const PlannedScenario& scenario) {
 // What every scenario reads besides its script: the module and its symbols.
 void addModuleInputs(const PlayOptions& play, RunPaths& paths) {
   paths.inputs.push_back(play.path);
-  paths.inputs.push_back(play.symbols.empty() ? panel::GaugeHost::symbolsBeside(play.path) : play.symbols);
+  paths.inputs.push_back(play.symbols.empty() ? host::GaugeHost::symbolsBeside(play.path) : play.symbols);
 }
 
 // What one scenario reads, and every file it may write.
@@ -178,7 +178,7 @@ SuitePlan planTest(const TestOptions& options) {
     Result<std::string> name = scenarioName(script);
     if (!name) return refused(name.error().message);
     std::error_code ec;
-    if (const std::uintmax_t size = fs::file_size(script, ec); !ec && size <= panel::kMaxScenarioBytes)
+    if (const std::uintmax_t size = fs::file_size(script, ec); !ec && size <= scenario::kMaxScenarioBytes)
       scriptBytes += size;
     if (scriptBytes > kMaxSuiteScriptBytes)
       return refused(script + ": the scripts of one run take at most " +

@@ -9,7 +9,7 @@
 
 #include "cli/frame_outputs.h"
 #include "machine/image_write_summary.h"
-#include "panel/panel_session.h"
+#include "host/panel_session.h"
 #include "support/bounded_file.h"
 #include "support/terminal_text.h"
 
@@ -18,7 +18,7 @@ namespace gb::cli {
 namespace fs = std::filesystem;
 
 Result<std::string> readScriptFile(const std::string& path) {
-  Result<std::vector<uint8_t>> bytes = readBoundedFile(path, {panel::kMaxScenarioBytes, "a scenario script"});
+  Result<std::vector<uint8_t>> bytes = readBoundedFile(path, {scenario::kMaxScenarioBytes, "a scenario script"});
   if (!bytes) return bytes.error();
   return std::string(bytes->begin(), bytes->end());
 }
@@ -26,12 +26,12 @@ Result<std::string> readScriptFile(const std::string& path) {
 Result<LoadedScript> loadScript(const std::string& path) {
   Result<std::string> text = readScriptFile(path);
   if (!text) return text.error();
-  Result<panel::Scenario> scenario = panel::parseScenario(*text, visibleText(path));
+  Result<scenario::Scenario> scenario = scenario::parseScenario(*text, visibleText(path));
   if (!scenario) return scenario.error();
   LoadedScript loaded{.scenario = std::move(*scenario)};
-  for (const panel::ScenarioStep& step : loaded.scenario.steps) {
-    if (step.kind == panel::ScenarioStep::ExpectFrame) loaded.judged.push_back(step.name);
-    if (step.kind == panel::ScenarioStep::Frame &&
+  for (const scenario::ScenarioStep& step : loaded.scenario.steps) {
+    if (step.kind == scenario::ScenarioStep::ExpectFrame) loaded.judged.push_back(step.name);
+    if (step.kind == scenario::ScenarioStep::Frame &&
         std::find(loaded.written.begin(), loaded.written.end(), step.name) == loaded.written.end())
       loaded.written.push_back(step.name);
   }
@@ -49,23 +49,23 @@ namespace {
 
 // The module opened on one engine or, in lockstep, on two.
 struct Sessions {
-  std::unique_ptr<panel::PanelSession> main, mirror;
+  std::unique_ptr<host::PanelSession> main, mirror;
 };
 
-Result<std::unique_ptr<panel::PanelSession>> openSession(const PlayOptions& play, machine::EngineKind engine) {
-  panel::PanelSession::Options sessionOptions;
+Result<std::unique_ptr<host::PanelSession>> openSession(const PlayOptions& play, machine::EngineKind engine) {
+  host::PanelSession::Options sessionOptions;
   if (play.instant) sessionOptions.rate = 0.0;
   sessionOptions.host.engine = engine;
   sessionOptions.host.symbols = play.symbols;
-  return panel::PanelSession::open(play.path, sessionOptions);
+  return host::PanelSession::open(play.path, sessionOptions);
 }
 
 Result<Sessions> openSessions(const PlayOptions& play) {
-  Result<std::unique_ptr<panel::PanelSession>> main = openSession(play, play.engine.kind);
+  Result<std::unique_ptr<host::PanelSession>> main = openSession(play, play.engine.kind);
   if (!main) return main.error();
   Sessions sessions{.main = std::move(*main)};
   if (play.engine.mirror) {
-    Result<std::unique_ptr<panel::PanelSession>> mirror = openSession(play, *play.engine.mirror);
+    Result<std::unique_ptr<host::PanelSession>> mirror = openSession(play, *play.engine.mirror);
     if (!mirror) return Error{"mirror: " + mirror.error().message};
     sessions.mirror = std::move(*mirror);
   }
@@ -99,20 +99,20 @@ ScriptPlayReport playScript(const ScriptPlayOptions& options, const LoadedScript
   // Each step printed as it begins and its log as it comes; its frames
   // judged with its own tolerance, if it gives one.
   StepLog steps(out, options.trace);
-  const panel::ScenarioStep* current = nullptr;
+  const scenario::ScenarioStep* current = nullptr;
   printHeading(options.play, out);
-  report.outcome = panel::runScenario(
+  report.outcome = scenario::runScenario(
       script.scenario,
       {.session = *sessions->main,
        .mirror = sessions->mirror.get(),
-       .frames = [&](const panel::ScenarioFrame& frame) {
+       .frames = [&](const scenario::ScenarioFrame& frame) {
          return frames.take(frame, current ? current->tolerance : std::nullopt);
        },
-       .steps = [&](const panel::ScenarioStep& step) {
+       .steps = [&](const scenario::ScenarioStep& step) {
          current = &step;
          steps.begin(step);
        },
-       .log = [&](const panel::ScenarioStep&, const std::vector<panel::LogEntry>& log) { steps.log(log); }});
+       .log = [&](const scenario::ScenarioStep&, const std::vector<host::LogEntry>& log) { steps.log(log); }});
   report.trace = steps.finish();
   frames.finish(report);
   if (options.play.watchWrites) report.imageWrites = machine::summarizeImageWrites(sessions->main->host().engine());

@@ -16,8 +16,8 @@
 #include "cli/golden_frames.h"
 #include "cli/step_log.h"
 #include "machine/image_write_summary.h"
-#include "panel/scenario.h"
-#include "panel/scenario_runner.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_runner.h"
 #include "support/result.h"
 
 namespace gb::cli {
@@ -44,7 +44,7 @@ struct ScriptPlayOptions {
 
 // A script read and parsed, with the frames its steps name.
 struct LoadedScript {
-  panel::Scenario scenario;
+  scenario::Scenario scenario;
   std::vector<std::string> written;  // `frame NAME`: each name once
   std::vector<std::string> judged;   // `expect frame NAME`: one a step, in order
   // The names `expect frame` steps give, once each.
@@ -54,7 +54,7 @@ struct LoadedScript {
 struct ScriptPlayReport {
   // How the steps went; a failure before the first step (the module, the
   // golden folder) is its status too.
-  panel::ScenarioOutcome outcome;
+  scenario::ScenarioOutcome outcome;
   std::vector<std::string> goldenNotes;  // what --update-golden changed
   std::optional<machine::ImageWriteSummary> imageWrites;  // --watch-writes: the module's stores into its image
   std::vector<FrameCheck> checks;        // every `expect frame` judged

@@ -11,20 +11,20 @@ namespace {
 
 // Prints a step's log entries, indented under the step; variable changes
 // are folded into one line per variable, from its first value to its last.
-void printLog(const std::vector<panel::LogEntry>& log, std::ostream& out) {
+void printLog(const std::vector<host::LogEntry>& log, std::ostream& out) {
   struct Fold {
     uint32_t token;
     double before, after;
   };
   std::vector<Fold> folded;  // in order of first change
   auto flush = [&] {
-    for (const Fold& f : folded) out << "      " << panel::formatVariableChange(f.token, f.before, f.after) << "\n";
+    for (const Fold& f : folded) out << "      " << host::formatVariableChange(f.token, f.before, f.after) << "\n";
     folded.clear();
   };
-  for (const panel::LogEntry& entry : log) {
-    if (std::holds_alternative<panel::ClickEntry>(entry)) continue;  // the step line says it
-    if (const auto* change = std::get_if<panel::VariableChangeEntry>(&entry)) {
-      const panel::VariableChange& c = change->change;
+  for (const host::LogEntry& entry : log) {
+    if (std::holds_alternative<host::ClickEntry>(entry)) continue;  // the step line says it
+    if (const auto* change = std::get_if<host::VariableChangeEntry>(&entry)) {
+      const host::VariableChange& c = change->change;
       auto it = std::find_if(folded.begin(), folded.end(), [&](const Fold& f) { return f.token == c.token; });
       if (it == folded.end())
         folded.push_back({c.token, c.before, c.after});
@@ -33,7 +33,7 @@ void printLog(const std::vector<panel::LogEntry>& log, std::ostream& out) {
       continue;
     }
     flush();
-    std::string text = panel::formatLogEntry(entry);
+    std::string text = host::formatLogEntry(entry);
     text.erase(0, text.find_first_not_of(' '));
     out << "      " << text << "\n";
   }
@@ -42,7 +42,7 @@ void printLog(const std::vector<panel::LogEntry>& log, std::ostream& out) {
 
 }  // namespace
 
-void StepLog::begin(const panel::ScenarioStep& step) {
+void StepLog::begin(const scenario::ScenarioStep& step) {
   const std::string number = std::to_string(step.line);
   out_ << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number << "  " << step.text << "\n";
   if (!tracing_) return;
@@ -51,7 +51,7 @@ void StepLog::begin(const panel::ScenarioStep& step) {
   trace_.push_back({.line = step.line, .text = step.text});
 }
 
-void StepLog::log(const std::vector<panel::LogEntry>& entries) {
+void StepLog::log(const std::vector<host::LogEntry>& entries) {
   if (!tracing_ || trace_.empty()) return printLog(entries, out_);
   std::ostringstream text;
   printLog(entries, text);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/event_log.h"
-#include "panel/scenario.h"
+#include "host/event_log.h"
+#include "scenario/scenario.h"
 
 namespace gb::cli {
 
@@ -33,10 +33,10 @@ class StepLog {
  public:
   StepLog(std::ostream& out, bool trace) : out_(out), tracing_(trace) {}
 
-  void begin(const panel::ScenarioStep& step);
+  void begin(const scenario::ScenarioStep& step);
   // What the session logged during the step begun last (several times for
   // a step that passes time).
-  void log(const std::vector<panel::LogEntry>& entries);
+  void log(const std::vector<host::LogEntry>& entries);
   // Ends the last step's time; the trace, empty unless tracing.
   std::vector<StepTrace> finish();
 

@@ -10,7 +10,7 @@
 #include "cli/scenario_listing.h"
 #include "cli/scenario_plan.h"
 #include "cli/test_suite.h"
-#include "panel/gauge_host.h"
+#include "host/gauge_host.h"
 #include "support/file_stamp.h"
 #include "support/number_text.h"
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> watchedFiles(const TestOptions& options) {
   const PlayOptions& play = options.play;
   std::vector<std::string> files = {play.path,
-                                    play.symbols.empty() ? panel::GaugeHost::symbolsBeside(play.path) : play.symbols};
+                                    play.symbols.empty() ? host::GaugeHost::symbolsBeside(play.path) : play.symbols};
   Result<ScenarioListing> listing = listScenarios(options.scripts);
   if (!listing) {  // a path named is missing: watch for it to come back
     files.insert(files.end(), options.scripts.begin(), options.scripts.end());

@@ -53,7 +53,7 @@ ScenarioResult runScenario(const TestOptions& options, PlannedScenario& scenario
   else
     result.play.outcome.status = scenario.script.error();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const panel::ScenarioOutcome& outcome = result.play.outcome;
+  const scenario::ScenarioOutcome& outcome = result.play.outcome;
   result.passed = outcome.status.ok();
   if (result.passed) {
     progress << "ok   " << visibleText(run.play.script) << " (" << secondsText(result.seconds);

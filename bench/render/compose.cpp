@@ -64,13 +64,13 @@ struct Bounds {
 
 }  // namespace
 
-CompositionGeometry compositionGeometry(const panel::Frame& frame, const ComposeOptions& options) {
+CompositionGeometry compositionGeometry(const host::Frame& frame, const ComposeOptions& options) {
   if (!options.overflow) return {frame.width, frame.height, 0, 0};
   // Everything drawn, plus a one-pixel margin for the extent's outline.
   Bounds b{-1, -1, frame.width + 1, frame.height + 1};
-  for (const panel::ElementPlacement& e : frame.elements) {
+  for (const host::ElementPlacement& e : frame.elements) {
     if (!e.picture) continue;
-    const panel::Box box = panel::elementBounds(e);
+    const host::Box box = host::elementBounds(e);
     b.add(box.x, box.y, box.width, box.height);
   }
   // Positions come from variables and the module: clipped to the canvas
@@ -82,7 +82,7 @@ CompositionGeometry compositionGeometry(const panel::Frame& frame, const Compose
   return {int(b.right - b.left), int(b.bottom - b.top), int(-b.left), int(-b.top)};
 }
 
-Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& options) {
+Result<Composition> compose(const host::Frame& frame, const ComposeOptions& options) {
   const CompositionGeometry geometry = compositionGeometry(frame, options);
   if (Status size = checkPictureSize(geometry.width, geometry.height,
                                      options.overflow ? "the overflow view" : "the frame");
@@ -92,7 +92,7 @@ Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& opt
   out.image = RgbaImage(geometry.width, geometry.height);
   out.originX = geometry.originX;
   out.originY = geometry.originY;
-  for (const panel::ElementPlacement& e : frame.elements) {
+  for (const host::ElementPlacement& e : frame.elements) {
     if (!e.picture) continue;
     const bool transparent = e.imageFlags & layout::kImageFlagTransparentBlack;
     Result<std::shared_ptr<const BlendPicture>> picture = blendPictureOf(e.picture);

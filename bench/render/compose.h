@@ -6,8 +6,8 @@
 // reaching at most kOverflowMargin past the extent.
 #pragma once
 
-#include "panel/frame.h"
-#include "panel/mouse_layout.h"
+#include "host/frame.h"
+#include "host/mouse_layout.h"
 #include "render/rgba_image.h"
 #include "support/result.h"
 
@@ -28,7 +28,7 @@ struct CompositionGeometry {
   int width = 0, height = 0;
   int originX = 0, originY = 0;
 };
-CompositionGeometry compositionGeometry(const panel::Frame& frame, const ComposeOptions& options);
+CompositionGeometry compositionGeometry(const host::Frame& frame, const ComposeOptions& options);
 
 // The overflow view reaches at most this far past each edge of the extent:
 // enough for every picture of a sound module in full, while a picture moved
@@ -37,7 +37,7 @@ inline constexpr int kOverflowMargin = 4200;
 
 // Fails when the canvas would pass the bound on every picture, or a
 // picture's pixel count does not match its size.
-Result<Composition> compose(const panel::Frame& frame, const ComposeOptions& options);
+Result<Composition> compose(const host::Frame& frame, const ComposeOptions& options);
 
 // The colour of the extent outline in the overflow view.
 inline constexpr Rgba kExtentOutline{255, 0, 255, 255};

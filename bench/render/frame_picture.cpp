@@ -6,7 +6,7 @@
 
 namespace gb::render {
 
-Result<FramePicture> framePicture(const panel::Frame& frame, const PictureOptions& options) {
+Result<FramePicture> framePicture(const host::Frame& frame, const PictureOptions& options) {
   assert(options.scale >= 1);
   Result<Composition> composed = compose(frame, {.overflow = options.overflow});
   if (!composed) return composed.error();

@@ -8,8 +8,8 @@
 
 #include <optional>
 
-#include "panel/frame.h"
-#include "panel/mouse_layout.h"
+#include "host/frame.h"
+#include "host/mouse_layout.h"
 #include "render/compose.h"
 #include "render/rgba_image.h"
 #include "support/result.h"
@@ -19,7 +19,7 @@ namespace gb::render {
 struct PictureOptions {
   bool overflow = false;                      // the overflow view (render/compose.h)
   int scale = 1;                              // 1 and up: the enlargement
-  const panel::MouseLayout* areas = nullptr;  // outlined when given
+  const host::MouseLayout* areas = nullptr;  // outlined when given
 };
 
 struct FramePicture {
@@ -34,6 +34,6 @@ struct FramePicture {
 
 // Fails as composing fails, or when the enlarged picture would pass the
 // bound on every picture.
-Result<FramePicture> framePicture(const panel::Frame& frame, const PictureOptions& options);
+Result<FramePicture> framePicture(const host::Frame& frame, const PictureOptions& options);
 
 }  // namespace gb::render

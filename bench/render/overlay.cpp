@@ -38,9 +38,9 @@ void drawText(RgbaImage& image, int row, int col, const std::string& digits, int
 
 }  // namespace
 
-void drawMouseAreas(RgbaImage& image, const panel::MouseLayout& layout, int scale, int originX, int originY) {
+void drawMouseAreas(RgbaImage& image, const host::MouseLayout& layout, int scale, int originX, int originY) {
   int n = 0;
-  for (const panel::ChildArea& child : layout.children) {
+  for (const host::ChildArea& child : layout.children) {
     const Rgba colour = kAreaColours[n++ % 4];
     if (child.box.empty()) continue;
     // The box comes from the module's records: worked out in 64 bits and

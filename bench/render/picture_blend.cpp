@@ -8,8 +8,8 @@ namespace gb::render {
 
 static_assert(std::endian::native == std::endian::little, "frames hold RGBA bytes in memory order");
 
-Result<BlendPicture> readyToBlend(const panel::Picture& picture) {
-  if (Status s = panel::checkPixelCount(picture); !s) return s.error();
+Result<BlendPicture> readyToBlend(const host::Picture& picture) {
+  if (Status s = host::checkPixelCount(picture); !s) return s.error();
   BlendPicture ready;
   ready.width = picture.width;
   ready.height = picture.height;
@@ -41,11 +41,11 @@ namespace {
 // the pictures that live (a handful per loaded module).
 struct BlendCache {
   struct Entry {
-    std::weak_ptr<const panel::Picture> picture;
+    std::weak_ptr<const host::Picture> picture;
     std::shared_ptr<const BlendPicture> ready;
   };
   std::mutex mutex;
-  std::map<const panel::Picture*, Entry> entries;
+  std::map<const host::Picture*, Entry> entries;
 };
 
 BlendCache& blendCache() {
@@ -55,7 +55,7 @@ BlendCache& blendCache() {
 
 }  // namespace
 
-Result<std::shared_ptr<const BlendPicture>> blendPictureOf(const std::shared_ptr<const panel::Picture>& picture) {
+Result<std::shared_ptr<const BlendPicture>> blendPictureOf(const std::shared_ptr<const host::Picture>& picture) {
   BlendCache& cache = blendCache();
   {
     std::lock_guard lock(cache.mutex);

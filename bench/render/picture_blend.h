@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "panel/picture.h"
+#include "host/picture.h"
 #include "support/result.h"
 
 namespace gb::render {
@@ -29,11 +29,11 @@ struct BlendPicture {
 };
 
 // Refuses a picture whose pixel count does not match its size.
-Result<BlendPicture> readyToBlend(const panel::Picture& picture);
+Result<BlendPicture> readyToBlend(const host::Picture& picture);
 
 // The ready form of `picture`, made at its first use and shared by every
 // frame that shows it for as long as the picture lives. Safe to call from
 // several threads.
-Result<std::shared_ptr<const BlendPicture>> blendPictureOf(const std::shared_ptr<const panel::Picture>& picture);
+Result<std::shared_ptr<const BlendPicture>> blendPictureOf(const std::shared_ptr<const host::Picture>& picture);
 
 }  // namespace gb::render

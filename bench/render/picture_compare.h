@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "panel/box.h"
+#include "host/box.h"
 #include "render/rgba_image.h"
 
 namespace gb::render {
@@ -15,7 +15,7 @@ inline constexpr Rgba kDifferenceMark{255, 0, 0, 255};
 struct PictureDifference {
   bool sameSize = true;
   std::size_t pixels = 0;  // differing pixels; 0 when the sizes differ
-  panel::Box box;          // the smallest box holding them all; empty when none differ
+  host::Box box;          // the smallest box holding them all; empty when none differ
 };
 
 // Pixels compare equal when all four channels are equal, except that two

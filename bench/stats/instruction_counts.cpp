@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "panel/gauge_host.h"
-#include "panel/module_records.h"
+#include "host/gauge_host.h"
+#include "host/module_records.h"
 #include "record_layout.h"
 #include "stats/quandel_minimums.h"
 
@@ -13,7 +13,7 @@ namespace gb::stats {
 namespace {
 
 namespace layout = quandel::layout;
-using panel::GaugeHost;
+using host::GaugeHost;
 
 struct Counter {
   std::string path;
@@ -46,10 +46,10 @@ struct Handlers {
 };
 
 Result<Handlers> findHandlers(const GaugeHost& host) {
-  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas(host.engine(), host.mouseList());
+  Result<std::vector<host::MouseAreaInfo>> areas = host::decodeMouseAreas(host.engine(), host.mouseList());
   if (!areas) return areas.error();
   std::vector<uint32_t> handlers;
-  for (const panel::MouseAreaInfo& area : *areas)
+  for (const host::MouseAreaInfo& area : *areas)
     if (area.kind == layout::kChild) handlers.push_back(area.handler);
   if (handlers.size() != 3) return Error{"the mouse list has " + std::to_string(handlers.size()) + " children, expected 3"};
   return Handlers{handlers[0], handlers[1], handlers[2]};
@@ -61,11 +61,11 @@ struct CallbackSite {
 };
 
 Result<CallbackSite> findCallback(const GaugeHost& host) {
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
+  Result<host::GaugeHeaderInfo> header = host::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
   if (!header) return header.error();
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.engine(), header->head);
+  Result<std::vector<host::ElementInfo>> chain = host::decodeElementChain(host.engine(), header->head);
   if (!chain) return chain.error();
-  for (const panel::ElementInfo& element : *chain)
+  for (const host::ElementInfo& element : *chain)
     if (element.yAxis && element.yAxis->callback) return CallbackSite{element.yAxis->callback, element.yAxis->address};
   return Error{"no element of the chain names a value callback"};
 }
@@ -171,10 +171,10 @@ Status countAnyHandlers(Counter& c) {
   Result<std::unique_ptr<GaugeHost>> probe = c.freshHost();
   if (!probe) return probe.error();
   if (Status s = (*probe)->gaugeInstall(0); !s) return s;
-  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas((*probe)->engine(), (*probe)->mouseList());
+  Result<std::vector<host::MouseAreaInfo>> areas = host::decodeMouseAreas((*probe)->engine(), (*probe)->mouseList());
   if (!areas) return areas.error();
   for (size_t i = 0; i < areas->size(); ++i) {
-    const panel::MouseAreaInfo& area = (*areas)[i];
+    const host::MouseAreaInfo& area = (*areas)[i];
     if (area.kind != layout::kChild || !area.handler) continue;
     Result<std::unique_ptr<GaugeHost>> loaded = c.freshHost();
     if (!loaded) return loaded.error();
@@ -198,12 +198,12 @@ Status countAnyCallbacks(Counter& c) {
   if (!loaded) return loaded.error();
   GaugeHost& h = **loaded;
   if (Status s = h.gaugeInstall(0); !s) return s;
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(h.engine(), h.entryPoints().gaugeHeader);
+  Result<host::GaugeHeaderInfo> header = host::decodeGaugeHeader(h.engine(), h.entryPoints().gaugeHeader);
   if (!header) return header.error();
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(h.engine(), header->head);
+  Result<std::vector<host::ElementInfo>> chain = host::decodeElementChain(h.engine(), header->head);
   if (!chain) return chain.error();
   for (size_t i = 0; i < chain->size(); ++i)
-    for (const std::optional<panel::AxisInfo>* axis : {&(*chain)[i].xAxis, &(*chain)[i].yAxis}) {
+    for (const std::optional<host::AxisInfo>* axis : {&(*chain)[i].xAxis, &(*chain)[i].yAxis}) {
       if (!*axis || !(*axis)->callback) continue;
       const std::string name = h.engine().describeAddress((*axis)->callback);
       Status s = c.measure(h, name, "element " + std::to_string(i) + " value callback", kNoMinimum, [&]() -> Status {

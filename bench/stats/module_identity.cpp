@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "panel/gauge_host.h"
-#include "panel/module_records.h"
+#include "host/gauge_host.h"
+#include "host/module_records.h"
 #include "record_layout.h"
 
 namespace gb::stats {
@@ -13,13 +13,13 @@ namespace gb::stats {
 namespace layout = quandel::layout;
 
 Result<bool> isQuandelModule(const std::string& modulePath) {
-  Result<std::unique_ptr<panel::GaugeHost>> loaded = panel::GaugeHost::load(modulePath, {});
+  Result<std::unique_ptr<host::GaugeHost>> loaded = host::GaugeHost::load(modulePath, {});
   if (!loaded) return loaded.error();
-  panel::GaugeHost& host = **loaded;
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
+  host::GaugeHost& host = **loaded;
+  Result<host::GaugeHeaderInfo> header = host::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
   if (!header) return header.error();
   if (header->name != "Marvik Talmerend  by Y Pellam") return false;
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.engine(), header->head);
+  Result<std::vector<host::ElementInfo>> chain = host::decodeElementChain(host.engine(), header->head);
   if (!chain) return chain.error();
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {{layout::kStaticImage, 0x1000},
                                                                {layout::kMovingImage, 0x4500},
@@ -29,10 +29,10 @@ Result<bool> isQuandelModule(const std::string& modulePath) {
   for (size_t i = 0; i < expected.size(); ++i)
     if ((*chain)[i].kind != expected[i].first || (*chain)[i].resourceId != expected[i].second) return false;
   if (Status s = host.gaugeInstall(0); !s) return s.error();
-  Result<std::vector<panel::MouseAreaInfo>> areas = panel::decodeMouseAreas(host.engine(), host.mouseList());
+  Result<std::vector<host::MouseAreaInfo>> areas = host::decodeMouseAreas(host.engine(), host.mouseList());
   if (!areas) return areas.error();
   size_t handlers = 0;
-  for (const panel::MouseAreaInfo& area : *areas) handlers += area.kind == layout::kChild && area.handler != 0;
+  for (const host::MouseAreaInfo& area : *areas) handlers += area.kind == layout::kChild && area.handler != 0;
   return handlers == 3;
 }
 

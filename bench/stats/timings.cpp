@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "panel/module_records.h"
-#include "panel/panel_session.h"
+#include "host/module_records.h"
+#include "host/panel_session.h"
 #include "record_layout.h"
 #include "render/compose.h"
 
@@ -28,16 +28,16 @@ namespace layout = quandel::layout;
 // A session past install with the strip scrolled and the pointer moved, so
 // every element is placed and drawn somewhere other than at rest (where the
 // module names variable 318: another gauge is measured as it starts).
-Result<std::unique_ptr<panel::PanelSession>> openSession(const std::string& modulePath, machine::EngineKind engine) {
-  panel::PanelSession::Options options;
+Result<std::unique_ptr<host::PanelSession>> openSession(const std::string& modulePath, machine::EngineKind engine) {
+  host::PanelSession::Options options;
   options.host.engine = engine;
-  Result<std::unique_ptr<panel::PanelSession>> session = panel::PanelSession::open(modulePath, options);
+  Result<std::unique_ptr<host::PanelSession>> session = host::PanelSession::open(modulePath, options);
   if (!session) return session.error();
-  panel::PanelSession& s = **session;
+  host::PanelSession& s = **session;
   if (Status st = s.start(); !st) return st.error();
   if (s.host().knowsVariable(layout::kStripScrollVariable))
     if (Status st = s.setVariable(layout::kStripScrollVariable, 5000.0); !st) return st.error();
-  if (Result<panel::Frame> f = s.frame(); !f) return f.error();
+  if (Result<host::Frame> f = s.frame(); !f) return f.error();
   return session;
 }
 
@@ -51,13 +51,13 @@ constexpr int kStepDownRow = 175;
 Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKind engine) {
   // Each benchmark keeps its own session, opened before timing starts (the
   // native engine allows one per process: there they share it).
-  std::shared_ptr<panel::PanelSession> frameSession, clickSession;
+  std::shared_ptr<host::PanelSession> frameSession, clickSession;
   for (auto* slot : {&frameSession, &clickSession}) {
     if (engine == machine::EngineKind::Native && frameSession) {
       *slot = frameSession;
       continue;
     }
-    Result<std::unique_ptr<panel::PanelSession>> s = openSession(modulePath, engine);
+    Result<std::unique_ptr<host::PanelSession>> s = openSession(modulePath, engine);
     if (!s) return s.error();
     *slot = std::move(*s);
   }
@@ -66,7 +66,7 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
   // composition at scale 1: what the bench does for every frame it shows.
   benchmark::RegisterBenchmark(kFrameBenchmark, [frameSession](benchmark::State& state) {
     for (auto _ : state) {
-      Result<panel::Frame> frame = frameSession->frame();
+      Result<host::Frame> frame = frameSession->frame();
       if (!frame) {
         state.SkipWithError(frame.error().message.c_str());
         break;
@@ -81,9 +81,9 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
   benchmark::RegisterBenchmark(kClickBenchmark, [clickSession](benchmark::State& state) {
     bool up = true;
     for (auto _ : state) {
-      Result<panel::ClickOutcome> click = clickSession->click(kAreaColumn, up ? kStepUpRow : kStepDownRow);
+      Result<host::ClickOutcome> click = clickSession->click(kAreaColumn, up ? kStepUpRow : kStepDownRow);
       up = !up;
-      Result<panel::Frame> frame = click ? clickSession->frame() : Result<panel::Frame>(click.error());
+      Result<host::Frame> frame = click ? clickSession->frame() : Result<host::Frame>(click.error());
       if (!frame) {
         state.SkipWithError(frame.error().message.c_str());
         break;
@@ -96,7 +96,7 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
 
   // The same picture from a frame evaluated once: no emulated calls.
   benchmark::RegisterBenchmark(kComposeBenchmark, [frameSession](benchmark::State& state) {
-    const panel::Frame frame = frameSession->lastFrame();
+    const host::Frame frame = frameSession->lastFrame();
     for (auto _ : state) {
       Result<render::Composition> picture = render::compose(frame, {});
       benchmark::DoNotOptimize(picture->image.pixels.data());
@@ -126,11 +126,11 @@ Result<double> medianCpuNanoseconds(int batches, int runs, Work&& work) {
 }  // namespace
 
 Result<double> measureHostWorkPerFrame(const std::string& modulePath, machine::EngineKind engine) {
-  Result<std::unique_ptr<panel::PanelSession>> session = openSession(modulePath, engine);
+  Result<std::unique_ptr<host::PanelSession>> session = openSession(modulePath, engine);
   if (!session) return session.error();
-  panel::PanelSession& s = **session;
+  host::PanelSession& s = **session;
   return medianCpuNanoseconds(21, 5000, [&]() -> Status {
-    Result<panel::Frame> frame = s.frame();
+    Result<host::Frame> frame = s.frame();
     if (!frame) return frame.error();
     benchmark::DoNotOptimize(frame->elements.data());
     return Ok{};
@@ -138,15 +138,15 @@ Result<double> measureHostWorkPerFrame(const std::string& modulePath, machine::E
 }
 
 Result<double> measureModuleCall(const std::string& modulePath, machine::EngineKind engine) {
-  Result<std::unique_ptr<panel::PanelSession>> session = openSession(modulePath, engine);
+  Result<std::unique_ptr<host::PanelSession>> session = openSession(modulePath, engine);
   if (!session) return session.error();
-  panel::GaugeHost& host = (*session)->host();
-  Result<panel::GaugeHeaderInfo> header = panel::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
+  host::GaugeHost& host = (*session)->host();
+  Result<host::GaugeHeaderInfo> header = host::decodeGaugeHeader(host.engine(), host.entryPoints().gaugeHeader);
   if (!header) return header.error();
-  Result<std::vector<panel::ElementInfo>> chain = panel::decodeElementChain(host.engine(), header->head);
+  Result<std::vector<host::ElementInfo>> chain = host::decodeElementChain(host.engine(), header->head);
   if (!chain) return chain.error();
   uint32_t callback = 0, variable = 0;
-  for (const panel::ElementInfo& element : *chain)
+  for (const host::ElementInfo& element : *chain)
     if (element.yAxis && element.yAxis->callback) {
       callback = element.yAxis->callback;
       variable = element.yAxis->address;

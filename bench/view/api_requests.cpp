@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "panel/module_records.h"
-#include "panel/variable_ranges.h"
+#include "host/module_records.h"
+#include "host/variable_ranges.h"
 #include "view/request_body.h"
 
 namespace gb::view {
@@ -51,14 +51,14 @@ Result<ClickRequest> readClick(const httplib::Request& request) {
   if (!x) return x.error();
   Result<int64_t> y = integerField(*body, "y", INT32_MIN, INT32_MAX);
   if (!y) return y.error();
-  if (Status range = panel::checkClick(*x, *y); !range) return range.error();
+  if (Status range = host::checkClick(*x, *y); !range) return range.error();
   return ClickRequest{int(*x), int(*y)};
 }
 
 Result<AreaRequest> readArea(const httplib::Request& request) {
   Result<json> body = parseObject(request.body, {"index"});
   if (!body) return body.error();
-  Result<int64_t> index = integerField(*body, "index", 0, int64_t(panel::kMaxMouseAreas));
+  Result<int64_t> index = integerField(*body, "index", 0, int64_t(host::kMaxMouseAreas));
   if (!index) return index.error();
   return AreaRequest{size_t(*index)};
 }
@@ -80,11 +80,11 @@ Result<ModelRequest> readModel(const httplib::Request& request) {
   Result<std::optional<double>> rate = optionalNumberField(*body, "rate", -kAnyNumber, kAnyNumber);
   if (!rate) return rate.error();
   if (*rate)
-    if (Status range = panel::checkTravelRate(**rate); !range) return range.error();
+    if (Status range = host::checkTravelRate(**rate); !range) return range.error();
   Result<std::optional<double>> target = optionalNumberField(*body, "target", -kAnyNumber, kAnyNumber);
   if (!target) return target.error();
   if (*target)
-    if (Status range = panel::checkLeverTarget(**target); !range) return range.error();
+    if (Status range = host::checkLeverTarget(**target); !range) return range.error();
   if (!*rate && !*target) return Error{"give 'rate' (units of 326 per second, 0 for instant), 'target', or both"};
   return ModelRequest{*rate, *target};
 }

@@ -6,22 +6,22 @@
 #include <map>
 #include <optional>
 
-#include "panel/panel_session.h"
-#include "panel/speed_brake_model.h"
+#include "host/panel_session.h"
+#include "host/speed_brake_model.h"
 
 namespace gb::view {
 
 struct CarriedSettings {
   std::map<uint32_t, double> variables;
-  double rate = panel::SpeedBrakeModel::kDefaultRate;
+  double rate = host::SpeedBrakeModel::kDefaultRate;
   std::optional<double> target;
 
-  static CarriedSettings of(panel::PanelSession& session);
+  static CarriedSettings of(host::PanelSession& session);
   // The lever's rate, on a freshly opened session before it starts.
-  void applyBeforeStart(panel::PanelSession& session) const;
+  void applyBeforeStart(host::PanelSession& session) const;
   // The module names its variables as it starts: those it still has keep
   // their values, in their ranges, before the first frame; and the target.
-  void applyAfterStart(panel::PanelSession& session) const;
+  void applyAfterStart(host::PanelSession& session) const;
 };
 
 }  // namespace gb::view

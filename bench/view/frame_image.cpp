@@ -4,7 +4,7 @@
 
 namespace gb::view {
 
-Result<FrameImage> frameImage(const panel::Frame& frame, const FrameImageOptions& options) {
+Result<FrameImage> frameImage(const host::Frame& frame, const FrameImageOptions& options) {
   if (frame.width <= 0 || frame.height <= 0) return Error{"no frame has been drawn yet"};
   Result<render::FramePicture> picture = render::framePicture(frame, options);
   if (!picture) return picture.error();

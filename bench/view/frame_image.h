@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "panel/frame.h"
+#include "host/frame.h"
 #include "render/frame_picture.h"
 #include "support/result.h"
 
@@ -20,7 +20,7 @@ struct FrameImage {
 // Composed, enlarged and outlined by the one recipe (render/frame_picture.h).
 using FrameImageOptions = render::PictureOptions;
 
-Result<FrameImage> frameImage(const panel::Frame& frame, const FrameImageOptions& options);
+Result<FrameImage> frameImage(const host::Frame& frame, const FrameImageOptions& options);
 
 std::string base64(const std::string& bytes);
 

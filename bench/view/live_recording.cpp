@@ -12,7 +12,7 @@ void LiveRecording::start() {
   savedSteps_ = 0;
 }
 
-std::string LiveRecording::finish(const panel::PanelSession* session) {
+std::string LiveRecording::finish(const host::PanelSession* session) {
   if (!running_) return "";
   saved_.reset();
   savedSteps_ = 0;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "panel/panel_session.h"
-#include "panel/scenario_recording.h"
+#include "host/panel_session.h"
+#include "scenario/scenario_recording.h"
 #include "support/result.h"
 
 namespace gb::view {
@@ -21,10 +21,10 @@ class LiveRecording {
   // A fresh recording; the one saved before is dropped.
   void start();
   // The running recording, or null.
-  panel::ScenarioRecording* running() { return running_ ? &*running_ : nullptr; }
+  scenario::ScenarioRecording* running() { return running_ ? &*running_ : nullptr; }
   // Ends the running recording, keeping its script with the state `session`
   // reached; answers what to log: "N steps", or why nothing was kept.
-  std::string finish(const panel::PanelSession* session);
+  std::string finish(const host::PanelSession* session);
   // Drops the running recording and anything saved: `why` says what made it
   // impossible to play back.
   void drop(std::string why);
@@ -32,7 +32,7 @@ class LiveRecording {
   Result<std::string> script() const;
 
  private:
-  std::optional<panel::ScenarioRecording> running_;
+  std::optional<scenario::ScenarioRecording> running_;
   std::optional<std::string> saved_;
   size_t savedSteps_ = 0;
   std::string gone_;  // why there is no recording to save

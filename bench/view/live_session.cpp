@@ -8,18 +8,18 @@ namespace gb::view {
 
 namespace {
 
-constexpr double kFramePeriod = 1.0 / panel::kFrameRate;
+constexpr double kFramePeriod = 1.0 / host::kFrameRate;
 
 // What the clock does each period, and the viewer's Step button once.
-panel::ScenarioStep oneFrame() { return {.kind = panel::ScenarioStep::AdvanceFrames, .frames = 1}; }
+scenario::ScenarioStep oneFrame() { return {.kind = scenario::ScenarioStep::AdvanceFrames, .frames = 1}; }
 
 // Whether two frames show the same picture, so an idle gauge does not make
 // every page fetch a new image 18 times a second.
-bool sameLook(const panel::Frame& a, const panel::Frame& b) {
+bool sameLook(const host::Frame& a, const host::Frame& b) {
   if (a.width != b.width || a.height != b.height || a.elements.size() != b.elements.size()) return false;
   for (size_t i = 0; i < a.elements.size(); ++i) {
-    const panel::ElementPlacement& p = a.elements[i];
-    const panel::ElementPlacement& q = b.elements[i];
+    const host::ElementPlacement& p = a.elements[i];
+    const host::ElementPlacement& q = b.elements[i];
     if (p.x != q.x || p.y != q.y || p.dx != q.dx || p.dy != q.dy || p.stripRow != q.stripRow ||
         p.imageFlags != q.imageFlags || p.picture != q.picture || p.window != q.window)
       return false;
@@ -61,9 +61,9 @@ Status LiveSession::usable() const {
 
 void LiveSession::collectLog(bool live) {
   if (!session_) return;
-  std::vector<panel::LogEntry> entries = session_->takeLog();
+  std::vector<host::LogEntry> entries = session_->takeLog();
   // The recording reads the key events the gauge sent from the log.
-  if (panel::ScenarioRecording* recording = recording_.running()) recording->take(entries);
+  if (scenario::ScenarioRecording* recording = recording_.running()) recording->take(entries);
   log_.take(entries, session_->simulatedTime(), live);
 }
 
@@ -74,11 +74,11 @@ void LiveSession::noteFrame() {
   ++frameCount_;
 }
 
-panel::StepPerformed LiveSession::perform(const panel::ScenarioStep& step) {
-  if (panel::ScenarioRecording* recording = recording_.running(); recording && !recording->hasRoomFor(step))
+scenario::StepPerformed LiveSession::perform(const scenario::ScenarioStep& step) {
+  if (scenario::ScenarioRecording* recording = recording_.running(); recording && !recording->hasRoomFor(step))
     endRecording("it reached the size bound of a script");
-  panel::StepPerformed done = panel::performStep(*session_, step);
-  if (panel::ScenarioRecording* recording = recording_.running(); recording && done.status)
+  scenario::StepPerformed done = scenario::performStep(*session_, step);
+  if (scenario::ScenarioRecording* recording = recording_.running(); recording && done.status)
     recording->performed(step);
   return done;
 }
@@ -109,16 +109,16 @@ void LiveSession::load(bool keepVariables) {
   ++frameCount_;
   const std::string what = loadCount_ == 1 ? "loaded " : keepVariables ? "reloaded " : "reset: loaded ";
 
-  panel::PanelSession::Options sessionOptions;
+  host::PanelSession::Options sessionOptions;
   sessionOptions.host.engine = options_.engine;
   sessionOptions.host.symbols = options_.symbols;
-  Result<std::unique_ptr<panel::PanelSession>> opened = panel::PanelSession::open(options_.path, sessionOptions);
+  Result<std::unique_ptr<host::PanelSession>> opened = host::PanelSession::open(options_.path, sessionOptions);
   if (!opened) {
     error_ = opened.error().message;
     log_.system("cannot load the module: " + error_, 0.0);
     return;
   }
-  panel::PanelSession& s = **opened;
+  host::PanelSession& s = **opened;
   carried_.applyBeforeStart(s);
   s.clearLog();
   session_ = std::move(*opened);
@@ -126,7 +126,7 @@ void LiveSession::load(bool keepVariables) {
   if (Status started = s.start(); !started) return fault(started.error().message);
   carried_.applyAfterStart(s);
   s.clearLog();
-  Result<panel::Frame> first = s.frame();
+  Result<host::Frame> first = s.frame();
   collectLog(false);
   if (!first) return fault(first.error().message);
   noteFrame();
@@ -134,7 +134,7 @@ void LiveSession::load(bool keepVariables) {
 
 void LiveSession::tick() {
   if (!running_ || !usable()) return;
-  panel::StepPerformed advanced = perform(oneFrame());
+  scenario::StepPerformed advanced = perform(oneFrame());
   collectLog(true);
   if (!advanced.status) return fault(advanced.status.error().message);
   if (!session_->model().moving()) log_.settle(session_->simulatedTime());
@@ -148,7 +148,7 @@ void LiveSession::watch() {
 void LiveSession::redrawIfPaused() {
   if (running_ || !usable()) return;
   // Time stands still; the picture follows what was just changed.
-  Result<panel::Frame> frame = session_->frame();
+  Result<host::Frame> frame = session_->frame();
   collectLog(false);
   if (!frame) return fault(frame.error().message);
   noteFrame();
@@ -156,7 +156,7 @@ void LiveSession::redrawIfPaused() {
 
 Result<ClickReport> LiveSession::clickAt(int x, int y) {
   if (Status u = usable(); !u) return u.error();
-  panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Click, .x = x, .y = y});
+  scenario::StepPerformed done = perform({.kind = scenario::ScenarioStep::Click, .x = x, .y = y});
   if (done.refused) return done.status.error();
   collectLog(false);
   ++clicks_;
@@ -181,10 +181,10 @@ Result<ClickReport> LiveSession::click(int x, int y) {
 Result<ClickReport> LiveSession::clickArea(size_t index) {
   return onGaugeThread([&]() -> Result<ClickReport> {
     if (Status u = usable(); !u) return u.error();
-    Result<panel::MouseLayout> layout = session_->mouseLayout();
+    Result<host::MouseLayout> layout = session_->mouseLayout();
     if (!layout) return layout.error();
     std::string known;
-    for (const panel::ChildArea& child : layout->children) {
+    for (const host::ChildArea& child : layout->children) {
       if (child.index == index) {
         if (child.box.empty()) return Error{"mouse area " + std::to_string(index) + " has an empty box: no pixel clicks it"};
         return clickAt(child.box.x + (child.box.width - 1) / 2, child.box.y + (child.box.height - 1) / 2);
@@ -198,7 +198,7 @@ Result<ClickReport> LiveSession::clickArea(size_t index) {
 ActionStatus LiveSession::setVariable(uint32_t token, double value) {
   return onGaugeThread([&]() -> ActionStatus {
     if (Status u = usable(); !u) return {u};
-    panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Set, .token = token, .value = value});
+    scenario::StepPerformed done = perform({.kind = scenario::ScenarioStep::Set, .token = token, .value = value});
     collectLog(false);
     if (!done.status) return {done.status, done.refused};
     redrawIfPaused();
@@ -209,7 +209,7 @@ ActionStatus LiveSession::setVariable(uint32_t token, double value) {
 ActionStatus LiveSession::setRate(double unitsPerSecond) {
   return onGaugeThread([&]() -> ActionStatus {
     if (Status u = usable(); !u) return {u};
-    panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Rate, .value = unitsPerSecond});
+    scenario::StepPerformed done = perform({.kind = scenario::ScenarioStep::Rate, .value = unitsPerSecond});
     if (!done.status) return {done.status, done.refused};
     log_.system("lever travel rate: " + (unitsPerSecond > 0 ? formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
                 session_->simulatedTime());
@@ -220,7 +220,7 @@ ActionStatus LiveSession::setRate(double unitsPerSecond) {
 ActionStatus LiveSession::setTarget(double target) {
   return onGaugeThread([&]() -> ActionStatus {
     if (Status u = usable(); !u) return {u};
-    panel::StepPerformed done = perform({.kind = panel::ScenarioStep::Target, .value = target});
+    scenario::StepPerformed done = perform({.kind = scenario::ScenarioStep::Target, .value = target});
     if (!done.status) return {done.status, done.refused};
     log_.system("lever target: " + formatNumber(target), session_->simulatedTime());
     // An instant lever is there at once; the paused picture follows it.
@@ -243,7 +243,7 @@ void LiveSession::setRunning(bool running) {
 Status LiveSession::step() {
   return onGaugeThread([&]() -> Status {
     if (Status u = usable(); !u) return u;
-    panel::StepPerformed advanced = perform(oneFrame());
+    scenario::StepPerformed advanced = perform(oneFrame());
     // Stepped frames are logged as they come, not folded.
     collectLog(false);
     if (!advanced.status) {

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "panel/panel_session.h"
-#include "panel/scenario.h"
-#include "panel/scenario_runner.h"
+#include "host/panel_session.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_runner.h"
 #include "support/file_stamp.h"
 #include "view/carried_settings.h"
 #include "view/gauge_thread.h"
@@ -100,21 +100,21 @@ class LiveSession {
   // through the scenario runner, which checks its values and acts in one
   // call, and recorded as performed. A recording with no room for the step
   // ends before it.
-  panel::StepPerformed perform(const panel::ScenarioStep& step);
+  scenario::StepPerformed perform(const scenario::ScenarioStep& step);
   // Adds a checkpoint to the running recording; `what` is for the log.
   template <class Check>
   Status checkpoint(Check check, const std::string& what);
 
   Options options_;
   // Gauge-thread state.
-  std::unique_ptr<panel::PanelSession> session_;
+  std::unique_ptr<host::PanelSession> session_;
   std::string error_;
   bool running_ = true;
   uint64_t loadCount_ = 0;
   uint64_t frameCount_ = 0;
   uint64_t clicks_ = 0;
   uint64_t keyEvents_ = 0;
-  panel::Frame shown_;
+  host::Frame shown_;
   ViewLog log_;
   ReloadWatch watch_;
   CarriedSettings carried_;  // what the last reload kept, shown while no module is loaded

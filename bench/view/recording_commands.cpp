@@ -48,11 +48,11 @@ Status LiveSession::checkpoint(Check check, const std::string& what) {
 }
 
 Status LiveSession::checkFrame() {
-  return checkpoint([](panel::ScenarioRecording& r) { return r.checkFrame(); }, "frame checked");
+  return checkpoint([](scenario::ScenarioRecording& r) { return r.checkFrame(); }, "frame checked");
 }
 
 Status LiveSession::checkVariables() {
-  return checkpoint([this](panel::ScenarioRecording& r) { return r.checkVariables(session_->host().variables()); },
+  return checkpoint([this](scenario::ScenarioRecording& r) { return r.checkVariables(session_->host().variables()); },
                     "variables checked");
 }
 

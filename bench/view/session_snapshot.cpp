@@ -26,13 +26,13 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
       s.time = session_->simulatedTime();
       s.variables = session_->host().variables();
       for (const auto& [token, value] : s.variables)
-        if (std::optional<panel::ValueRange> range = session_->host().variableRange(token)) s.ranges[token] = *range;
+        if (std::optional<host::ValueRange> range = session_->host().variableRange(token)) s.ranges[token] = *range;
       s.rate = session_->model().rate();
       s.target = session_->model().target();
       s.moving = session_->model().moving();
-      if (Result<panel::MouseLayout> layout = session_->mouseLayout()) {
+      if (Result<host::MouseLayout> layout = session_->mouseLayout()) {
         s.parent = layout->parent;
-        for (const panel::ChildArea& child : layout->children) {
+        for (const host::ChildArea& child : layout->children) {
           AreaView area{child.index, child.box, child.record, ""};
           if (child.record.handler)
             area.handlerName = session_->host().engine().describeAddress(child.record.handler);

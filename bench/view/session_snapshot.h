@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/panel_session.h"
-#include "panel/variable_ranges.h"
+#include "host/panel_session.h"
+#include "host/variable_ranges.h"
 #include "support/result.h"
 #include "view/view_log.h"
 
@@ -17,8 +17,8 @@ namespace gb::view {
 
 struct AreaView {
   size_t index = 0;
-  panel::Box box;  // clipped to the parent, gauge pixels
-  panel::MouseAreaInfo record;
+  host::Box box;  // clipped to the parent, gauge pixels
+  host::MouseAreaInfo record;
   std::string handlerName;  // "quandel.gau+0x1234", or empty for none
 };
 
@@ -30,11 +30,11 @@ struct SessionSnapshot {
   double time = 0.0;        // simulated seconds since the module was loaded
   uint64_t loadCount = 0;   // loads and reloads so far
   uint64_t frameCount = 0;  // grows whenever the picture changed
-  panel::Frame frame;
-  std::optional<panel::Box> parent;
+  host::Frame frame;
+  std::optional<host::Box> parent;
   std::vector<AreaView> areas;
   std::map<uint32_t, double> variables;
-  std::map<uint32_t, panel::ValueRange> ranges;  // of the variables that have one
+  std::map<uint32_t, host::ValueRange> ranges;  // of the variables that have one
   double rate = 0.0;
   double target = 0.0;
   bool moving = false;
@@ -57,7 +57,7 @@ struct ActionStatus {
 };
 
 struct ClickReport {
-  panel::ClickOutcome outcome;
+  host::ClickOutcome outcome;
   std::string handlerName;
   std::string fault;  // the module faulted in the handler
 };

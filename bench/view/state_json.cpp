@@ -1,8 +1,8 @@
 #include "view/state_json.h"
 
-#include "panel/mouse_area_json.h"
-#include "panel/speed_brake_model.h"
-#include "panel/variable_ranges.h"
+#include "host/mouse_area_json.h"
+#include "host/speed_brake_model.h"
+#include "host/variable_ranges.h"
 #include "support/number_text.h"
 #include "support/result.h"
 
@@ -27,15 +27,15 @@ CursorLook cursorLook(int32_t code) {
 
 namespace {
 
-json boxJson(const panel::Box& box) {
+json boxJson(const host::Box& box) {
   return {{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}};
 }
 
-json elementJson(size_t index, const panel::ElementPlacement& e) {
+json elementJson(size_t index, const host::ElementPlacement& e) {
   json out = {{"index", index},
               {"address", hex(e.address)},
               {"kind", e.kind},
-              {"kindName", panel::elementKindName(e.kind)},
+              {"kindName", host::elementKindName(e.kind)},
               {"resourceId", e.picture ? hex(e.picture->resourceId) : ""},
               {"x", e.x},
               {"y", e.y},
@@ -43,7 +43,7 @@ json elementJson(size_t index, const panel::ElementPlacement& e) {
               {"dy", e.dy},
               {"yValue", e.yValue},
               {"stripRow", e.stripRow}};
-  out["bounds"] = boxJson(panel::elementBounds(e));
+  out["bounds"] = boxJson(host::elementBounds(e));
   return out;
 }
 
@@ -58,7 +58,7 @@ json snapshotJson(const SessionSnapshot& s) {
     areas.push_back({{"index", a.index},
                      {"box", boxJson(a.box)},
                      {"address", hex(a.record.address)},
-                     {"record", panel::mouseAreaJson(a.record, a.handlerName)},
+                     {"record", host::mouseAreaJson(a.record, a.handlerName)},
                      {"cursorName", look.name},
                      {"cssCursor", look.css}});
   }
@@ -91,19 +91,19 @@ json snapshotJson(const SessionSnapshot& s) {
 }
 
 json constantsJson() {
-  const auto range = [](const panel::ValueRange& r) { return json{{"min", r.min}, {"max", r.max}}; };
-  return {{"frameRate", panel::kFrameRate},
-          {"leverPosition", range(panel::kLeverPositionRange)},
-          {"travelRate", range(panel::kTravelRateRange)}};
+  const auto range = [](const host::ValueRange& r) { return json{{"min", r.min}, {"max", r.max}}; };
+  return {{"frameRate", host::kFrameRate},
+          {"leverPosition", range(host::kLeverPositionRange)},
+          {"travelRate", range(host::kTravelRateRange)}};
 }
 
 json clickJson(const ClickReport& report) {
-  const panel::ClickOutcome& o = report.outcome;
+  const host::ClickOutcome& o = report.outcome;
   json events = json::array();
-  for (const panel::KeyEvent& e : o.events)
-    events.push_back({{"id", hex(e.id)}, {"name", panel::keyEventName(e.id)}, {"value", e.value}});
+  for (const host::KeyEvent& e : o.events)
+    events.push_back({{"id", hex(e.id)}, {"name", host::keyEventName(e.id)}, {"value", e.value}});
   json changes = json::array();
-  for (const panel::VariableChange& c : o.changes)
+  for (const host::VariableChange& c : o.changes)
     changes.push_back({{"token", c.token}, {"before", c.before}, {"after", c.after}});
   // A handler that faulted gives no outcome to tell, only the fault.
   if (!report.fault.empty()) return {{"fault", report.fault}, {"events", events}, {"changes", changes}};

@@ -34,8 +34,8 @@ void sendClick(Result<ClickReport> report, httplib::Response& response) {
   sendJson(response, clickJson(*report));
 }
 
-panel::MouseLayout layoutOf(const SessionSnapshot& s) {
-  panel::MouseLayout layout;
+host::MouseLayout layoutOf(const SessionSnapshot& s) {
+  host::MouseLayout layout;
   if (s.parent) layout.parent = *s.parent;
   for (const AreaView& a : s.areas) layout.children.push_back({a.index, a.record, a.box});
   return layout;
@@ -77,7 +77,7 @@ void answer(StateRoute, LiveSession& session, const StateQuery& query, httplib::
 void answer(FrameRoute, LiveSession& session, const FrameQuery& query, httplib::Response& response) {
   SessionSnapshot snapshot = session.snapshot(UINT64_MAX, 0);
   if (!snapshot.error.empty() && snapshot.frame.width == 0) return sendError(response, 409, snapshot.error);
-  const panel::MouseLayout layout = layoutOf(snapshot);
+  const host::MouseLayout layout = layoutOf(snapshot);
   Result<FrameImage> image = frameImage(
       snapshot.frame, {.overflow = query.overflow, .scale = query.scale, .areas = query.areas ? &layout : nullptr});
   if (!image) return sendError(response, 409, image.error().message);

@@ -5,13 +5,13 @@
 
 namespace gb::view {
 
-const char* logKindName(const panel::LogEntry& entry) {
+const char* logKindName(const host::LogEntry& entry) {
   struct Name {
-    const char* operator()(const panel::ClickEntry&) const { return "click"; }
-    const char* operator()(const panel::HandlerReturnEntry&) const { return "handler"; }
-    const char* operator()(const panel::KeyEventEntry&) const { return "key-event"; }
-    const char* operator()(const panel::VariableChangeEntry&) const { return "variable"; }
-    const char* operator()(const panel::NoteEntry&) const { return "note"; }
+    const char* operator()(const host::ClickEntry&) const { return "click"; }
+    const char* operator()(const host::HandlerReturnEntry&) const { return "handler"; }
+    const char* operator()(const host::KeyEventEntry&) const { return "key-event"; }
+    const char* operator()(const host::VariableChangeEntry&) const { return "variable"; }
+    const char* operator()(const host::NoteEntry&) const { return "note"; }
   };
   return std::visit(Name{}, entry);
 }
@@ -21,17 +21,17 @@ void ViewLog::add(std::string kind, std::string text, double time) {
   while (lines_.size() > kCapacity) lines_.pop_front();
 }
 
-void ViewLog::take(const std::vector<panel::LogEntry>& entries, double time, bool live) {
-  for (const panel::LogEntry& entry : entries) {
-    const auto* change = std::get_if<panel::VariableChangeEntry>(&entry);
+void ViewLog::take(const std::vector<host::LogEntry>& entries, double time, bool live) {
+  for (const host::LogEntry& entry : entries) {
+    const auto* change = std::get_if<host::VariableChangeEntry>(&entry);
     if (live && change) {
-      const panel::VariableChange& c = change->change;
+      const host::VariableChange& c = change->change;
       // The first step of a movement ends one frame after the movement began.
-      auto [it, fresh] = travels_.try_emplace(c.token, Travel{c.before, c.after, time - 1.0 / panel::kFrameRate});
+      auto [it, fresh] = travels_.try_emplace(c.token, Travel{c.before, c.after, time - 1.0 / host::kFrameRate});
       it->second.to = c.after;
       continue;
     }
-    add(logKindName(entry), panel::formatLogEntry(entry), time);
+    add(logKindName(entry), host::formatLogEntry(entry), time);
   }
 }
 
@@ -39,7 +39,7 @@ void ViewLog::settle(double time) {
   for (const auto& [token, travel] : travels_) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", time - travel.start);
-    add("variable", panel::formatVariableChange(token, travel.from, travel.to) + " (travelled in " + seconds + " s)",
+    add("variable", host::formatVariableChange(token, travel.from, travel.to) + " (travelled in " + seconds + " s)",
         time);
   }
   travels_.clear();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/panel_session.h"
+#include "host/panel_session.h"
 
 namespace gb::view {
 
@@ -27,7 +27,7 @@ class ViewLog {
 
   // Adds the session's entries. `live` entries come from frames running in
   // real time: their variable changes are folded until the movement ends.
-  void take(const std::vector<panel::LogEntry>& entries, double time, bool live);
+  void take(const std::vector<host::LogEntry>& entries, double time, bool live);
   // Ends the folded movements (written as one line each).
   void settle(double time);
   void system(const std::string& text, double time);
@@ -48,6 +48,6 @@ class ViewLog {
   std::map<uint32_t, Travel> travels_;
 };
 
-const char* logKindName(const panel::LogEntry& entry);
+const char* logKindName(const host::LogEntry& entry);
 
 }  // namespace gb::view
