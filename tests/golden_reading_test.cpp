@@ -12,7 +12,7 @@
 #include <fstream>
 #include <optional>
 
-#include "cli/golden_frames.h"
+#include "reports/golden_frames.h"
 #include "cli_runner.h"
 #include "folder_test.h"
 #include "render/png_encode.h"
@@ -133,7 +133,7 @@ TEST_F(GoldenChecks, ANameCheckedTwiceUnderUpdateMustShowOneFrame) {
 TEST_F(GoldenChecks, AFrameOfTheWrongSizeIsReportedWithBothSizes) {
   fs::create_directories(dir / "g");
   std::ofstream(path("g/x.png"), std::ios::binary) << *gb::render::encodePng(RgbaImage(74, 178));
-  gb::cli::GoldenFrames golden({path("g"), path("out"), false, 0});
+  gb::reports::GoldenFrames golden({path("g"), path("out"), false, 0});
   struct Case {
     RgbaImage frame;
     std::string error;

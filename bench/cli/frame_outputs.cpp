@@ -63,7 +63,7 @@ Status FrameOutputs::take(const scenario::ScenarioFrame& frame, std::optional<st
   return writeFrame(larger, frame.name);
 }
 
-void FrameOutputs::finishAnimation(ScriptPlayReport& report) {
+void FrameOutputs::finishAnimation(reports::ScriptPlayReport& report) {
   const std::string& path = options_.play.animation;
   if (animation_ && options_.animationIsEvidence && (animation_->overflowed() || animation_->frames() == 0)) {
     report.animationNote = path + ": not written: " +
@@ -89,7 +89,7 @@ void FrameOutputs::finishAnimation(ScriptPlayReport& report) {
     report.reportAnimation = true;
 }
 
-void FrameOutputs::finish(ScriptPlayReport& report) {
+void FrameOutputs::finish(reports::ScriptPlayReport& report) {
   finishAnimation(report);
   report.goldenNotes = golden_.takeNotes();
   report.checks = golden_.takeChecks();

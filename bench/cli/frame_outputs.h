@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <optional>
 
-#include "cli/golden_frames.h"
+#include "reports/golden_frames.h"
 #include "cli/script_play.h"
 #include "scenario/scenario_runner.h"
 #include "render/webp_animation.h"
@@ -27,15 +27,15 @@ class FrameOutputs {
   Status take(const scenario::ScenarioFrame& frame, std::optional<std::size_t> tolerance);
   // After the last step (`report.outcome` set): the animation written, or
   // why not; the golden notes and checks.
-  void finish(ScriptPlayReport& report);
+  void finish(reports::ScriptPlayReport& report);
 
  private:
   Status writeFrame(const render::RgbaImage& picture, const std::string& name);
-  void finishAnimation(ScriptPlayReport& report);
+  void finishAnimation(reports::ScriptPlayReport& report);
 
   const ScriptPlayOptions& options_;
   std::ostream& out_;
-  GoldenFrames golden_;
+  reports::GoldenFrames golden_;
   std::optional<render::WebpAnimation> animation_;
 };
 

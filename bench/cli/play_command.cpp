@@ -18,7 +18,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     return plan.refused->badUsage ? 2 : 1;
   }
   const PlannedScenario& scenario = plan.scenarios.front();
-  ScriptPlayReport report = playScript(scenario.run, *scenario.script, log);
+  reports::ScriptPlayReport report = playScript(scenario.run, *scenario.script, log);
   if (report.imageWrites) log << formatImageWrites(*report.imageWrites);
   for (const std::string& note : report.goldenNotes) log << note << "\n";
   const scenario::ScenarioOutcome& outcome = report.outcome;

@@ -4,8 +4,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "cli/golden_frames.h"
-#include "cli/html_report.h"
+#include "reports/golden_frames.h"
+#include "reports/html_report.h"
 #include "cli/output_paths.h"
 #include "cli/run_paths.h"
 #include "cli/scenario_listing.h"
@@ -51,13 +51,13 @@ void addScenarioPaths(const PlannedScenario& scenario, const std::string& animat
   for (const std::string& name : script.written)
     paths.files.push_back({(frames / (name + ".png")).string(), "frame " + name + of});
   for (const std::string& name : script.expectedFrames())
-    for (const std::string& file : checkPictureFiles(name))
+    for (const std::string& file : reports::checkPictureFiles(name))
       paths.files.push_back({(frames / file).string(), "the pictures of a failed expect frame " + name + of});
   if (scenario.run.pictureDir.empty()) return;
   const fs::path pictures(scenario.run.pictureDir);
   paths.folders.push_back({pictures.string(), "--report for " + run.script});
   for (std::size_t i = 0; i < script.judged.size(); ++i)
-    for (const std::string& file : checkPictureFiles(reportPictureStem(i, script.judged[i])))
+    for (const std::string& file : reports::checkPictureFiles(reports::reportPictureStem(i, script.judged[i])))
       paths.files.push_back({(pictures / file).string(), "--report for " + run.script});
   if (!scenario.run.reportAnimation.empty())
     paths.files.push_back({scenario.run.reportAnimation, "--report for " + run.script});
@@ -77,11 +77,11 @@ PlannedScenario planTestScenario(const TestOptions& options, const std::string& 
     scenario.run.animationIsEvidence = true;
   }
   if (!options.report.empty()) {
-    scenario.reportFolder = reportFolderName(index, name);
+    scenario.reportFolder = reports::reportFolderName(index, name);
     scenario.run.pictureDir = (fs::path(options.report) / scenario.reportFolder).string();
     scenario.run.trace = true;
     if (!options.animationDir.empty())
-      scenario.run.reportAnimation = (fs::path(scenario.run.pictureDir) / kReportAnimationFile).string();
+      scenario.run.reportAnimation = (fs::path(scenario.run.pictureDir) / reports::kReportAnimationFile).string();
   }
   scenario.goldensShared = ownership.whyShared(script, name, golden.path, golden.choice);
   return scenario;
@@ -122,7 +122,7 @@ RunPaths testRunPaths(const TestOptions& options, const std::vector<std::string>
   if (!options.junit.empty()) paths.files.push_back({options.junit, "--junit"});
   if (!options.report.empty()) {
     paths.folders.push_back({options.report, "--report"});
-    for (const std::string& file : reportPageFiles())
+    for (const std::string& file : reports::reportPageFiles())
       paths.files.push_back({(fs::path(options.report) / file).string(), "--report"});
   }
   if (!options.animationDir.empty()) paths.folders.push_back({options.animationDir, "--animation-dir"});
@@ -135,7 +135,7 @@ RunPaths testRunPaths(const TestOptions& options, const std::vector<std::string>
 
 GoldenFolder goldenFolderOf(const PlayOptions& play, const std::string& script, const std::string& name,
                             bool several) {
-  if (play.goldenDir.empty()) return {defaultGoldenDir(script), GoldenFolderChoice::BesideScript};
+  if (play.goldenDir.empty()) return {reports::defaultGoldenDir(script), GoldenFolderChoice::BesideScript};
   if (several) return {(fs::path(play.goldenDir) / name).string(), GoldenFolderChoice::NamedForEach};
   return {play.goldenDir, GoldenFolderChoice::NamedForOne};
 }

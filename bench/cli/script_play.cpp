@@ -84,8 +84,8 @@ void printHeading(const PlayOptions& play, std::ostream& out) {
 
 }  // namespace
 
-ScriptPlayReport playScript(const ScriptPlayOptions& options, const LoadedScript& script, std::ostream& out) {
-  ScriptPlayReport report;
+reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const LoadedScript& script, std::ostream& out) {
+  reports::ScriptPlayReport report;
   FrameOutputs frames(options, out);
   if (Status s = frames.prepare(script); !s) {
     report.outcome.status = s;

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/golden_frames.h"
+#include "reports/golden_frames.h"
+#include "reports/play_report.h"
 #include "cli/step_log.h"
 #include "machine/image_write_summary.h"
 #include "scenario/scenario.h"
@@ -51,24 +52,12 @@ struct LoadedScript {
   std::vector<std::string> expectedFrames() const;
 };
 
-struct ScriptPlayReport {
-  // How the steps went; a failure before the first step (the module, the
-  // golden folder) is its status too.
-  scenario::ScenarioOutcome outcome;
-  std::vector<std::string> goldenNotes;  // what --update-golden changed
-  std::optional<machine::ImageWriteSummary> imageWrites;  // --watch-writes: the module's stores into its image
-  std::vector<FrameCheck> checks;        // every `expect frame` judged
-  std::vector<StepTrace> trace;          // with options.trace
-  std::string animationNote;             // evidence: why no animation was written
-  std::string animation;                 // the animation written, if any
-  bool reportAnimation = false;          // the copy for the report was written
-};
 
 Result<std::string> readScriptFile(const std::string& path);
 Result<LoadedScript> loadScript(const std::string& path);
 
 // Prints the event log of the run to `out` (each step, then what it did);
 // the rest is in the report.
-ScriptPlayReport playScript(const ScriptPlayOptions& options, const LoadedScript& script, std::ostream& out);
+reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const LoadedScript& script, std::ostream& out);
 
 }  // namespace gb::cli

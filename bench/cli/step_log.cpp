@@ -56,10 +56,10 @@ void StepLog::log(const std::vector<host::LogEntry>& entries) {
   std::ostringstream text;
   printLog(entries, text);
   out_ << text.str();
-  StepTrace& traced = trace_.back();
+  reports::StepTrace& traced = trace_.back();
   std::istringstream lines(text.str());
   for (std::string line; std::getline(lines, line);) {
-    if (traced.log.size() == kMaxTracedLogLines) {
+    if (traced.log.size() == reports::kMaxTracedLogLines) {
       ++traced.logLinesLeftOut;
       continue;
     }
@@ -73,7 +73,7 @@ void StepLog::endStep() {
   trace_.back().seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStarted_).count();
 }
 
-std::vector<StepTrace> StepLog::finish() {
+std::vector<reports::StepTrace> StepLog::finish() {
   if (tracing_) endStep();
   return std::move(trace_);
 }

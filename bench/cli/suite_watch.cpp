@@ -9,7 +9,7 @@
 #include "cli/output_paths.h"
 #include "cli/scenario_listing.h"
 #include "cli/scenario_plan.h"
-#include "cli/test_suite.h"
+#include "cli/scenario_suite.h"
 #include "host/gauge_host.h"
 #include "support/file_stamp.h"
 #include "support/number_text.h"
@@ -56,7 +56,7 @@ std::optional<int> watchRound(const TestOptions& options, std::size_t round, con
   std::ostringstream quiet;
   SuiteOutcome suite = runSuite(options, plan.scenarios, interruption, quiet);
   progress << "run " << round << ": " << countsText(suite) << " (" << formatSeconds(suite.seconds) << " s)";
-  for (const ScenarioResult& result : suite.results)
+  for (const reports::ScenarioResult& result : suite.results)
     if (!result.passed) {
       progress << "; first failure: " << result.failure;
       break;

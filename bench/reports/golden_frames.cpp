@@ -1,4 +1,4 @@
-#include "cli/golden_frames.h"
+#include "reports/golden_frames.h"
 
 #include <filesystem>
 
@@ -7,7 +7,7 @@
 #include "render/png_writer.h"
 #include "support/terminal_text.h"
 
-namespace gb::cli {
+namespace gb::reports {
 
 namespace fs = std::filesystem;
 
@@ -186,4 +186,4 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
                (check.tolerance ? " (tolerance " + std::to_string(check.tolerance) + ")" : "") + "; " + *wrote};
 }
 
-}  // namespace gb::cli
+}  // namespace gb::reports

@@ -1,4 +1,4 @@
-#include "cli/junit_report.h"
+#include "reports/junit_report.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "support/number_text.h"
 #include "support/terminal_text.h"
 
-namespace gb::cli {
+namespace gb::reports {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::string junitReport(const std::string& suite, const std::vector<ScenarioResu
   return xml;
 }
 
-}  // namespace gb::cli
+}  // namespace gb::reports

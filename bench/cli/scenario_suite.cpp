@@ -1,4 +1,4 @@
-#include "cli/test_suite.h"
+#include "cli/scenario_suite.h"
 
 #include <chrono>
 #include <filesystem>
@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "cli/bounded_text.h"
-#include "cli/html_report.h"
+#include "reports/html_report.h"
 #include "cli/image_write_text.h"
-#include "cli/junit_report.h"
+#include "reports/junit_report.h"
 #include "cli/obsolete_goldens.h"
 #include "support/number_text.h"
 #include "support/output_file.h"
@@ -40,10 +40,10 @@ std::function<Status()> keepGoing(const TestOptions& options, const Interruption
 
 // Plays one planned scenario (or fails it, when its script could not be
 // read) and keeps what the reports need.
-ScenarioResult runScenario(const TestOptions& options, PlannedScenario& scenario,
+reports::ScenarioResult runScenario(const TestOptions& options, PlannedScenario& scenario,
                            const InterruptionWatch& interruption, std::ostream& progress) {
   ScriptPlayOptions& run = scenario.run;
-  ScenarioResult result{.name = scenario.name, .file = run.play.script, .reportFolder = scenario.reportFolder};
+  reports::ScenarioResult result{.name = scenario.name, .file = run.play.script, .reportFolder = scenario.reportFolder};
   const auto started = std::chrono::steady_clock::now();
   run.keepGoing = keepGoing(options, interruption);
   BoundedText kept(kMaxKeptLog);
@@ -103,7 +103,7 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
     if (int signal = interruption.signal()) {
       // Arrived between two scenarios: the next is the one interrupted.
       const std::string& script = scenario.run.play.script;
-      ScenarioResult stopped{.name = scenario.name, .file = script, .reportFolder = scenario.reportFolder};
+      reports::ScenarioResult stopped{.name = scenario.name, .file = script, .reportFolder = scenario.reportFolder};
       stopped.failure = script + ": interrupted by " + signalName(signal) + " before it started";
       stopped.interrupted = true;
       progress << "STOP " << visibleText(script) << ": " << stopped.failure << "\n";
@@ -121,10 +121,10 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
 
 Status writeReports(const TestOptions& options, const SuiteOutcome& suite) {
   if (!options.junit.empty())
-    if (Status written = writeOutputFile(options.junit, junitReport("gaugebench", suite.results)); !written)
+    if (Status written = writeOutputFile(options.junit, reports::junitReport("gaugebench", suite.results)); !written)
       return written;
   if (!options.report.empty())
-    return writeHtmlReport(options.report,
+    return reports::writeHtmlReport(options.report,
                            {.module = options.play.path, .scale = options.play.scale, .seconds = suite.seconds},
                            suite.results);
   return Ok{};

@@ -20,7 +20,7 @@
 #include "render/rgba_image.h"
 #include "support/result.h"
 
-namespace gb::cli {
+namespace gb::reports {
 
 struct GoldenOptions {
   std::string goldenDir;
@@ -105,4 +105,4 @@ std::string reportPictureStem(std::size_t index, const std::string& name);
 // "74 x 178"
 std::string sizeText(int width, int height);
 
-}  // namespace gb::cli
+}  // namespace gb::reports

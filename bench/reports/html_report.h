@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/scenario_result.h"
+#include "reports/scenario_result.h"
 #include "support/result.h"
 
-namespace gb::cli {
+namespace gb::reports {
 
 struct ReportSummary {
   std::string module;
@@ -36,4 +36,4 @@ inline constexpr std::string_view kReportAnimationFile = "run.webp";
 Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
                        const std::vector<ScenarioResult>& results);
 
-}  // namespace gb::cli
+}  // namespace gb::reports

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/golden_frames.h"
-#include "cli/script_play.h"
+#include "reports/golden_frames.h"
+#include "reports/play_report.h"
 
-namespace gb::cli {
+namespace gb::reports {
 
 struct ScenarioResult {
   std::string name;  // the script's name without its extension
@@ -32,4 +32,4 @@ struct ScenarioResult {
   }
 };
 
-}  // namespace gb::cli
+}  // namespace gb::reports

@@ -1,4 +1,4 @@
-#include "cli/html_report.h"
+#include "reports/html_report.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include "embedded/report_page.h"
 #include "support/output_file.h"
 
-namespace gb::cli {
+namespace gb::reports {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -120,4 +120,4 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
   return writeOutputFile((fs::path(dir) / "report-data.js").string(), "window.gaugebenchReport = " + text + ";\n");
 }
 
-}  // namespace gb::cli
+}  // namespace gb::reports

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/scenario_result.h"
+#include "reports/scenario_result.h"
 
-namespace gb::cli {
+namespace gb::reports {
 
 
 // The whole document. Text that is not valid UTF-8, or holds characters XML
 // cannot carry, is written with U+FFFD in their place.
 std::string junitReport(const std::string& suite, const std::vector<ScenarioResult>& results);
 
-}  // namespace gb::cli
+}  // namespace gb::reports

@@ -11,13 +11,13 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/scenario_plan.h"
-#include "cli/scenario_result.h"
+#include "reports/scenario_result.h"
 #include "support/result.h"
 
 namespace gb::cli {
 
 struct SuiteOutcome {
-  std::vector<ScenarioResult> results;  // those that ran (or were interrupted), in order
+  std::vector<reports::ScenarioResult> results;  // those that ran (or were interrupted), in order
   std::size_t passed = 0;
   double seconds = 0.0;
   int signal = 0;  // the signal that stopped the run, or 0

@@ -5,7 +5,7 @@
 #include "cli/interruption.h"
 #include "cli/scenario_plan.h"
 #include "cli/suite_watch.h"
-#include "cli/test_suite.h"
+#include "cli/scenario_suite.h"
 #include "support/output_file.h"
 
 namespace gb::cli {
