@@ -1,5 +1,8 @@
 # cmake --install BUILD --prefix PREFIX:
-#   bin/                        gaugebench, gaugebench-view, gaugebench_stats
+#   bin/                        gaugebench, gaugebench-view, gaugebench_stats,
+#                               gaugebench-bitmap (kit/CMakeLists.txt)
+#   include/gaugebench/         the kit's headers for gauges (kit/CMakeLists.txt)
+#   share/cmake/gaugebench/     the kit's CMake package, found by find_package(gaugebench)
 #   share/quandel/              quandel.gau and examples/ (the scenarios)
 #   share/doc/gaugebench/       README.md, the pictures it shows and the documents it links
 #   share/man/man1/             gaugebench.1.gz, gaugebench_stats.1.gz

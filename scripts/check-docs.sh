@@ -31,7 +31,7 @@ done
 [ ${#documents[@]} -gt 0 ] || documents=(docs/host-model.md docs/architecture.md)
 
 # The top folders of the repository a path may start with.
-readonly top='(bench|gauge|tests|scripts|cmake|docs|examples|fuzz|probe|scenarios|\.ci|\.github)'
+readonly top='(bench|gauge|kit|tests|scripts|cmake|docs|examples|fuzz|probe|scenarios|\.ci|\.github)'
 problems=0
 fail() {
   echo "check-docs: $*" >&2
