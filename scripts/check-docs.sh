@@ -56,7 +56,7 @@ names_in() {
 }
 
 # The source files a bare name may live in: code, not prose or scripts.
-mapfile -t sources < <(find bench gauge tests fuzz cmake -type f \( -name '*.cpp' -o -name '*.h' \
+mapfile -t sources < <(find bench gauge kit tests fuzz cmake -type f \( -name '*.cpp' -o -name '*.h' \
   -o -name '*.c' -o -name '*.S' -o -name '*.def' -o -name '*.rc' -o -name '*.ld' -o -name '*.cmake' \
   -o -name CMakeLists.txt \) 2>/dev/null)
 

@@ -118,9 +118,9 @@ grep -q "^Linkage at trim.gau" "$work/gauge-inspect.txt" || fail "inspect shows 
   fail "the trim project's ctest fails: $(cat "$work/gauge-ctest.log")"
 grep -q "100% tests passed, 0 tests failed out of 1" "$work/gauge-ctest.log" ||
   fail "the trim project's ctest ran: $(tail -3 "$work/gauge-ctest.log")"
-xmllint --noout --schema "$source/tests/junit.xsd" "$gauge/build/trim-results/junit.xml" 2>/dev/null ||
+xmllint --noout --schema "$source/tests/junit.xsd" "$gauge/build/trim.junit.xml" 2>/dev/null ||
   fail "the trim project's ctest wrote no JUnit report that follows tests/junit.xsd"
-[ -s "$gauge/build/trim-results/report/index.html" ] || fail "the trim project's ctest wrote no HTML report"
+[ -s "$gauge/build/trim-report/index.html" ] || fail "the trim project's ctest wrote no HTML report"
 if leaks=$(grep -rlF "$source" "$gauge/build"); then
   fail "the trim project's build names the source tree $source in: $leaks"
 fi

@@ -8,6 +8,8 @@
 include_guard(DIRECTORY)
 
 include(ExternalProject)
+# At the directory's own scope: in a function, enable_testing() is lost.
+enable_testing()
 
 # add_gauge_module(NAME ...): the module build's arguments (gauge-cross.cmake).
 # NAME.gau and NAME.gau.sym land in this directory's build folder.
@@ -47,9 +49,9 @@ endfunction()
 # add_gauge_test(NAME SCENARIOS files-or-folders... [MODULE module] [ARGS options...])
 # A ctest test NAME that runs `gaugebench test` on the module (default: the
 # one named NAME) over the scenarios, their golden frames beside them. It
-# writes into NAME-results/ in the build folder: the frames the scenarios
-# write (frames/), the JUnit report (junit.xml) and the HTML report
-# (report/index.html). ARGS are more options of `gaugebench test`.
+# writes into the build folder: the frames the scenarios write (NAME-frames/),
+# the JUnit report (NAME.junit.xml) and the HTML report
+# (NAME-report/index.html). ARGS are more options of `gaugebench test`.
 function(add_gauge_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE" "SCENARIOS;ARGS")
   if(NOT arg_SCENARIOS)
@@ -73,9 +75,8 @@ function(add_gauge_test name)
     endif()
     list(APPEND scenarios ${scenario})
   endforeach()
-  set(results ${CMAKE_CURRENT_BINARY_DIR}/${name}-results)
-  enable_testing()
+  set(results ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_test(NAME ${name}
     COMMAND ${GAUGEBENCH_PROGRAM} test ${module} ${scenarios}
-            -o ${results}/frames --junit ${results}/junit.xml --report ${results}/report ${arg_ARGS})
+            -o ${results}-frames --junit ${results}.junit.xml --report ${results}-report ${arg_ARGS})
 endfunction()

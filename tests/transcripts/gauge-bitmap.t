@@ -19,6 +19,8 @@ bitmap's fields:
   > size, offset = struct.unpack_from("<I4xI", b, 2)
   > _, w, h, planes, bits, compression, image, _, _, used, _ = struct.unpack_from("<IiiHHIIiiII", b, 14)
   > print(f"{b[:2].decode()} {size} bytes, {w} x {h}, {bits} bits, compression {compression}, {used} colours, pixels at {offset}")
+  > if len(sys.argv) > 2:
+  >     sys.exit()
   > print("palette", [tuple(b[54 + 4 * i:54 + 4 * i + 3][::-1]) for i in range(used)])
   > stride = (w + 3) & ~3
   > for y in range(h):
@@ -45,7 +47,7 @@ The same picture always gives the same bytes:
   > import png
   > png.write("fits.png", [[(i, 7, 7, 255) for i in range(1, 256)]])
   > png.write("many.png", [[(i, 7, 7, 255) for i in range(256)], [(0, 8, 7, 255)] * 256])'
-  $ gaugebench-bitmap fits.png fits.bmp && python3 bmp.py fits.bmp | head -1
+  $ gaugebench-bitmap fits.png fits.bmp && python3 bmp.py fits.bmp header
   BM 1334 bytes, 255 x 1, 8 bits, compression 0, 256 colours, pixels at 1078
   $ gaugebench-bitmap many.png many.bmp
   gaugebench-bitmap: many.png: 257 colours; an 8-bit bitmap holds 255 besides transparent black: reduce the picture's colours
@@ -68,8 +70,10 @@ A file that is not a PNG picture, a missing one, and bad usage:
   Run 'gaugebench-bitmap --help' for usage.
   [2]
   $ gaugebench-bitmap face.png face.png
-  gaugebench-bitmap: * (glob)
+  gaugebench-bitmap: face.png: is the input face.png (the same file); refusing to overwrite it
   Run 'gaugebench-bitmap --help' for usage.
   [2]
-  $ python3 bmp.py face.bmp | head -1
-  BM 78 bytes, 3 x 2, 8 bits, compression 0, 4 colours, pixels at 70
+
+The picture is left as it was:
+
+  $ gaugebench-bitmap face.png face.bmp && cmp face.bmp again.bmp
