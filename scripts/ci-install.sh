@@ -63,7 +63,8 @@ for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats bin/gaugeben
             share/quandel/examples/lever-tour.txt share/doc/gaugebench/README.md \
             share/quandel/examples/trim/trim.gau share/quandel/examples/trim/trim-tour.txt \
             share/doc/gaugebench/docs/host-model.md \
-            share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz; do
+            share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz \
+            share/man/man1/gaugebench-bitmap.1.gz; do
   [ -f "$work/first/prefix/$file" ] || fail "cmake --install left out $file"
 done
 # The symbol image is for debugging the build, not part of what ships.
@@ -113,7 +114,8 @@ cmp -s "$gauge/build/trim.gau" "$build/trim/trim.gau" ||
 [ -s "$gauge/build/trim.gau.sym" ] || fail "the installed package wrote no trim.gau.sym"
 PATH="$prefix/bin:$PATH" gaugebench inspect "$gauge/build/trim.gau" >"$work/gauge-inspect.txt" ||
   fail "gaugebench inspect cannot read the trim.gau the installed package built"
-grep -q "^Linkage at trim.gau" "$work/gauge-inspect.txt" || fail "inspect shows no Linkage in the installed package's trim.gau"
+grep -q "^Linkage at " "$work/gauge-inspect.txt" && grep -qF "trim indicator (bench fixture)" "$work/gauge-inspect.txt" ||
+  fail "inspect does not show the Linkage and gauge name of the installed package's trim.gau: $(cat "$work/gauge-inspect.txt")"
 (cd "$gauge/build" && PATH="$prefix/bin:$PATH" ctest --output-on-failure) >"$work/gauge-ctest.log" 2>&1 ||
   fail "the trim project's ctest fails: $(cat "$work/gauge-ctest.log")"
 grep -q "100% tests passed, 0 tests failed out of 1" "$work/gauge-ctest.log" ||

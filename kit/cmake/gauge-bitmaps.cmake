@@ -12,9 +12,6 @@ include_guard(DIRECTORY)
 
 function(gauge_bitmaps var)
   set(${var} "" PARENT_SCOPE)
-  if(NOT GAUGEBENCH_MODULE_BUILD)
-    return()  # made by the module build, which compiles the resource script
-  endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/gauge-bitmaps)
   set(entries)  # id;picture pairs
   set(args ${ARGN})
@@ -60,8 +57,10 @@ function(gauge_bitmaps var)
     message(FATAL_ERROR "gauge_bitmaps: no BITMAP given")
   endif()
 
-  # One line per bitmap, in id order; an id given twice (a window's id + 3
-  # included) is refused.
+  # Both configures check the arguments, so that a mistake shows in the gauge
+  # project's own; only the module build, which compiles the resource script,
+  # makes the bitmaps. One line per bitmap, in id order; an id given twice (a
+  # window's id + 3 included) is refused.
   set(ids)
   set(bitmaps)
   set(lines)
@@ -76,6 +75,12 @@ function(gauge_bitmaps var)
     endif()
     list(APPEND ids ${id})
     cmake_path(ABSOLUTE_PATH picture NORMALIZE)
+    if(NOT EXISTS ${picture})
+      message(FATAL_ERROR "gauge_bitmaps: bitmap ${id}: ${picture} does not exist")
+    endif()
+    if(NOT GAUGEBENCH_MODULE_BUILD)
+      continue()
+    endif()
     set(bitmap ${folder}/${id}.bmp)
     add_custom_command(OUTPUT ${bitmap}
       COMMAND ${GAUGEBENCH_BITMAP_PROGRAM} ${picture} ${bitmap}
@@ -88,6 +93,9 @@ function(gauge_bitmaps var)
     string(SUBSTRING "00000${id}" ${start} 5 key)
     list(APPEND lines "${key}${id} BITMAP \"${bitmap}\"")
   endforeach()
+  if(NOT GAUGEBENCH_MODULE_BUILD)
+    return()
+  endif()
   list(SORT lines)
   list(TRANSFORM lines REPLACE "^[0-9][0-9][0-9][0-9][0-9]" "")
   list(JOIN lines "\n" lines)
