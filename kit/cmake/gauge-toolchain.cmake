@@ -8,6 +8,9 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET i686-w64-windows-gnu)
+# For a project that enables C too (project() without LANGUAGES NONE).
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_C_COMPILER_TARGET i686-w64-windows-gnu)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(GAUGEBENCH_LINKER_DRIVER i686-w64-mingw32-g++)
 set(GAUGEBENCH_OBJCOPY i686-w64-mingw32-objcopy)
