@@ -1,9 +1,12 @@
 # cmake --install BUILD --prefix PREFIX:
-#   bin/                        gaugebench, gaugebench-view, gaugebench_stats
+#   bin/                        gaugebench, gaugebench-view, gaugebench_stats,
+#                               gaugebench-bitmap (kit/CMakeLists.txt)
+#   include/gaugebench/         the kit's headers for gauges (kit/CMakeLists.txt)
+#   share/cmake/gaugebench/     the kit's CMake package, found by find_package(gaugebench)
 #   share/quandel/              quandel.gau and examples/ (the scenarios)
 #   share/doc/gaugebench/       README.md, and in docs/ the command reference, the pictures
 #                               and the documents it links (every docs/*.md)
-#   share/man/man1/             gaugebench.1.gz, gaugebench_stats.1.gz
+#   share/man/man1/             gaugebench.1.gz, gaugebench_stats.1.gz, gaugebench-bitmap.1.gz
 # The programs find each other and the module from their own folder
 # (bench/support/program_location.h), so the tree works wherever it lands.
 # Every file is copied whole and stamped with its source's time only once
@@ -35,6 +38,8 @@ quandel_man_page(gaugebench --help-all
   "run a panel gauge module in an emulated i386 machine and show what it does")
 quandel_man_page(gaugebench_stats --help
   "print the instruction counts, size and speed figures of a gauge module and of gaugebench")
+quandel_man_page(gaugebench-bitmap --help
+  "make a gauge module's 8-bit bitmap resource from a PNG picture")
 add_custom_target(man_pages ALL DEPENDS ${QUANDEL_MAN_PAGES})
 
 install(TARGETS gaugebench gaugebench-view gaugebench_stats RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -17,7 +17,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "the module's records as the host finds them, rendered frames as PNG,\n"
   "scenario scripts with expectations, and a live view in a web browser.\n"
   "gaugebench_stats prints the module's instruction counts, size and speed.\n"
-  "The module is installed as /usr/share/quandel/quandel.gau.")
+  "The module is installed as /usr/share/quandel/quandel.gau. With it comes the\n"
+  "kit for building a gauge of one's own: the headers of the panel interface\n"
+  "(/usr/include/gaugebench), a CMake package (find_package(gaugebench)) and\n"
+  "gaugebench-bitmap, which makes a gauge's bitmaps from PNG pictures.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)

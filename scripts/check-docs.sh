@@ -33,7 +33,7 @@ done
 [ ${#documents[@]} -gt 0 ] || documents=(README.md docs/*.md)
 
 # The top folders of the repository a path may start with.
-readonly top='(bench|gauge|tests|scripts|cmake|docs|examples|fuzz|probe|scenarios|\.ci|\.github)'
+readonly top='(bench|gauge|kit|tests|scripts|cmake|docs|examples|fuzz|probe|scenarios|\.ci|\.github)'
 problems=0
 fail() {
   echo "check-docs: $*" >&2
@@ -64,7 +64,7 @@ anchors() {
 }
 
 # The source files a bare name may live in: code, not prose or scripts.
-mapfile -t sources < <(find bench gauge tests fuzz cmake -type f \( -name '*.cpp' -o -name '*.h' \
+mapfile -t sources < <(find bench gauge kit tests fuzz cmake -type f \( -name '*.cpp' -o -name '*.h' \
   -o -name '*.c' -o -name '*.S' -o -name '*.def' -o -name '*.rc' -o -name '*.ld' -o -name '*.cmake' \
   -o -name CMakeLists.txt \) 2>/dev/null)
 

@@ -6,6 +6,10 @@
 #     default module, `gaugebench view` starting the installed viewer, and
 #     `man -l` on both pages. The example of another gauge (examples/trim/)
 #     passes its scenarios with golden frames there. No program holds a path of the build folder.
+#     A copy of the trim fixture, a gauge's own project, is built there with
+#     the installed gaugebench package alone (headers, CMake functions,
+#     gaugebench-bitmap): the same bytes as the build tree's trim.gau, read by
+#     `gaugebench inspect`, its ctest passing with JUnit and HTML reports.
 #  2. A prefix that cannot be written fails with CMake's message; a second
 #     install repairs a damaged file.
 #  3. The Debian package: its fields, its files, its dependencies resolvable
@@ -36,7 +40,7 @@ trap cleanup EXIT
 check_programs() {
   local prefix=$1 module=$1/share/quandel/quandel.gau
   mkdir -p "$work/run" && cd "$work/run"
-  for program in gaugebench gaugebench-view gaugebench_stats; do
+  for program in gaugebench gaugebench-view gaugebench_stats gaugebench-bitmap; do
     [ "$("$prefix/bin/$program" --version)" = "$program $version" ] || fail "$program --version is not '$program $version'"
   done
   PATH="$prefix/bin:$PATH" gaugebench inspect "$module" >inspect.txt
@@ -53,13 +57,16 @@ check_programs() {
 
 # --- 1. cmake --install, then the tree moved --------------------------------
 cmake --install "$build" --prefix "$work/first/prefix" >/dev/null
-for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats share/quandel/quandel.gau \
+for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats bin/gaugebench-bitmap share/quandel/quandel.gau \
+            include/gaugebench/gauge.h include/gaugebench/layout.h \
+            share/cmake/gaugebench/gaugebench-config.cmake share/cmake/gaugebench/gauge-toolchain.cmake \
             share/quandel/examples/lever-tour.txt share/doc/gaugebench/README.md \
             share/quandel/examples/trim/trim.gau share/quandel/examples/trim/trim-tour.txt \
             share/doc/gaugebench/docs/host-model.md share/doc/gaugebench/docs/commands.md \
             share/doc/gaugebench/docs/engines.md share/doc/gaugebench/docs/viewer.md \
             share/doc/gaugebench/docs/performance.md \
-            share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz; do
+            share/man/man1/gaugebench.1.gz share/man/man1/gaugebench_stats.1.gz \
+            share/man/man1/gaugebench-bitmap.1.gz; do
   [ -f "$work/first/prefix/$file" ] || fail "cmake --install left out $file"
 done
 # The symbol image is for debugging the build, not part of what ships.
@@ -90,6 +97,38 @@ xmllint --noout --schema "$source/tests/junit.xsd" junit.xml 2>/dev/null || fail
 [ -s animations/lever-tour.webp ] || fail "test --animation-dir wrote no lever-tour.webp"
 cd "$source"
 step "installed tree runs from $prefix: --version, inspect, render, the trim example's scenarios, $(echo "$examples" | wc -l) man page examples, test's reports"
+
+# A gauge's own project built with the installed package alone. The package
+# is found from the installed programs on PATH, with no flag; the generator
+# comes from the environment (this machine's CI has ninja, and maybe no make).
+# The step sits here, not in ctest, because it needs an installed tree, which
+# only this script makes: it costs one configure and build of a small gauge.
+gauge=$work/my-gauge
+cp -r "$source/tests/fixtures/trim" "$gauge"
+export CMAKE_GENERATOR=Ninja
+(cd "$gauge" && PATH="$prefix/bin:$PATH" cmake -B build) >"$work/gauge.log" 2>&1 ||
+  fail "the trim project does not configure with the installed package: $(cat "$work/gauge.log")"
+PATH="$prefix/bin:$PATH" cmake --build "$gauge/build" >"$work/gauge.log" 2>&1 ||
+  fail "the trim project does not build with the installed package: $(cat "$work/gauge.log")"
+unset CMAKE_GENERATOR
+cmp -s "$gauge/build/trim.gau" "$build/trim/trim.gau" ||
+  fail "trim.gau built with the installed package differs from the build tree's"
+[ -s "$gauge/build/trim.gau.sym" ] || fail "the installed package wrote no trim.gau.sym"
+PATH="$prefix/bin:$PATH" gaugebench inspect "$gauge/build/trim.gau" >"$work/gauge-inspect.txt" ||
+  fail "gaugebench inspect cannot read the trim.gau the installed package built"
+grep -q "^Linkage at " "$work/gauge-inspect.txt" && grep -qF "trim indicator (bench fixture)" "$work/gauge-inspect.txt" ||
+  fail "inspect does not show the Linkage and gauge name of the installed package's trim.gau: $(cat "$work/gauge-inspect.txt")"
+(cd "$gauge/build" && PATH="$prefix/bin:$PATH" ctest --output-on-failure) >"$work/gauge-ctest.log" 2>&1 ||
+  fail "the trim project's ctest fails: $(cat "$work/gauge-ctest.log")"
+grep -q "100% tests passed, 0 tests failed out of 1" "$work/gauge-ctest.log" ||
+  fail "the trim project's ctest ran: $(tail -3 "$work/gauge-ctest.log")"
+xmllint --noout --schema "$source/tests/junit.xsd" "$gauge/build/trim.junit.xml" 2>/dev/null ||
+  fail "the trim project's ctest wrote no JUnit report that follows tests/junit.xsd"
+[ -s "$gauge/build/trim-report/index.html" ] || fail "the trim project's ctest wrote no HTML report"
+if leaks=$(grep -rlF "$source" "$gauge/build"); then
+  fail "the trim project's build names the source tree $source in: $leaks"
+fi
+step "a gauge project built with the installed package alone: trim.gau as the build tree's, inspect reads it, its ctest passes"
 
 # gaugebench_stats measures the module installed beside it by default.
 stats=$("$prefix/bin/gaugebench_stats" --cold-runs=1 --benchmark_filter='^none$' 2>&1) ||
@@ -170,7 +209,8 @@ description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 3 ] && ! grep -q "^ ;" <<<"$description" ||
   fail "the package's description is not a summary and a long text: $description"
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/gaugebench ./usr/bin/gaugebench-view ./usr/bin/gaugebench_stats \
+for file in ./usr/bin/gaugebench ./usr/bin/gaugebench-view ./usr/bin/gaugebench_stats ./usr/bin/gaugebench-bitmap \
+            ./usr/include/gaugebench/gauge.h ./usr/share/cmake/gaugebench/gaugebench-config.cmake \
             ./usr/share/quandel/quandel.gau ./usr/share/quandel/examples/trim/trim.gau \
             ./usr/share/man/man1/gaugebench.1.gz \
             ./usr/share/doc/gaugebench/README.md ./usr/share/doc/gaugebench/docs/commands.md; do

@@ -1,5 +1,7 @@
 #include "lever/arm_flag.h"
 
+#include "record_layout.h"
+
 namespace quandel {
 namespace {
 
@@ -37,7 +39,7 @@ inline bool isArmed(const double& flag) {
 
 }  // namespace
 
-constinit ModuleVar ArmFlagVar = {layout::kArmFlagVariable, 0, 0, 0.0, {}};
+constinit ModuleVar ArmFlagVar = gaugebench::variable(layout::kArmFlagVariable);
 
 double __stdcall HandlePositionCallback(const ModuleVar* position) {
   // Both outcomes are one load of a double: the position as the host left

@@ -2,9 +2,11 @@
 // mark while the speed brake is armed and stowed.
 #pragma once
 
-#include "module/module_var.h"
+#include "gaugebench/gauge.h"
 
 namespace quandel {
+
+using gaugebench::ModuleVar;
 
 extern ModuleVar ArmFlagVar;
 

@@ -1,6 +1,5 @@
 // The three click handlers. A step stores the new detent before it sends the
 // event, so the gauge's memory moves on even if the host ignores the event.
-#include "host/panel_services.h"
 #include "lever/mouse_areas.h"
 #include "module/linkage.h"
 

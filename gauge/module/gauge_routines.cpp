@@ -2,7 +2,6 @@
 // services in a fixed order. No results are read, nothing is checked.
 #include <stdint.h>
 
-#include "host/panel_services.h"
 #include "lever/arm_flag.h"
 #include "lever/mouse_areas.h"
 #include "module/linkage.h"
@@ -19,12 +18,10 @@ void __stdcall GaugeInstall(uint32_t installArgument) {
   panelServices()->elementListInstall(ElementListHead, installArgument);
   panelServices()->initializeVar(&ArmFlagVar);
   // The host filled `image` during the element-list install; the mouse list
-  // takes its extent from the picture record, 4 bytes in.
-  // Integer arithmetic: the host may have left `image` null.
-  void* pictureReference =
-      reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(BackgroundElement.image) + 4);
-  panelServices()->mouseListInstall(LeverMouseAreas, &GaugeHeader, pictureReference);
-  panelServices()->mouseListRegister(LeverMouseAreas, &GaugeHeader);
+  // takes its extent from the background's picture record.
+  void* background = gaugebench::pictureReference(BackgroundElement.image);
+  panelServices()->mouseListInstall(LeverMouseAreas.areas, &GaugeHeader, background);
+  panelServices()->mouseListRegister(LeverMouseAreas.areas, &GaugeHeader);
 }
 
 void __stdcall GaugeInitialize() { panelServices()->elementListInitialize(ElementListHead); }
@@ -41,7 +38,7 @@ void __stdcall GaugeGenerate(uint32_t generateArgument) {
 void __stdcall GaugeDraw() { panelServices()->elementListDraw(ElementListHead); }
 
 void __stdcall GaugeKill() {
-  panelServices()->mouseListUnregister(LeverMouseAreas, &GaugeHeader);
+  panelServices()->mouseListUnregister(LeverMouseAreas.areas, &GaugeHeader);
   panelServices()->elementListKill(ElementListHead);
 }
 

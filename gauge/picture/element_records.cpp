@@ -8,6 +8,9 @@
 namespace quandel {
 namespace {
 
+using gaugebench::movingImageAxis;
+using gaugebench::sliderAxis;
+
 constexpr uint32_t kBackgroundBitmap = 0x1000;
 constexpr uint32_t kHandleBitmap = 0x2000;
 constexpr uint32_t kPointerBitmap = 0x4000;
@@ -22,93 +25,55 @@ constexpr uint32_t kMoving = 0x2;
 constexpr uint32_t kPointer = 0x4;
 constexpr uint32_t kTransparent = layout::kImageFlagTransparentBlack;
 
-constexpr ModuleVar bindToken(uint32_t token) { return ModuleVar{token, 0, 0, 0.0, {}}; }
-
 }  // namespace
 
-// Next lists: one element address, then null.
+// Next lists: one element address, then null. Three arrays of their own
+// rather than a gaugebench::ElementChain: the compiler places records in an
+// order of its own, and these are where quandel.gau has always had them.
 constinit ElementHeader* BackgroundNext[layout::kNextListEntries] = {&StripElement.header, nullptr};
 constinit ElementHeader* StripNext[layout::kNextListEntries] = {&HandleSlider.header, nullptr};
 constinit ElementHeader* HandleNext[layout::kNextListEntries] = {&PointerSlider.header, nullptr};
 
 constinit FailureRecord ElementFailures[3] = {{2, 0}, {0, 0}, {0, 0}};
 
-constinit StaticImageElement BackgroundElement = {
-    .header = {.kind = layout::kStaticImage,
-               .resourceId = kBackgroundBitmap,
-               .x = 0,
-               .y = 0,
-               .hostWords = {},
-               .gaugeHeader = &GaugeHeader,
-               .hostWord = 0,
-               .nextList = BackgroundNext,
-               .failureList = nullptr,
-               .imageFlags = kTransparent,
-               .zeroWords = {}},
-    .image = nullptr,
-    .hostArea = {},
-};
+constinit StaticImageElement BackgroundElement = gaugebench::staticImage({
+    .resourceId = kBackgroundBitmap,
+    .imageFlags = kTransparent,
+    .gauge = &GaugeHeader,
+    .nextList = BackgroundNext,
+});
 
-constinit MovingImageElement StripElement = {
-    .header = {.kind = layout::kMovingImage,
-               .resourceId = kStripBitmap,
-               .x = 0,
-               .y = 0,
-               .hostWords = {},
-               .gaugeHeader = &GaugeHeader,
-               .hostWord = 0,
-               .nextList = StripNext,
-               .failureList = ElementFailures,
-               .imageFlags = kTransparent | kMoving,
-               .zeroWords = {}},
-    .image = nullptr,
-    .xAxis = {},
-    .yAxis = {.variable = bindToken(layout::kStripScrollVariable),
-              .callback = nullptr,
-              .min = 16384.0,
-              .max = -16384.0},
-    .hostArea = {},
-};
+constinit MovingImageElement StripElement = gaugebench::movingImage(
+    {
+        .resourceId = kStripBitmap,
+        .imageFlags = kTransparent | kMoving,
+        .gauge = &GaugeHeader,
+        .nextList = StripNext,
+        .failureList = ElementFailures,
+    },
+    {}, movingImageAxis(layout::kStripScrollVariable, 16384.0, -16384.0));
 
-constinit SliderElement HandleSlider = {
-    .header = {.kind = layout::kSlider,
-               .resourceId = kHandleBitmap,
-               .x = 9,
-               .y = 0,
-               .hostWords = {},
-               .gaugeHeader = &GaugeHeader,
-               .hostWord = 0,
-               .nextList = HandleNext,
-               .failureList = ElementFailures,
-               .imageFlags = kTransparent | kMoving,
-               .zeroWords = {}},
-    .image = nullptr,
-    .xAxis = {},
-    .yAxis = {.variable = bindToken(layout::kLeverPositionVariable),
-              .callback = HandlePositionCallback,
-              .scale = kSliderScale},
-    .hostArea = {},
-};
+constinit SliderElement HandleSlider = gaugebench::slider(
+    {
+        .resourceId = kHandleBitmap,
+        .x = 9,
+        .imageFlags = kTransparent | kMoving,
+        .gauge = &GaugeHeader,
+        .nextList = HandleNext,
+        .failureList = ElementFailures,
+    },
+    {}, sliderAxis(layout::kLeverPositionVariable, kSliderScale, HandlePositionCallback));
 
-constinit SliderElement PointerSlider = {
-    .header = {.kind = layout::kSlider,
-               .resourceId = kPointerBitmap,
-               .x = 46,
-               .y = 130,
-               .hostWords = {},
-               .gaugeHeader = &GaugeHeader,
-               .hostWord = 0,
-               .nextList = nullptr,
-               .failureList = ElementFailures,
-               .imageFlags = kTransparent | kMoving | kPointer,
-               .zeroWords = {}},
-    .image = nullptr,
-    .xAxis = {},
-    .yAxis = {.variable = bindToken(layout::kStripScrollVariable),
-              .callback = nullptr,
-              .scale = kSliderScale},
-    .hostArea = {},
-};
+constinit SliderElement PointerSlider = gaugebench::slider(
+    {
+        .resourceId = kPointerBitmap,
+        .x = 46,
+        .y = 130,
+        .imageFlags = kTransparent | kMoving | kPointer,
+        .gauge = &GaugeHeader,
+        .failureList = ElementFailures,
+    },
+    {}, sliderAxis(layout::kStripScrollVariable, kSliderScale));
 
 constinit ElementHeader* ElementListHead = &BackgroundElement.header;
 

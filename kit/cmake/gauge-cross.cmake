@@ -1,7 +1,6 @@
-# How a gauge module is compiled and linked: quandel.gau and the test
-# fixtures that misbehave (tests/fixtures/misbehaving) go through the one
-# function below. Included right after project() by each module project, which
-# is configured with cmake/mingw-i686.cmake as toolchain.
+# The module build: configured with gauge-toolchain.cmake, it compiles and
+# links each module that add_gauge_module names. Included by the package's
+# config file in the directory that calls find_package(gaugebench).
 #
 # Every flag is stated here. The flags CMake would add for the build type
 # (-O3 -DNDEBUG for Release, -g for Debug and so on) and CXXFLAGS, LDFLAGS and
@@ -9,10 +8,8 @@
 # no configuration of this project or of a parent can change a module's bytes.
 include_guard(DIRECTORY)
 
-set(QUANDEL_GAUGE_DIR ${CMAKE_CURRENT_LIST_DIR}/../gauge)
-cmake_path(NORMAL_PATH QUANDEL_GAUGE_DIR)
-set(QUANDEL_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/quandel-gau.ld)
-cmake_path(NORMAL_PATH QUANDEL_LINKER_SCRIPT)
+enable_language(CXX)
+enable_language(RC)
 
 set(_gauge_configs DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
 foreach(_config IN LISTS CMAKE_BUILD_TYPE CMAKE_CONFIGURATION_TYPES)
@@ -33,36 +30,48 @@ unset(_gauge_configs)
 # Link with the mingw driver: GNU ld honours the .def file's LIBRARY name and
 # writes ordinal base 1. Only the flags below reach it.
 set(CMAKE_CXX_CREATE_SHARED_LIBRARY
-  "${QUANDEL_LINKER_DRIVER} <LINK_FLAGS> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>")
+  "${GAUGEBENCH_LINKER_DRIVER} <LINK_FLAGS> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 
 # add_gauge_module(NAME
-#   SOURCES files...             C++ sources and the resource script
-#   EXPORTS file.def             the export list
-#   OUTPUT_DIR dir               NAME.gau is written there
-#   [RESOURCE_DIRS dirs...]      folders the resource script takes files from
+#   SOURCES files...             C++ sources and resource scripts (and gauge_bitmaps' list)
+#   EXPORTS file.def             the export list: ImportTable @1 DATA, Linkage @2 DATA
+#   [INCLUDE_DIRS dirs...]       the gauge's own header folders, beside the kit's
+#   [RESOURCE_DIRS dirs...]      folders the resource scripts take files from
 #   [RESOURCE_FILES files...]    those files, so that a change relinks
 #   [DEFINITIONS defs...]        preprocessor definitions of the C++ sources
-#   [LINKER_SCRIPT file])        instead of cmake/quandel-gau.ld
+#   [LINKER_SCRIPT file])        instead of the package's gauge-module.ld
+#
+# NAME.gau is written into GAUGEBENCH_OUTPUT_DIR (set by the package to the
+# gauge project's build folder; this build's own folder when unset), with
+# NAME.gau.sym, the unstripped image of the same link, beside it.
 #
 # A 32-bit Windows DLL with no run-time library and no imports: the module's
 # own entry point (DllEntry), its records in writable data, and the sections
-# cmake/quandel-gau.ld keeps. It includes the module's headers (gauge/ and
-# gauge/layout/), and every C++ source starts with module/hidden_visibility.h.
+# gauge-module.ld keeps. Every C++ source starts with
+# gaugebench/hidden_visibility.h.
 function(add_gauge_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;OUTPUT_DIR;LINKER_SCRIPT"
-    "SOURCES;RESOURCE_DIRS;RESOURCE_FILES;DEFINITIONS")
-  if(NOT arg_SOURCES OR NOT arg_EXPORTS OR NOT arg_OUTPUT_DIR)
-    message(FATAL_ERROR "add_gauge_module(${name}): SOURCES, EXPORTS and OUTPUT_DIR are required")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;LINKER_SCRIPT"
+    "SOURCES;INCLUDE_DIRS;RESOURCE_DIRS;RESOURCE_FILES;DEFINITIONS")
+  if(NOT arg_SOURCES OR NOT arg_EXPORTS)
+    message(FATAL_ERROR "add_gauge_module(${name}): SOURCES and EXPORTS are required")
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "add_gauge_module(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
   cmake_path(ABSOLUTE_PATH arg_EXPORTS NORMALIZE)
   if(NOT arg_LINKER_SCRIPT)
-    set(arg_LINKER_SCRIPT ${QUANDEL_LINKER_SCRIPT})
+    set(arg_LINKER_SCRIPT ${GAUGEBENCH_CMAKE_DIR}/gauge-module.ld)
+  endif()
+  cmake_path(ABSOLUTE_PATH arg_LINKER_SCRIPT NORMALIZE)
+  set(output_dir ${GAUGEBENCH_OUTPUT_DIR})
+  if(NOT output_dir)
+    set(output_dir ${CMAKE_BINARY_DIR})
   endif()
 
   add_library(${name} SHARED ${arg_SOURCES})
   target_include_directories(${name} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:${QUANDEL_GAUGE_DIR};${QUANDEL_GAUGE_DIR}/layout>"
+    "$<$<COMPILE_LANGUAGE:CXX>:${arg_INCLUDE_DIRS};${GAUGEBENCH_INCLUDE_DIR}>"
     "$<$<COMPILE_LANGUAGE:RC>:${arg_RESOURCE_DIRS}>")
   target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
   target_compile_options(${name} PRIVATE
@@ -70,10 +79,10 @@ function(add_gauge_module name)
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-builtin
     -fno-ident -Wall -Wextra -Werror
     # Every record and routine is defined in the module itself: see the header.
-    -include ${QUANDEL_GAUGE_DIR}/module/hidden_visibility.h
-    # Routines on 4-byte boundaries instead of 16: the padding would push the
-    # code past one 512-byte file block, and entry alignment buys nothing in a
-    # module whose every routine is a handful of instructions.
+    -include ${GAUGEBENCH_INCLUDE_DIR}/gaugebench/hidden_visibility.h
+    # Routines on 4-byte boundaries instead of 16: the padding would push a
+    # small module's code past one 512-byte file block, and entry alignment
+    # buys nothing where every routine is a handful of instructions.
     -mllvm -align-all-functions=2>)
 
   # No start files, no libraries, our own entry point; timestamp zero and a
@@ -97,12 +106,20 @@ function(add_gauge_module name)
   # into the header, so SOURCE_DATE_EPOCH=0 keeps the stamp at zero.
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE:${name}>.sym
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${QUANDEL_OBJCOPY} --strip-all $<TARGET_FILE:${name}>
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${GAUGEBENCH_OBJCOPY} --strip-all $<TARGET_FILE:${name}>
     VERBATIM)
 
+  # A resource script is compiled again when a file it embeds changes: the
+  # RESOURCE_FILES, and the bitmaps gauge_bitmaps made (listed in SOURCES).
+  set(embedded ${arg_RESOURCE_FILES})
   foreach(source IN LISTS arg_SOURCES)
-    if(source MATCHES "\\.rc$" AND arg_RESOURCE_FILES)
-      set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${arg_RESOURCE_FILES})
+    if(source MATCHES "\\.bmp$")
+      list(APPEND embedded ${source})
+    endif()
+  endforeach()
+  foreach(source IN LISTS arg_SOURCES)
+    if(source MATCHES "\\.rc$" AND embedded)
+      set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${embedded})
     endif()
   endforeach()
   set_target_properties(${name} PROPERTIES
@@ -111,7 +128,12 @@ function(add_gauge_module name)
     CXX_EXTENSIONS OFF
     DEFINE_SYMBOL ""
     PREFIX "" SUFFIX ".gau"
-    RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR}
-    LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${output_dir}
+    LIBRARY_OUTPUT_DIRECTORY ${output_dir}
     LINK_DEPENDS "${arg_EXPORTS};${arg_LINKER_SCRIPT}")
+endfunction()
+
+# Scenario tests belong to the gauge project's own build (gauge-native.cmake);
+# the module build has none.
+function(add_gauge_test)
 endfunction()

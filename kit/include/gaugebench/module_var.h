@@ -1,13 +1,14 @@
-// ModuleVar: the binding of one host variable. The module sets only `token`
-// and reads only `value`; the host fills the rest.
+// ModuleVar: the binding of one host variable. The gauge sets only `token`
+// and reads only `value`; the host fills the rest (InitializeVar, LookupVar,
+// and for an axis's variable every update of the element list).
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 
-namespace quandel {
+namespace gaugebench {
 
 #pragma pack(push, 4)
 struct ModuleVar {
@@ -15,7 +16,7 @@ struct ModuleVar {
   uint32_t varPointer;
   uint32_t type;
   double value;  // on a 4-byte boundary: offset 12, not 16
-  uint8_t oldValue[8];
+  uint8_t oldValue[layout::ModuleVar::oldValueBytes];
 };
 #pragma pack(pop)
 
@@ -26,7 +27,4 @@ static_assert(offsetof(ModuleVar, type) == layout::ModuleVar::type);
 static_assert(offsetof(ModuleVar, value) == layout::ModuleVar::value);
 static_assert(offsetof(ModuleVar, oldValue) == layout::ModuleVar::oldValue);
 
-// A value callback: takes the axis's ModuleVar, returns the axis value.
-using ValueCallback = double(__stdcall*)(const ModuleVar* variable);
-
-}  // namespace quandel
+}  // namespace gaugebench

@@ -1,9 +1,9 @@
-/* Linker script for quandel.gau: only the sections the loader needs.
+/* Linker script for gauge modules: only the sections the loader needs.
 
-   .text   code, and the module's one read-only double (read/execute)
-   .data   every record (read/write): those the host reads and writes,
-           LeverDetent and the detent table; the records are initialised,
-           so there is no .bss
+   .text   code and read-only constants (read/execute)
+   .data   every record and variable (read/write): those the host reads
+           and writes and the gauge's own; zero-initialised ones (.bss)
+           too, so that the image has no uninitialised section
    .edata  the export directory
    .rsrc   bitmaps and version block
    .reloc  base relocations
