@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/commands.h"
+#include "cli/exit_status.h"
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
 #include "cli/option_values.h"
@@ -175,7 +176,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   };
   auto usage = [&](const std::string& message) {
     err << "gaugebench: " << message << "\n" << helpLine();
-    return 2;
+    return kExitUsage;
   };
   // Bad usage a command finds itself (a malformed --set, an output that is
   // the input) is one line from the command; the help line follows it here.
@@ -211,7 +212,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     for (const CLI::App* sub : app.get_subcommands({}))
       if (sub->get_name() == args.front()) command = sub->get_name() + " ";
     err << "gaugebench: " << *empty << "\nRun 'gaugebench " << command << "--help' for usage.\n";
-    return 2;
+    return kExitUsage;
   }
 
   std::vector<std::string> argv = args;
@@ -267,7 +268,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     return pointToHelpOnBadUsage(viewRunner(view, out, err));
   }
-  return 2;
+  return kExitUsage;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/exit_status.h"
 #include "cli/image_write_text.h"
 #include "cli/scenario_plan.h"
 #include "cli/script_play.h"
@@ -14,8 +15,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   // Every place the run writes is checked before anything runs.
   SuitePlan plan = planPlay(options);
   if (plan.refused) {
-    err << "gaugebench: " << plan.refused->message << "\n";
-    return plan.refused->badUsage ? 2 : 1;
+    return reportError(err, *plan.refused);
   }
   const PlannedScenario& scenario = plan.scenarios.front();
   reports::ScriptPlayReport report = playScript(scenario.run, *scenario.script, log);

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/exit_status.h"
 #include "cli/variable_settings.h"
 #include "cli/image_write_text.h"
 #include "machine/image_write_summary.h"
@@ -13,25 +14,18 @@
 namespace gb::cli {
 
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-  auto fail = [&](const std::string& message) {
-    err << "gaugebench: " << message << "\n";
-    return 1;
-  };
+  auto fail = [&](const std::string& message) { return reportError(err, Error{message}); };
   std::vector<VariableSetting> settings;
   for (const std::string& text : options.sets) {
     Result<VariableSetting> setting = parseVariableSetting(text);
-    if (!setting) {
-      err << "gaugebench: " << setting.error().message << "\n";
-      return 2;  // bad usage, like any other malformed option
-    }
+    // Bad usage, like any other malformed option.
+    if (!setting) return reportError(err, usageError(setting.error().message));
     settings.push_back(*setting);
   }
   if (Status s = checkOutputFile(options.output); !s) return fail(s.error().message);
   // Refused before any work: writing the picture over the module would lose it.
-  if (Status refused = refuseInputAsOutput(options.output, {options.path}); !refused) {
-    err << "gaugebench: " << refused.error().message << "\n";
-    return 2;
-  }
+  if (Status refused = refuseInputAsOutput(options.output, {options.path}); !refused)
+    return reportError(err, usageError(refused.error().message));
   host::PanelSession::Options sessionOptions;
   sessionOptions.host.engine = options.engine;
   sessionOptions.host.symbols = options.symbols;
@@ -43,10 +37,9 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   // The module names its variables as it starts; the settings go in before the first frame.
   if (Status status = s.start(); !status) return fail(status.error().message);
   for (size_t i = 0; i < settings.size(); ++i)
-    if (Status status = s.setVariable(settings[i].token, settings[i].value); !status) {
-      err << "gaugebench: --set " << options.sets[i] << ": " << status.error().message << "\n";
-      return 2;  // a setting this gauge cannot take is bad usage, as a malformed one is
-    }
+    // A setting this gauge cannot take is bad usage, as a malformed one is.
+    if (Status status = s.setVariable(settings[i].token, settings[i].value); !status)
+      return reportError(err, usageError("--set " + options.sets[i] + ": " + status.error().message));
   for (int i = 0; i < options.frames; ++i)
     if (Status status = s.advance(1.0 / host::kFrameRate); !status) return fail(status.error().message);
 

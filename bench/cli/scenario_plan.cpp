@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-SuitePlan refused(std::string message, bool badUsage = false) {
+SuitePlan refused(std::string message, ErrorKind kind = ErrorKind::Failure) {
   SuitePlan plan;
-  plan.refused = Refusal{std::move(message), badUsage};
+  plan.refused = Error{std::move(message), kind};
   return plan;
 }
 
@@ -154,7 +154,7 @@ SuitePlan planPlay(const PlayOptions& options) {
   RunPaths paths;
   addModuleInputs(options, paths);
   addScenarioPaths(scenario, "--animation", paths);
-  if (Status s = checkRunPaths(paths); !s) return refused(s.error().message, true);
+  if (Status s = checkRunPaths(paths); !s) return refused(s.error().message, ErrorKind::Usage);
   SuitePlan plan;
   plan.scenarios.push_back(std::move(scenario));
   return plan;
@@ -203,7 +203,7 @@ SuitePlan planTest(const TestOptions& options) {
       return refused(script + ": " + s.error().message);
   }
   if (Status s = checkRunPaths(testRunPaths(options, listing->folders, plan.scenarios)); !s)
-    return refused(s.error().message, true);
+    return refused(s.error().message, ErrorKind::Usage);
   return plan;
 }
 

@@ -33,16 +33,10 @@ struct PlannedScenario {
   std::string goldensShared;  // why --remove-obsolete leaves its golden folder alone; empty: it may clean it
 };
 
-// Why a run was refused before anything ran.
-struct Refusal {
-  std::string message;
-  bool badUsage = false;  // exit status 2: an output that is an input or another output
-};
-
 struct SuitePlan {
   std::vector<PlannedScenario> scenarios;
   std::vector<std::string> skipped;  // "DIR/x.TXT: why it is not a scenario"
-  std::optional<Refusal> refused;    // when set, nothing may run
+  std::optional<Error> refused;      // when set, nothing may run (bad usage: an output that is an input or another output)
 };
 
 struct GoldenFolder {

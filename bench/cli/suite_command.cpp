@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/exit_status.h"
 #include "cli/interruption.h"
 #include "cli/scenario_plan.h"
 #include "cli/suite_watch.h"
@@ -22,7 +23,7 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   };
   // Every place a scenario writes is checked before the first one runs.
   SuitePlan plan = planTest(options);
-  if (plan.refused) return plan.refused->badUsage ? (fail(plan.refused->message), 2) : fail(plan.refused->message);
+  if (plan.refused) return reportError(err, *plan.refused);
   for (const std::string& skipped : plan.skipped) err << "gaugebench: skipped " << skipped << "\n";
   if (Status s = makeReportFolders(options); !s) return fail(s.error().message);
 

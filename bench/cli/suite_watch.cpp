@@ -1,4 +1,5 @@
 #include "cli/suite_watch.h"
+#include "cli/exit_status.h"
 
 #include <chrono>
 #include <filesystem>
@@ -44,11 +45,11 @@ std::optional<int> watchRound(const TestOptions& options, std::size_t round, con
                               std::ostream& progress, std::ostream& err) {
   SuitePlan plan = planTest(options);
   for (const std::string& skipped : plan.skipped) err << "gaugebench: skipped " << skipped << "\n";
-  Status ready = plan.refused ? Status(Error{plan.refused->message}) : makeReportFolders(options);
+  Status ready = plan.refused ? Status(*plan.refused) : makeReportFolders(options);
   if (!ready) {
     if (round == 1) {
       err << "gaugebench: " << ready.error().message << std::endl;
-      return plan.refused && plan.refused->badUsage ? 2 : 1;
+      return plan.refused ? exitStatusOf(*plan.refused) : kExitFailure;
     }
     progress << "run " << round << ": not run: " << ready.error().message << std::endl;
     return std::nullopt;

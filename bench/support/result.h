@@ -10,13 +10,21 @@
 
 namespace gb {
 
+// What went wrong decides how a program ends: bad usage (a malformed option,
+// an output that is an input) is the caller's to mend, exit status 2; any
+// other failure, exit status 1.
+enum class ErrorKind { Failure, Usage };
+
 struct Error {
   std::string message;
+  ErrorKind kind = ErrorKind::Failure;
 };
+
+inline Error usageError(std::string message) { return Error{std::move(message), ErrorKind::Usage}; }
 
 // Prefixes an error with the context it was found in: "export table: " + ...
 inline Error withContext(const std::string& context, Error inner) {
-  return Error{context + ": " + inner.message};
+  return Error{context + ": " + inner.message, inner.kind};
 }
 
 template <class T>
