@@ -238,10 +238,16 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return usage(named.option->get_name() + ": " + named.emptyMeans);
   if (renderCommand->parsed() && render.output == "-" && render.watchWrites)
     return usage("-o - writes the picture to standard output; --watch-writes would mix its list into it");
+  // Write watching is the engine's to offer: every engine a command runs must.
+  auto watchable = [](const machine::EngineChoice& choice) {
+    for (machine::EngineKind kind : machine::enginesOf(choice))
+      if (!machine::engineOffers(kind, machine::Capability::WriteWatching)) return false;
+    return true;
+  };
   for (const PlayOptions* options : {&play, &test.play})
-    if (options->watchWrites && options->engine != machine::EngineChoice{})
+    if (options->watchWrites && !watchable(options->engine))
       return usage("--watch-writes needs the emulator (--engine unicorn)");
-  if (render.watchWrites && render.engine != machine::EngineKind::Unicorn)
+  if (render.watchWrites && !watchable({render.engine, std::nullopt}))
     return usage("--watch-writes needs the emulator (--engine unicorn)");
 
   // An engine that cannot run here (either side of a lockstep run) fails the
