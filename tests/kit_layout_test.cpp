@@ -4,7 +4,7 @@
 // tests/kit/ compiles those headers on their own for the gauge target): one
 // source of truth. What the reader sizes by itself is checked against it here,
 // at compile time.
-#include <iterator>
+#include <type_traits>
 
 #include "gaugebench/layout.h"
 #include "host/module_records.h"
@@ -18,9 +18,11 @@ using gb::host::LinkageInfo;
 using gb::host::ModuleVarInfo;
 using gb::host::RecordBytes;
 
-static_assert(std::size(LinkageInfo{}.reserved) == kit::Linkage::reservedWords);
-static_assert(std::size(GaugeHeaderInfo{}.hostFields) == kit::GaugeHeader::hostFieldWords);
-static_assert(sizeof(ModuleVarInfo{}.oldValue) == kit::ModuleVar::oldValueBytes);
+// Read from the members' types alone: the records hold strings, which no
+// constant expression may construct.
+static_assert(std::extent_v<decltype(LinkageInfo::reserved)> == kit::Linkage::reservedWords);
+static_assert(std::extent_v<decltype(GaugeHeaderInfo::hostFields)> == kit::GaugeHeader::hostFieldWords);
+static_assert(sizeof(ModuleVarInfo::oldValue) == kit::ModuleVar::oldValueBytes);
 
 // A record is copied out whole before it is decoded (record_bytes.h checks
 // the element kinds, the gauge header and Linkage).
