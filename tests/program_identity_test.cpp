@@ -104,7 +104,7 @@ TEST(ProgramHelp, HelpFitsATerminalAndHelp2man) {
     for (std::string line; std::getline(lines, line);) {
       EXPECT_LE(line.size(), 80u) << line;
       EXPECT_EQ(line.find_first_of("\t\x1f"), std::string::npos) << line;
-      EXPECT_NE(line.back(), ' ') << line;
+      if (!line.empty()) EXPECT_NE(line.back(), ' ') << line;
       for (const char* internal : {"REQUIRED", "TEXT", ":INT", ":FLOAT", "=1 ", " in [", "SUBCOMMAND"})
         EXPECT_EQ(line.find(internal), std::string::npos) << internal << " in: " << line;
     }
