@@ -7,8 +7,8 @@
 // refuses must lie outside its range, be refused for it, and be refused by a
 // script in the same words, so a value the viewer takes but a script refuses
 // (or the other way round) fails here. Time passes only as the test says (the
-// session's frames do not follow the clock), so a seed replays exactly:
-// RECORDING_ROUND_TRIP_SEED=N runs seed N alone.
+// session's frames do not follow the clock), so a round replays exactly:
+// RECORDING_ROUND_TRIP_ROUND=N runs round N alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeeds = 24;
+constexpr uint32_t kRounds = 24;
 constexpr int kActionsPerSession = 40;
 
 httplib::Request body(const std::string& json) {
@@ -196,17 +196,17 @@ class Driver {
   int scripts_ = 0;
 };
 
-// The seeds to run: all of them, or the one RECORDING_ROUND_TRIP_SEED names.
-std::vector<uint32_t> seeds() {
+// The rounds to run: all of them, or the one RECORDING_ROUND_TRIP_ROUND names.
+std::vector<uint32_t> rounds() {
   std::vector<uint32_t> all;
-  if (const char* chosen = std::getenv("RECORDING_ROUND_TRIP_SEED")) {
+  if (const char* chosen = std::getenv("RECORDING_ROUND_TRIP_ROUND")) {
     char* end = nullptr;
-    const unsigned long seed = std::strtoul(chosen, &end, 10);
-    if (*chosen && !*end && seed <= UINT32_MAX) return {uint32_t(seed)};
-    ADD_FAILURE() << "RECORDING_ROUND_TRIP_SEED must be a seed (a whole number), not '" << chosen << "'";
+    const unsigned long round = std::strtoul(chosen, &end, 10);
+    if (*chosen && !*end && round <= UINT32_MAX) return {uint32_t(round)};
+    ADD_FAILURE() << "RECORDING_ROUND_TRIP_ROUND must be a round (a whole number), not '" << chosen << "'";
     return {};
   }
-  for (uint32_t seed = 1; seed <= kSeeds; ++seed) all.push_back(seed);
+  for (uint32_t round = 1; round <= kRounds; ++round) all.push_back(round);
   return all;
 }
 
@@ -217,16 +217,16 @@ class RecordingRoundTrip : public test::FolderTest {
 
 TEST_F(RecordingRoundTrip, EveryRandomViewerSessionPlaysBackToTheSameState) {
   Tally tally;
-  const std::vector<uint32_t> chosen = seeds();
-  for (uint32_t seed : chosen) {
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (alone: RECORDING_ROUND_TRIP_SEED=" + std::to_string(seed) +
+  const std::vector<uint32_t> chosen = rounds();
+  for (uint32_t round : chosen) {
+    SCOPED_TRACE("round " + std::to_string(round) + " (alone: RECORDING_ROUND_TRIP_ROUND=" + std::to_string(round) +
                  " build/tests/gaugebench_tests --gtest_filter=RecordingRoundTrip.*)");
-    std::mt19937 random(seed);
+    std::mt19937 random(round);
     gb::view::LiveSession session({.path = QUANDEL_GAU_PATH, .running = false, .realTime = false});
     ASSERT_TRUE(session.startRecording());
-    const fs::path seedDir = dir / ("seed-" + std::to_string(seed));
-    fs::create_directories(seedDir);
-    Driver driver(session, random, seedDir, tally);
+    const fs::path roundDir = dir / ("round-" + std::to_string(round));
+    fs::create_directories(roundDir);
+    Driver driver(session, random, roundDir, tally);
     for (int i = 0; i < kActionsPerSession && !HasFatalFailure(); ++i) driver.act();
     if (HasFatalFailure()) break;
     const gb::view::SessionSnapshot reached = session.snapshot(0, 0);
@@ -236,20 +236,20 @@ TEST_F(RecordingRoundTrip, EveryRandomViewerSessionPlaysBackToTheSameState) {
     ASSERT_TRUE(recorded) << recorded.error().message;
 
     // The recording checks 324, 326 and every key event itself; 318 is the user's.
-    const std::string script = (seedDir / "session.txt").string();
+    const std::string script = (roundDir / "session.txt").string();
     std::ofstream(script) << *recorded << "expect var 318 " << gb::formatNumber(reached.variables.at(318)) << "\n";
     test::Outcome played = test::gaugebench({"play", QUANDEL_GAU_PATH, script});
     EXPECT_EQ(played.status, 0) << played.err << "\n" << *recorded;
     EXPECT_NE(played.out.find("expect var 326 " + gb::formatNumber(reached.variables.at(326))), std::string::npos)
         << "the recording ends where the viewer stood\n" << played.out;
   }
-  std::cout << "recording round trip: " << chosen.size() << (chosen.size() == 1 ? " seed, " : " seeds, ")
+  std::cout << "recording round trip: " << chosen.size() << (chosen.size() == 1 ? " round, " : " rounds, ")
             << tally.clicks << " clicks, " << tally.variablesSet << " variables set and " << tally.variablesRefused
             << " refused, " << tally.modelsSet << " rates or targets set and " << tally.modelsRefused << " refused, "
             << tally.steps << " frames stepped, " << tally.runningFrames << " run\n";
-  // Over every seed, each kind of action was done, and each kind of refusal
-  // met (one seed alone may miss some).
-  if (chosen.size() == kSeeds && !HasFatalFailure()) {
+  // Over every round, each kind of action was done, and each kind of refusal
+  // met (one round alone may miss some).
+  if (chosen.size() == kRounds && !HasFatalFailure()) {
     EXPECT_GT(tally.clicks, 0);
     EXPECT_GT(tally.variablesSet, 0);
     EXPECT_GT(tally.variablesRefused, 0);
