@@ -101,7 +101,7 @@ TEST(PanelClicks, WorkIsRefusedUnlessTheGaugeIsStarted) {
 }
 
 TEST(PanelClicks, RoadOfOneClick) {
-  auto session = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
+  auto session = test::openSession(16384.0 / 1.5);
   ASSERT_TRUE(session->frame().ok());
   EXPECT_EQ(session->lastFrame().elements[2].dy, 0);
 

@@ -110,8 +110,8 @@ TEST_F(Pipeline, LockstepRunsOnTwoEmulatorsAndFindsAPlantedDifference) {
 
   auto script = gb::scenario::parseScenario("click 20 120\nadvance 3 frames\nclick 20 40\n", "s.txt");
   ASSERT_TRUE(script);
-  auto a = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
-  auto b = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
+  auto a = test::openSession(16384.0 / 1.5);
+  auto b = test::openSession(16384.0 / 1.5);
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(b->start());
   b->model().setRate(1000);  // the mirror's lever travels slower

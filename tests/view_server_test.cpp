@@ -24,7 +24,7 @@
 
 #include "cli_runner.h"
 #include "host/panel_session.h"
-#include "host/speed_brake_model.h"
+#include "host/model_actions.h"
 #include "host/variable_ranges.h"
 #include "pe/pe_file.h"
 #include "support/file_stamp.h"
@@ -261,7 +261,7 @@ TEST_F(ViewServerTest, ServesThePageAndAFrameWithoutReachingElsewhere) {
   }
   json constants = json::parse(get("/api/constants").body);
   EXPECT_EQ(constants["frameRate"], gb::host::kFrameRate);
-  EXPECT_EQ(constants["leverPosition"]["max"], gb::host::kLeverPositionRange.max);
+  EXPECT_EQ(constants["travelRate"]["max"], gb::host::kTravelRateRange.max);
   Reply png = get("/api/frame.png?scale=2&areas=1");
   ASSERT_EQ(png.status, 200);
   EXPECT_NE(png.head.find("Content-Type: image/png"), std::string::npos);

@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "host/mouse_area_json.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "support/number_text.h"
 #include "support/terminal_text.h"
 
 namespace gb::cli {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 using nlohmann::ordered_json;
 
 Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols) {

@@ -83,9 +83,8 @@ Result<ModelRequest> readModel(const httplib::Request& request) {
     if (Status range = host::checkTravelRate(**rate); !range) return range.error();
   Result<std::optional<double>> target = optionalNumberField(*body, "target", -kAnyNumber, kAnyNumber);
   if (!target) return target.error();
-  if (*target)
-    if (Status range = host::checkLeverTarget(**target); !range) return range.error();
-  if (!*rate && !*target) return Error{"give 'rate' (units of 326 per second, 0 for instant), 'target', or both"};
+  // Whether the variable travels, and the target its range, the session says.
+  if (!*rate && !*target) return Error{"give 'rate' (units per second, 0 for instant), 'target', or both"};
   return ModelRequest{*rate, *target};
 }
 

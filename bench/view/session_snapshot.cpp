@@ -41,8 +41,9 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
       }
     } else {
       s.variables = carried_.variables;
-      s.rate = carried_.rate;
-      s.target = carried_.target.value_or(0.0);
+      // The first travelling variable's, as the session had them.
+      if (!carried_.rates.empty()) s.rate = carried_.rates.begin()->second;
+      if (!carried_.targets.empty()) s.target = carried_.targets.begin()->second;
     }
     return s;
   });

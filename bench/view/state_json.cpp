@@ -1,7 +1,7 @@
 #include "view/state_json.h"
 
 #include "host/mouse_area_json.h"
-#include "host/speed_brake_model.h"
+#include "host/model_actions.h"
 #include "host/variable_ranges.h"
 #include "support/number_text.h"
 #include "support/result.h"
@@ -93,15 +93,16 @@ json snapshotJson(const SessionSnapshot& s) {
 json constantsJson() {
   const auto range = [](const host::ValueRange& r) { return json{{"min", r.min}, {"max", r.max}}; };
   return {{"frameRate", host::kFrameRate},
-          {"leverPosition", range(host::kLeverPositionRange)},
           {"travelRate", range(host::kTravelRateRange)}};
 }
 
 json clickJson(const ClickReport& report) {
   const host::ClickOutcome& o = report.outcome;
   json events = json::array();
-  for (const host::KeyEvent& e : o.events)
-    events.push_back({{"id", hex(e.id)}, {"name", host::keyEventName(e.id)}, {"value", e.value}});
+  for (size_t i = 0; i < o.events.size(); ++i)
+    events.push_back({{"id", hex(o.events[i].id)},
+                      {"name", i < o.eventNames.size() ? o.eventNames[i] : hex(o.events[i].id)},
+                      {"value", o.events[i].value}});
   json changes = json::array();
   for (const host::VariableChange& c : o.changes)
     changes.push_back({{"token", c.token}, {"before", c.before}, {"after", c.after}});
