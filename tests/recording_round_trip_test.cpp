@@ -157,7 +157,7 @@ class Driver {
       return;
     }
     ASSERT_FALSE(model) << field << " " << text << " lies outside " << range.text();
-    const std::string what = rate ? "the travel rate lies " : "the lever target lies ";
+    const std::string what = rate ? "the travel rate lies " : "the target of 326 LeverPosition lies ";
     EXPECT_EQ(model.error().message.rfind(what + range.text(), 0), 0u) << model.error().message;
     expectScriptRefuses(field + " " + text, model.error().message);
     ++tally_.modelsRefused;

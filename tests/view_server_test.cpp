@@ -186,12 +186,12 @@ const BadRequest kBadRequests[] = {
     {"a pixel far off", [](auto& h) { return postWith(h, "/api/click", R"({"x":1,"y":99999999999999999999})"); }, 400, "field 'y'"},
     {"a string for a number", [](auto& h) { return postWith(h, "/api/click-area", R"({"index":"2"})"); }, 400, "'index' must be a whole number"},
     {"a variable the bench does not model", [](auto& h) { return postWith(h, "/api/variable", R"({"token":999,"value":1})"); }, 400, "unknown host variable token 999"},
-    {"a variable value out of range", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":1e300})"); }, 400, "variable 318 takes values from -16384 to 16384"},
-    {"a lever position far out", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":1e9})"); }, 400, "variable 326 takes values from 0 to 16382, not 1e+09"},
-    {"a lever position below 0", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":-1})"); }, 400, "variable 326 takes values from 0 to 16382"},
-    {"a strip value just past its end", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":-16385})"); }, 400, "variable 318 takes values from -16384 to 16384"},
-    {"a lever target far out", [](auto& h) { return postWith(h, "/api/model", R"({"rate":1e7,"target":-1e9})"); }, 400, "the lever target lies from 0 to 16382"},
-    {"a lever target past the top", [](auto& h) { return postWith(h, "/api/model", R"({"target":16383})"); }, 400, "the lever target lies from 0 to 16382"},
+    {"a variable value out of range", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":1e300})"); }, 400, "variable 318 StripOffset takes values from -16384 to 16384"},
+    {"a lever position far out", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":1e9})"); }, 400, "variable 326 LeverPosition takes values from 0 to 16382, not 1e+09"},
+    {"a lever position below 0", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":-1})"); }, 400, "variable 326 LeverPosition takes values from 0 to 16382"},
+    {"a strip value just past its end", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":-16385})"); }, 400, "variable 318 StripOffset takes values from -16384 to 16384"},
+    {"a lever target far out", [](auto& h) { return postWith(h, "/api/model", R"({"rate":1e7,"target":-1e9})"); }, 400, "the target of 326 LeverPosition lies from 0 to 16382"},
+    {"a lever target past the top", [](auto& h) { return postWith(h, "/api/model", R"({"target":16383})"); }, 400, "the target of 326 LeverPosition lies from 0 to 16382"},
     {"a negative travel rate", [](auto& h) { return postWith(h, "/api/model", R"({"rate":-1})"); }, 400, "the travel rate lies from 0 to 1e+07"},
     {"a travel rate past the top", [](auto& h) { return postWith(h, "/api/model", R"({"rate":1e8})"); }, 400, "the travel rate lies from 0 to 1e+07"},
     {"a model change with nothing in it", [](auto& h) { return postWith(h, "/api/model", "{}"); }, 400, "give 'rate'"},
@@ -232,14 +232,15 @@ TEST_F(ViewServerTest, RefusesBadRequestsWithAStatusAndAReason) {
 }
 
 TEST_F(ViewServerTest, ListsTheGaugesOwnVariablesWithTheirRanges) {
-  // The page builds its variable panel from these: the trim gauge's tokens,
-  // a range where its records or the model give one.
+  // The page builds its variable panel from these: the trim gauge's tokens
+  // alone (no group of the default model attaches to it), a range where its
+  // records give one.
   startOn(TRIM_GAU_PATH);
   json s = state();
   std::vector<std::string> tokens;
   for (const auto& [token, value] : s["variables"].items()) tokens.push_back(token);
-  EXPECT_EQ(tokens, (std::vector<std::string>{"324", "326", "700", "701", "702", "703"}));
-  EXPECT_EQ(s["variableRanges"], json::parse(R"({"326": {"min": 0, "max": 16382}, "700": {"min": 0, "max": 1000}})"));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"700", "701", "702", "703"}));
+  EXPECT_EQ(s["variableRanges"], json::parse(R"({"700": {"min": 0, "max": 1000}})"));
   EXPECT_EQ(post("/api/variable", R"({"token":318,"value":0})").status, 400);
   EXPECT_EQ(post("/api/variable", R"({"token":703,"value":-1e300})").status, 200);
 }
@@ -324,7 +325,7 @@ TEST_F(ViewServerTest, AClickOnTheMiddleAreaStepsTheLever) {
   const json lines = state()["log"];
   for (const json& line : lines) log += line["text"].get<std::string>() + "\n";
   EXPECT_NE(log.find("key event SpeedBrakeSetEvent 4096"), std::string::npos) << log;
-  EXPECT_NE(log.find("var 326: 0 -> 4096"), std::string::npos) << log;
+  EXPECT_NE(log.find("var 326 LeverPosition: 0 -> 4096"), std::string::npos) << log;
 
   // A dead row between two areas reaches no handler.
   json miss = json::parse(post("/api/click", R"({"x":10,"y":85})").body);
@@ -343,7 +344,7 @@ TEST_F(ViewServerTest, APausedGaugeShowsAnInstantLeverTargetAtOnce) {
   EXPECT_GT(after["frameCount"].get<int>(), before["frameCount"].get<int>()) << "the picture follows the lever";
   std::string log;
   for (const json& line : after["log"]) log += line["text"].get<std::string>() + "\n";
-  EXPECT_NE(log.find("var 326: 0 -> 8192"), std::string::npos) << log;
+  EXPECT_NE(log.find("var 326 LeverPosition: 0 -> 8192"), std::string::npos) << log;
 }
 
 TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {

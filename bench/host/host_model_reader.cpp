@@ -311,6 +311,17 @@ Result<HostModel> parseHostModel(std::string_view text, const std::string& name)
   return model;
 }
 
+Result<std::shared_ptr<const HostModel>> hostModelWith(const std::vector<std::string>& files) {
+  if (files.empty()) return std::shared_ptr<const HostModel>(&HostModel::builtIn(), [](const HostModel*) {});
+  auto model = std::make_shared<HostModel>(HostModel::builtIn());
+  for (const std::string& file : files) {
+    Result<HostModel> read = readHostModel(file);
+    if (!read) return read.error();
+    if (Status s = model->merge(*read, file); !s) return s.error();
+  }
+  return std::shared_ptr<const HostModel>(std::move(model));
+}
+
 Result<HostModel> readHostModel(const std::string& path) {
   Result<std::vector<uint8_t>> bytes = readBoundedFile(path, {kMaxModelFileBytes, "a host model file"});
   if (!bytes) return bytes.error();

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <memory>
+#include <vector>
 
 #include "host/host_model.h"
 #include "support/result.h"
@@ -22,5 +24,9 @@ inline constexpr size_t kMaxModelText = 256;      // a name, unit or description
 // `name` is the file's path as messages give it.
 Result<HostModel> parseHostModel(std::string_view text, const std::string& name);
 Result<HostModel> readHostModel(const std::string& path);
+
+// The built-in model with each of `files` merged over it, in order (a later
+// file's system, variable or event replaces an earlier one's).
+Result<std::shared_ptr<const HostModel>> hostModelWith(const std::vector<std::string>& files);
 
 }  // namespace gb::host

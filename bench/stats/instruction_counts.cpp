@@ -7,6 +7,7 @@
 #include "host/gauge_host.h"
 #include "host/module_records.h"
 #include "gaugebench/layout.h"
+#include "stats/host_model_choice.h"
 #include "stats/quandel_minimums.h"
 
 namespace gb::stats {
@@ -24,6 +25,7 @@ struct Counter {
   Result<std::unique_ptr<GaugeHost>> freshHost() const {
     GaugeHost::Options options;
     options.symbols = symbols;
+    options.model = chosenHostModel();
     return GaugeHost::load(path, options);
   }
 

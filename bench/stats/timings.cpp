@@ -17,6 +17,7 @@
 #include "host/panel_session.h"
 #include "gaugebench/layout.h"
 #include "render/compose.h"
+#include "stats/host_model_choice.h"
 
 extern char** environ;
 
@@ -31,6 +32,7 @@ namespace layout = gaugebench::layout;
 Result<std::unique_ptr<host::PanelSession>> openSession(const std::string& modulePath, machine::EngineKind engine) {
   host::PanelSession::Options options;
   options.host.engine = engine;
+  options.host.model = chosenHostModel();
   Result<std::unique_ptr<host::PanelSession>> session = host::PanelSession::open(modulePath, options);
   if (!session) return session.error();
   host::PanelSession& s = **session;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/host_model_reader.h"
 #include "support/number_text.h"
 
 namespace gb::view {
@@ -109,7 +110,14 @@ void LiveSession::load(bool keepVariables) {
   ++frameCount_;
   const std::string what = loadCount_ == 1 ? "loaded " : keepVariables ? "reloaded " : "reset: loaded ";
 
+  Result<std::shared_ptr<const host::HostModel>> model = host::hostModelWith(options_.hostModels);
+  if (!model) {
+    error_ = model.error().message;
+    log_.system("cannot read the host model: " + error_, 0.0);
+    return;
+  }
   host::PanelSession::Options sessionOptions;
+  sessionOptions.host.model = *model;
   sessionOptions.host.engine = options_.engine;
   sessionOptions.host.symbols = options_.symbols;
   Result<std::unique_ptr<host::PanelSession>> opened = host::PanelSession::open(options_.path, sessionOptions);

@@ -33,6 +33,7 @@ class LiveSession {
     bool running = true;
     std::chrono::milliseconds watchInterval{300};
     std::string symbols;  // empty: MODULE.sym beside the module, if there
+    std::vector<std::string> hostModels;  // over the built-in host model, read at each load
     // false: no frame passes by the clock, only by runFrames, so that a test
     // drives a running session's time and can replay it.
     bool realTime = true;

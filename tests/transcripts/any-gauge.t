@@ -37,7 +37,7 @@ A script's `set` with a token the gauge does not name fails at its line:
   $ gaugebench play "$TRIM_GAU" other.txt
   playing other.txt on */trim.gau (glob)
      1  set 326 100
-        var 326: 0 -> 100
+        var 326 LeverPosition: 0 -> 100
      2  set 318 5
   gaugebench: other.txt:2: unknown host variable token 318 (this gauge's variables: 324, 326, 700, 701, 702, 703)
   [1]

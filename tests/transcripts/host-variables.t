@@ -20,7 +20,7 @@ quandel.gau's takes: 324 takes any finite value, the others their ranges.
   $ gaugebench render "$QUANDEL_GAU" --set 324=5 -o armed.png && test -s armed.png
 
   $ gaugebench render "$QUANDEL_GAU" --set 318=99999 -o strip.png
-  gaugebench: --set 318=99999: variable 318 takes values from -16384 to 16384, not 99999
+  gaugebench: --set 318=99999: variable 318 StripOffset takes values from -16384 to 16384, not 99999
   Run 'gaugebench render --help' for usage.
   [2]
 
@@ -32,6 +32,6 @@ set event does:
   playing instant.txt on */quandel.gau (glob)
      1  rate 0
      2  target 8192
-        var 326: 0 -> 8192
+        var 326 LeverPosition: 0 -> 8192
      3  expect var 326 8192
   all 3 steps passed
