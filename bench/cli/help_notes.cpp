@@ -45,9 +45,9 @@ std::string helpNotes() {
                    "model's where it gives one, else its moving image's axis's; a variable given no range takes any "
                    "finite value. Scripts and --set take a variable's name as well as its token. For quandel.gau:") +
          "\n"
-         "  318 StripOffset    moves the strip and the pointer, -16384 to +16384 (the strip's axis)\n"
-         "  324 ArmFlag        the speed brake's arm flag: 1 armed, 0 not (any finite value is taken)\n"
-         "  326 LeverPosition  the lever position, 0 to 16382 (the model's range)\n"
+         "  318  StripOffset: the strip and pointer, -16384 to +16384 (the strip's axis)\n"
+         "  324  ArmFlag: the speed brake's arm flag, 1 armed, 0 not (any finite value)\n"
+         "  326  LeverPosition: the lever position, 0 to 16382 (the model's range)\n"
          "\n" +
          paragraph("The built-in model answers SpeedBrakeSetEvent (the lever travels to the value sent) and "
                    "SpeedBrakeArmToggleEvent (the arm flag toggles); key events no attached group answers are "
