@@ -118,3 +118,37 @@ Status UnicornEngine::write(uint32_t address, std::span<const uint8_t> bytes) {
 }
 
 }  // namespace gb::machine
+
+// Only the x86 CPU is linked in. The emulator's archive holds a CPU for every
+// architecture Unicorn supports, and uc_open() refers to the set-up of each,
+// so a static link would take them all: tens of megabytes, with a megabyte of
+// pointers that every process would relocate at start-up, --version included.
+// These stand-ins take the other architectures' places (here, beside the one
+// uc_open() call, so that every link that opens an engine meets them before
+// the archive) and the linker leaves those CPUs out. None is ever reached,
+// since the bench opens only UC_ARCH_X86 engines; each would stop the program
+// at once if it were. Should a later Unicorn name these entry points
+// otherwise, the stand-ins match nothing and the whole archive is linked.
+
+#define GB_NOT_LINKED(name) \
+  extern "C" [[noreturn]] void name() { __builtin_trap(); }
+#define GB_CPU_NOT_LINKED(arch)          \
+  GB_NOT_LINKED(arch##_uc_init)          \
+  GB_NOT_LINKED(arch##_context_reg_read) \
+  GB_NOT_LINKED(arch##_context_reg_write)
+
+GB_CPU_NOT_LINKED(arm)
+GB_CPU_NOT_LINKED(arm64)
+GB_CPU_NOT_LINKED(m68k)
+GB_CPU_NOT_LINKED(mips)
+GB_CPU_NOT_LINKED(mipsel)
+GB_CPU_NOT_LINKED(mips64)
+GB_CPU_NOT_LINKED(mips64el)
+GB_CPU_NOT_LINKED(ppc)
+GB_CPU_NOT_LINKED(ppc64)
+GB_CPU_NOT_LINKED(riscv32)
+GB_CPU_NOT_LINKED(riscv64)
+GB_CPU_NOT_LINKED(s390)
+GB_CPU_NOT_LINKED(sparc)
+GB_CPU_NOT_LINKED(sparc64)
+GB_CPU_NOT_LINKED(tricore)
