@@ -160,10 +160,15 @@ Result<uint32_t> GaugeHost::callHandler(const std::string& name, uint32_t handle
 }
 
 Result<double> GaugeHost::callValueCallback(uint32_t callback, uint32_t variableAddress) {
+  // Named once per callback rather than every frame; a module that changes
+  // its callbacks all the time keeps the table small.
+  auto named = callbackRoutines_.find(callback);
+  if (named == callbackRoutines_.end()) {
+    if (callbackRoutines_.size() >= 64) callbackRoutines_.clear();
+    named = callbackRoutines_.emplace(callback, "value callback " + engine_->describeAddress(callback)).first;
+  }
   uint32_t args[] = {variableAddress};
-  Result<machine::CallOutcome> outcome = engine_->call(
-      "value callback " + engine_->describeAddress(callback), callback, args,
-      machine::Returns::Double);
+  Result<machine::CallOutcome> outcome = engine_->call(named->second, callback, args, machine::Returns::Double);
   if (!outcome) return outcome.error();
   return outcome->st0;
 }

@@ -174,6 +174,7 @@ class GaugeHost {
   ServiceLog log_;
   std::vector<KeyEvent> keyEvents_;
   std::vector<InstalledElement> elements_;
+  std::map<uint32_t, std::string> callbackRoutines_;  // "value callback NAME" by address
   bool mouseRegistered_ = false;
   uint32_t mouseList_ = 0;
   uint32_t mousePictureReference_ = 0;

@@ -1,6 +1,7 @@
 // The host services the module calls, each recorded in the service log.
 // Services never call back into the module: value callbacks and clicks are
 // run by the host between gauge routines.
+#include <bit>
 #include <cmath>
 
 #include "host/gauge_host.h"
@@ -77,8 +78,14 @@ Status GaugeHost::learnVariable(uint32_t token, const std::string& where) {
 }
 
 Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
-  if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
-  return engine_->writeF64(var.address + layout::ModuleVar::value, variable(var.token));
+  if (!knowsVariable(var.token))
+    if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
+  // A record that holds the value already, bit for bit, is left as it is:
+  // the module's memory is the same either way, and the axes' records are
+  // stored every frame.
+  const double value = variable(var.token);
+  if (std::bit_cast<uint64_t>(var.value) == std::bit_cast<uint64_t>(value)) return Ok{};
+  return engine_->writeF64(var.address + layout::ModuleVar::value, value);
 }
 
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {

@@ -124,7 +124,9 @@ class Engine {
   Status writeF64(uint32_t address, double value);
   Status writeBytes(uint32_t address, std::span<const uint8_t> bytes) { return write(address, bytes); }
 
-  // Calls the stdcall routine at `address`, named `routine` in errors.
+  // Calls the stdcall routine at `address`, named `routine` in errors, with
+  // at most kMaxCallArguments arguments (the host's routines take three).
+  static constexpr size_t kMaxCallArguments = 16;
   Result<CallOutcome> call(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
                            Returns returns = Returns::Int32);
   // While set, every call ends by handing its record to `recorder`.
