@@ -132,7 +132,7 @@ class GaugeHost {
   Status reloadModule();
 
   const ServiceLog& log() const { return log_; }
-  void clearLog() { log_.clear(); }
+  void clearLog();
   std::vector<KeyEvent> takeKeyEvents();
 
   bool mouseListRegistered() const { return mouseRegistered_; }
@@ -150,6 +150,7 @@ class GaugeHost {
   Result<std::shared_ptr<const Picture>> loadPicture(uint32_t resourceId);
 
   // Services.
+  void logServiceCall(const char* name, std::span<const uint32_t> args);
   Status elementListInstall(uint32_t head);
   Status elementListKill();
   Status refreshAxisVariables();
@@ -172,6 +173,9 @@ class GaugeHost {
   std::map<uint32_t, double> variables_;
   std::map<uint32_t, ValueRange> ranges_;
   ServiceLog log_;
+  // Cleared entries kept for the next calls to fill: a frame logs its
+  // services afresh without allocating their names and arguments again.
+  ServiceLog spareLogEntries_;
   std::vector<KeyEvent> keyEvents_;
   std::vector<InstalledElement> elements_;
   std::map<uint32_t, std::string> callbackRoutines_;  // "value callback NAME" by address

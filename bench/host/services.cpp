@@ -19,7 +19,7 @@ void GaugeHost::defineServices() {
                     std::function<Status(std::span<const uint32_t>)> effect) {
     m.defineService(slot, name, argCount,
                     [this, name, effect](machine::Engine&, std::span<const uint32_t> args) {
-                      log_.push_back({name, {args.begin(), args.end()}});
+                      logServiceCall(name, args);
                       return effect ? effect(args) : Status(Ok{});
                     });
   };
@@ -56,6 +56,28 @@ void GaugeHost::defineServices() {
          [this](std::span<const uint32_t> args) { return storeVariable(args[0]); });
   define(P::lookupVar, "LookupVar", 1,
          [this](std::span<const uint32_t> args) { return storeVariable(args[0]); });
+}
+
+void GaugeHost::logServiceCall(const char* name, std::span<const uint32_t> args) {
+  if (spareLogEntries_.empty()) {
+    log_.push_back({name, {args.begin(), args.end()}});
+    return;
+  }
+  machine::ServiceCall entry = std::move(spareLogEntries_.back());
+  spareLogEntries_.pop_back();
+  entry.service.assign(name);
+  entry.args.assign(args.begin(), args.end());
+  log_.push_back(std::move(entry));
+}
+
+void GaugeHost::clearLog() {
+  // As many spares as a frame of a gauge uses, not a long log's worth.
+  constexpr size_t kMaxSpares = 32;
+  for (machine::ServiceCall& entry : log_) {
+    if (spareLogEntries_.size() == kMaxSpares) break;
+    spareLogEntries_.push_back(std::move(entry));
+  }
+  log_.clear();
 }
 
 Status GaugeHost::storeVariable(uint32_t moduleVar) {

@@ -131,18 +131,35 @@ Status UnicornEngine::resetCpuState(uint32_t esp) {
   uint32_t flags = 0x202;  // IF set, as in user mode
   uint16_t control = kWindowsFpuControl, tags = 0xFFFF, status = 0;
   uint32_t mxcsr = kWindowsMxcsr;
-  // One batch: every call starts with it. The x87 and SSE words come last:
-  // where the last call left them as they start, they are not written again
-  // (writing the control words costs the emulator most).
-  int ids[] = {UC_X86_REG_EAX,    UC_X86_REG_EBX,  UC_X86_REG_ECX,   UC_X86_REG_EDX,  UC_X86_REG_ESI,
-               UC_X86_REG_EDI,    UC_X86_REG_EBP,  UC_X86_REG_ESP,   UC_X86_REG_EFLAGS, UC_X86_REG_FPCW,
-               UC_X86_REG_FPTAG, UC_X86_REG_FPSW, UC_X86_REG_MXCSR};
-  void* values[] = {&entry, &entry, &entry, &entry, &entry, &entry, &entry, &esp, &flags, &control,
-                    &tags,   &status, &mxcsr};
-  static_assert(std::size(ids) == std::size(values));
-  const int count = floatStateAtEntry_ ? 9 : int(std::size(ids));
-  if (uc_reg_write_batch(uc_, ids, values, count) != UC_ERR_OK)
+  // One batch. A register the last call left as a call starts (as its end
+  // read it) is not written again: most keep EBX, ESI, EDI and EBP, and the
+  // x87 and SSE words, whose writes cost the emulator most.
+  int ids[13];
+  void* values[13];
+  int count = 0;
+  auto set = [&](int id, void* value, bool already) {
+    if (already) return;
+    ids[count] = id;
+    values[count++] = value;
+  };
+  const KnownState* k = known_ ? &*known_ : nullptr;
+  set(UC_X86_REG_EAX, &entry, k && k->registers.eax == entry);
+  set(UC_X86_REG_EBX, &entry, k && k->registers.ebx == entry);
+  set(UC_X86_REG_ECX, &entry, k && k->registers.ecx == entry);
+  set(UC_X86_REG_EDX, &entry, k && k->registers.edx == entry);
+  set(UC_X86_REG_ESI, &entry, k && k->registers.esi == entry);
+  set(UC_X86_REG_EDI, &entry, k && k->registers.edi == entry);
+  set(UC_X86_REG_EBP, &entry, k && k->registers.ebp == entry);
+  set(UC_X86_REG_ESP, &esp, false);
+  set(UC_X86_REG_EFLAGS, &flags, k && k->registers.eflags == flags);
+  set(UC_X86_REG_FPCW, &control, k && k->control == control);
+  set(UC_X86_REG_FPTAG, &tags, k && k->tags == tags);
+  set(UC_X86_REG_FPSW, &status, k && k->status == status);
+  set(UC_X86_REG_MXCSR, &mxcsr, k && k->mxcsr == mxcsr);
+  if (uc_reg_write_batch(uc_, ids, values, count) != UC_ERR_OK) {
+    known_.reset();
     return Error{"unicorn engine: cannot reset the CPU state"};
+  }
   return Ok{};
 }
 
@@ -153,7 +170,7 @@ CallExit UnicornEngine::enter(uint32_t address, uint32_t esp) {
     // saved when it was opened.
     if (uc_context_restore(uc_, cleanState_) != UC_ERR_OK) return {Error{"unicorn engine: cannot reset the CPU"}};
     exceptionRaised_ = false;
-    floatStateAtEntry_ = false;
+    known_.reset();
   }
   if (Status s = resetCpuState(esp); !s) return {s.error()};
 
@@ -176,9 +193,10 @@ CallExit UnicornEngine::enter(uint32_t address, uint32_t esp) {
   void* values[] = {&r.eax, &r.ebx, &r.ecx,    &r.edx,  &r.esi,    &r.edi, &r.ebp,
                     &r.esp, &r.eip, &r.eflags, &status, &control, &tags,  &mxcsr};
   static_assert(std::size(ids) == std::size(values));
-  if (uc_reg_read_batch(uc_, ids, values, int(std::size(ids))) != UC_ERR_OK) floatStateAtEntry_ = false;
+  if (uc_reg_read_batch(uc_, ids, values, int(std::size(ids))) == UC_ERR_OK)
+    known_ = KnownState{r, status, control, tags, mxcsr};
   else
-    floatStateAtEntry_ = status == 0 && control == kWindowsFpuControl && tags == 0xFFFF && mxcsr == kWindowsMxcsr;
+    known_.reset();
   const uint32_t eip = r.eip;
   if (!stop_ && err != UC_ERR_OK) {
     if (err != UC_ERR_INSN_INVALID) {

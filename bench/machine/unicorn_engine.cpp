@@ -63,10 +63,17 @@ Status UnicornEngine::mapOwned(uint32_t start, uint32_t size, uint32_t prot) {
 }
 
 uint8_t* UnicornEngine::ownedBytes(uint32_t address, size_t size, bool forWrite) const {
-  for (const OwnedMapping& m : owned_)
-    if (address >= m.start && address < m.end && size <= m.end - address)
-      return forWrite && m.executable ? nullptr : m.bytes + (address - m.start);
-  return nullptr;
+  // The host reads and writes a few records at a time: the mapping of the
+  // last access is tried first.
+  auto holds = [&](const OwnedMapping& m) { return address >= m.start && address < m.end && size <= m.end - address; };
+  const OwnedMapping* found = lastOwned_ < owned_.size() && holds(owned_[lastOwned_]) ? &owned_[lastOwned_] : nullptr;
+  for (size_t i = 0; !found && i < owned_.size(); ++i)
+    if (holds(owned_[i])) {
+      found = &owned_[i];
+      lastOwned_ = i;
+    }
+  if (!found || (forWrite && found->executable)) return nullptr;
+  return found->bytes + (address - found->start);
 }
 
 Status UnicornEngine::mapHostArea() {

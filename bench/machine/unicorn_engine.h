@@ -53,12 +53,18 @@ class UnicornEngine final : public Engine {
     uint8_t* bytes = nullptr;
   };
   std::vector<OwnedMapping> owned_;
+  mutable size_t lastOwned_ = 0;  // the mapping the last host access found
   uc_struct* uc_ = nullptr;
   ::uc_context* cleanState_ = nullptr;  // the CPU as opened
   bool exceptionRaised_ = false;
-  // The x87 and SSE words hold what a call starts with, as the last call's
-  // end read them: the next call need not write them.
-  bool floatStateAtEntry_ = false;
+  // The registers as the last call's end read them (none known after the
+  // emulator's state was restored): what the next call need not write again.
+  struct KnownState {
+    Registers registers;
+    uint16_t status = 0, control = 0, tags = 0;  // x87
+    uint32_t mxcsr = 0;
+  };
+  std::optional<KnownState> known_;
   // The run in progress: what stopped it (the first fault a hook saw), the
   // module's instructions so far and the last of them.
   std::optional<Fault> stop_;
