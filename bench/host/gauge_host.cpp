@@ -37,7 +37,8 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
   host->file_ = std::move(file);
   host->name_ = std::move(name);
   host->pictures_ = std::move(options.pictures);
-  if (!host->pictures_) host->pictures_ = modulePictureSource(host->file_);
+  host->pixels_ = options.pixels;
+  if (!host->pictures_) host->pictures_ = modulePictureSource(host->file_, options.pixels);
   // The simulator variables the host's speed-brake model drives, at rest.
   host->variables_ = {{layout::kArmFlagVariable, 0.0}, {layout::kLeverPositionVariable, 0.0}};
   host->ranges_ = modelRanges();

@@ -72,6 +72,9 @@ class GaugeHost {
   struct Options {
     std::optional<uint32_t> base;  // default: the image's preferred base
     PictureSource pictures;        // default: the module's own bitmaps
+    // Whether the module's own bitmaps are decoded to pixels; a host that
+    // never draws (inspect) has their sizes alone, which is all the module sees.
+    bool pixels = true;
     machine::EngineKind engine = machine::EngineKind::Unicorn;
     uint64_t instructionBudget = 1'000'000;                  // engines that count instructions
     std::chrono::microseconds timeBudget{std::chrono::seconds(1)};  // the others
@@ -170,6 +173,7 @@ class GaugeHost {
   std::unique_ptr<machine::Engine> engine_;
   ModuleEntryPoints entry_;
   PictureSource pictures_;
+  bool pixels_ = true;  // pictures come with their pixels
   std::map<uint32_t, double> variables_;
   std::map<uint32_t, ValueRange> ranges_;
   ServiceLog log_;

@@ -113,7 +113,8 @@ Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {
   Result<Picture> picture = pictures_(resourceId);
   if (!picture) return picture.error();
-  if (Status s = checkPixelCount(*picture); !s) return s.error();
+  if (pixels_)
+    if (Status s = checkPixelCount(*picture); !s) return s.error();
   return std::make_shared<const Picture>(std::move(*picture));
 }
 
