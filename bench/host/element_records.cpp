@@ -138,6 +138,14 @@ Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t addre
 }
 
 Status refreshElementRecord(const machine::Engine& m, uint32_t address, ElementInfo& record) {
+  // The record as last decoded gives its size: one read, compared whole
+  // (its kind among its bytes), tells whether it changed.
+  if (record.address == address && !record.bytes.empty() && record.bytes.size() <= RecordBytes::kCapacity) {
+    RecordBytes same;
+    if (same.read(m, address, uint32_t(record.bytes.size()), "element") &&
+        std::equal(same.bytes().begin(), same.bytes().end(), record.bytes.begin(), record.bytes.end()))
+      return Ok{};
+  }
   RecordBytes r;
   uint32_t kind = 0;
   if (Status s = readElementRecord(m, address, r, kind); !s) return s;

@@ -100,12 +100,15 @@ Status GaugeHost::learnVariable(uint32_t token, const std::string& where) {
 }
 
 Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
-  if (!knowsVariable(var.token))
+  auto known = variables_.find(var.token);
+  if (known == variables_.end()) {
     if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
+    known = variables_.find(var.token);
+  }
   // A record that holds the value already, bit for bit, is left as it is:
   // the module's memory is the same either way, and the axes' records are
   // stored every frame.
-  const double value = variable(var.token);
+  const double value = known->second;
   if (std::bit_cast<uint64_t>(var.value) == std::bit_cast<uint64_t>(value)) return Ok{};
   return engine_->writeF64(var.address + layout::ModuleVar::value, value);
 }

@@ -167,6 +167,7 @@ class Engine {
  protected:
   Engine();
   struct ServiceSlot {
+    bool defined = false;
     std::string name;
     unsigned argCount = 0;
     Service service;
@@ -230,7 +231,7 @@ class Engine {
   uint32_t moduleSize_ = 0;
   std::string moduleName_;
   pe::SymbolTable symbols_;
-  std::map<uint32_t, ServiceSlot> services_;  // by slot offset
+  std::vector<ServiceSlot> services_;  // by slot, HostArea::serviceSlots of them
   std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
   std::function<void(CallRecord)> recorder_;
   std::vector<ServiceCall> servicesSeen_;

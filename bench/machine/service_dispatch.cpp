@@ -11,19 +11,20 @@ namespace gb::machine {
 void Engine::defineService(uint32_t slotOffset, std::string name, unsigned argCount, Service service) {
   assert(slotOffset % 4 == 0 && slotOffset / 4 < HostArea::serviceSlots);
   installStub(slotOffset, argCount);
-  services_[slotOffset] = ServiceSlot{std::move(name), argCount, std::move(service)};
+  services_[slotOffset / 4] = ServiceSlot{true, std::move(name), argCount, std::move(service)};
 }
 
 uint32_t Engine::serviceTableAddress() const { return HostArea::serviceTable; }
 
 const Engine::ServiceSlot* Engine::serviceAt(uint32_t slotOffset) const {
-  auto it = services_.find(slotOffset);
-  return it == services_.end() ? nullptr : &it->second;
+  const uint32_t slot = slotOffset / 4;
+  return slotOffset % 4 == 0 && slot < services_.size() && services_[slot].defined ? &services_[slot] : nullptr;
 }
 
 std::optional<Fault> Engine::runService(uint32_t slotOffset, uint32_t esp) {
-  auto it = services_.find(slotOffset);
-  ServiceSlot* slot = it == services_.end() ? nullptr : &it->second;
+  const uint32_t index = slotOffset / 4;
+  ServiceSlot* slot =
+      slotOffset % 4 == 0 && index < services_.size() && services_[index].defined ? &services_[index] : nullptr;
   assert(!slot || slot->argCount <= 16);
   // The return address into the module and the arguments above it, in one
   // read; where that fails, word by word, so that the report names the word
