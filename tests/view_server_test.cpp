@@ -84,8 +84,9 @@ Reply rawRequest(int port, const std::string& bytes) {
 
 class ViewServerTest : public ::testing::Test {
  protected:
-  void startOn(const std::string& path) {
-    server_ = std::make_unique<gb::view::ViewServer>(gb::view::ViewServerOptions{.path = path, .port = 0});
+  void startOn(const std::string& path, std::vector<std::string> hostModels = {}) {
+    server_ = std::make_unique<gb::view::ViewServer>(
+        gb::view::ViewServerOptions{.path = path, .port = 0, .hostModels = std::move(hostModels)});
     gb::Result<int> port = server_->bind();
     ASSERT_TRUE(port) << port.error().message;
     port_ = *port;
@@ -229,6 +230,38 @@ TEST_F(ViewServerTest, RefusesBadRequestsWithAStatusAndAReason) {
   json s = state();
   EXPECT_EQ(s["error"], "");
   EXPECT_EQ(s["clicks"], 0);
+}
+
+// The page's fields come from the host model: names, units, and a target
+// and rate for what travels; a target for what does not is refused.
+TEST_F(ViewServerTest, DescribesEachVariableAsTheHostModelGivesIt) {
+  startOn(FLAPS_GAU_PATH, {FLAPS_SCENARIOS_DIR "/host-model.toml"});
+  json s = state();
+  EXPECT_EQ(s["variableViews"]["800"]["name"], "FlapsHandle");
+  EXPECT_EQ(s["variableViews"]["800"]["unit"], "detent");
+  EXPECT_FALSE(s["variableViews"]["800"].contains("travel"));
+  EXPECT_EQ(s["variableRanges"]["801"], json::parse(R"({"min": 0, "max": 40})"));
+  Reply refused = post("/api/model", R"({"token":800,"target":1})");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_NE(refused.body.find("variable 800 FlapsHandle does not travel"), std::string::npos) << refused.body;
+  // A click is answered by the model's step, and told by name.
+  json click = json::parse(post("/api/click", R"({"x":20,"y":80})").body);
+  ASSERT_EQ(click["events"].size(), 1u);
+  EXPECT_EQ(click["events"][0]["name"], "FlapsIncrement");
+  EXPECT_EQ(click["changes"][0]["after"], 1.0);
+}
+
+TEST_F(ViewServerTest, AQuandelLeverTravelsByTokenOrAsTheFirstTravellingVariable) {
+  startOn(QUANDEL_GAU_PATH);
+  json s = state();
+  EXPECT_EQ(s["variableViews"]["326"]["name"], "LeverPosition");
+  EXPECT_EQ(s["variableViews"]["326"]["travel"]["rate"], 16384.0 / 1.5);
+  EXPECT_FALSE(s["variableViews"]["318"].contains("travel"));
+  ASSERT_EQ(post("/api/run", R"({"running":false})").status, 200);
+  ASSERT_EQ(post("/api/model", R"({"token":326,"rate":0,"target":4096})").status, 200);
+  EXPECT_EQ(state()["variables"]["326"], 4096.0);
+  EXPECT_EQ(post("/api/model", R"({"token":318,"target":1})").status, 400);
+  EXPECT_EQ(post("/api/model", R"({"token":0,"rate":1})").status, 400) << "a token is 1 or more";
 }
 
 TEST_F(ViewServerTest, ListsTheGaugesOwnVariablesWithTheirRanges) {

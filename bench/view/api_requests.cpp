@@ -75,8 +75,14 @@ Result<VariableRequest> readVariable(const httplib::Request& request) {
 }
 
 Result<ModelRequest> readModel(const httplib::Request& request) {
-  Result<json> body = parseObject(request.body, {"rate", "target"});
+  Result<json> body = parseObject(request.body, {"token", "rate", "target"});
   if (!body) return body.error();
+  uint32_t token = 0;
+  if (body->contains("token")) {
+    Result<int64_t> read = integerField(*body, "token", 1, UINT32_MAX);
+    if (!read) return read.error();
+    token = uint32_t(*read);
+  }
   Result<std::optional<double>> rate = optionalNumberField(*body, "rate", -kAnyNumber, kAnyNumber);
   if (!rate) return rate.error();
   if (*rate)
@@ -85,7 +91,7 @@ Result<ModelRequest> readModel(const httplib::Request& request) {
   if (!target) return target.error();
   // Whether the variable travels, and the target its range, the session says.
   if (!*rate && !*target) return Error{"give 'rate' (units per second, 0 for instant), 'target', or both"};
-  return ModelRequest{*rate, *target};
+  return ModelRequest{token, *rate, *target};
 }
 
 Result<RunRequest> readRun(const httplib::Request& request) {

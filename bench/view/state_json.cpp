@@ -67,6 +67,14 @@ json snapshotJson(const SessionSnapshot& s) {
   // The page lists the gauge's variables from here, a slider where there is a range.
   json ranges = json::object();
   for (const auto& [token, range] : s.ranges) ranges[std::to_string(token)] = {{"min", range.min}, {"max", range.max}};
+  // The page's fields come from here: names, units and descriptions from the
+  // host model, and a target and rate for each variable that travels.
+  json views = json::object();
+  for (const auto& [token, v] : s.views) {
+    json view = {{"name", v.name}, {"unit", v.unit}, {"description", v.description}};
+    if (v.travels) view["travel"] = {{"target", v.target}, {"rate", v.rate}};
+    views[std::to_string(token)] = view;
+  }
   json log = json::array();
   for (const LogLine& line : s.log)
     log.push_back({{"seq", line.seq}, {"time", line.time}, {"kind", line.kind}, {"text", line.text}});
@@ -82,6 +90,7 @@ json snapshotJson(const SessionSnapshot& s) {
           {"areas", areas},
           {"variables", variables},
           {"variableRanges", ranges},
+          {"variableViews", views},
           {"model", {{"rate", s.rate}, {"target", s.target}, {"moving", s.moving}}},
           {"log", log},
           {"logNext", s.logNext},
