@@ -196,15 +196,11 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     namedPaths.push_back({command->add_option("--symbols", *symbols, symbolsHelp)->type_name("FILE"), symbols,
                           "an empty path names no file"});
 
-  // The host's systems, for every command that loads a module: the built-in
-  // speed brake, with each FILE added over it.
-  const char* hostModelHelp =
-      "Add the host model FILE (TOML: the variables and key events of the host's systems; see "
-      "docs/host-model-file.md) to the built-in one, or replace its systems; may be given again";
-  for (auto [command, files] :
-       {std::pair{inspectCommand, &inspect.hostModels}, {renderCommand, &render.hostModels},
-        {playCommand, &play.hostModels}, {testCommand, &test.play.hostModels}, {viewCommand, &view.hostModels}})
-    command->add_option("--host-model", *files, hostModelHelp)->type_name("FILE")->allow_extra_args(false);
+  // The host's systems, for every command that loads a module.
+  for (auto [command, files] : {std::pair{inspectCommand, &inspect.hostModels}, {renderCommand, &render.hostModels},
+                                {playCommand, &play.hostModels}, {testCommand, &test.play.hostModels},
+                                {viewCommand, &view.hostModels}})
+    addHostModelOption(command, *files);
 
   // A first word that names no command is said so, with the commands there are.
   if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {

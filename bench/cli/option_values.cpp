@@ -47,4 +47,13 @@ CLI::Validator secondsUpTo(double max) {
       "");
 }
 
+CLI::Option* addHostModelOption(CLI::App* command, std::vector<std::string>& files) {
+  return command
+      ->add_option("--host-model", files,
+                   "Add the host model FILE (TOML: the variables and key events of the host's systems; see "
+                   "docs/host-model-file.md) to the built-in one, or replace its systems; may be given again")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+}
+
 }  // namespace gb::cli

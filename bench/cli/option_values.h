@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "machine/engine.h"
 #include "machine/engine_choice.h"
@@ -19,6 +20,9 @@ namespace gb::cli {
 CLI::Option* addEngineOption(CLI::App* command, machine::EngineChoice& choice, const std::string& help);
 // --engine unicorn|native, for the commands that run one engine.
 CLI::Option* addEngineOption(CLI::App* command, machine::EngineKind& kind, const std::string& help);
+
+// --host-model FILE, repeatable: files over the built-in host model, in order.
+CLI::Option* addHostModelOption(CLI::App* command, std::vector<std::string>& files);
 
 // A finite number of seconds from 0 to `max`: "nan" and "inf" are no
 // number of seconds, and a NaN would turn a time limit off.

@@ -2,109 +2,16 @@
 // Debian's library is built with them, so this file compiles its own copy).
 #include "host/host_model_reader.h"
 
-#include <cmath>
-#include <vector>
 #include <set>
-#include <toml++/toml.h>
+#include <vector>
 
+#include "host/toml_fields.h"
 #include "support/bounded_file.h"
 #include "support/number_text.h"
 
 namespace gb::host {
 
 namespace {
-
-// Where a value stands: its line, and its field as a path of keys
-// ("system[1].event[2].rate"); systems and entries count from 1.
-class Reader {
- public:
-  explicit Reader(std::string file) : file_(std::move(file)) {}
-
-  Error at(const toml::node& node, const std::string& field, const std::string& what) const {
-    return at(node.source().begin.line, field, what);
-  }
-  Error at(uint32_t line, const std::string& field, const std::string& what) const {
-    return Error{file_ + ":" + std::to_string(line) + ": " + field + ": " + what};
-  }
-
-  // Refuses a key that is not one of `known`.
-  Status onlyKeys(const toml::table& table, const std::string& field, const std::vector<std::string_view>& known) const {
-    for (auto&& [key, node] : table) {
-      bool ok = false;
-      for (std::string_view k : known) ok = ok || key.str() == k;
-      if (ok) continue;
-      std::string list;
-      for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-      return at(key.source().begin.line ? key.source().begin.line : node.source().begin.line,
-                join(field, std::string(key.str())), "unknown key (known: " + list + ")");
-    }
-    return Ok{};
-  }
-
-  static std::string join(const std::string& field, const std::string& key) { return field.empty() ? key : field + "." + key; }
-
-  Result<std::string> text(const toml::table& table, const std::string& field, const char* key, bool required) const {
-    const toml::node* node = table.get(key);
-    if (!node) {
-      if (required) return at(table, join(field, key), "missing");
-      return std::string();
-    }
-    const std::string* value = node->is_string() ? &node->as_string()->get() : nullptr;
-    if (!value) return at(*node, join(field, key), "expected a string");
-    if (value->size() > kMaxModelText)
-      return at(*node, join(field, key), "longer than " + std::to_string(kMaxModelText) + " bytes");
-    return *value;
-  }
-
-  Result<uint32_t> whole(const toml::node& node, const std::string& field) const {
-    if (!node.is_integer()) return at(node, field, "expected a whole number");
-    const int64_t value = node.as_integer()->get();
-    if (value < 1 || value > int64_t(UINT32_MAX))
-      return at(node, field, std::to_string(value) + " is out of range (1 to 4294967295)");
-    return uint32_t(value);
-  }
-
-  Result<double> number(const toml::node& node, const std::string& field) const {
-    double value = 0.0;
-    if (node.is_integer()) value = double(node.as_integer()->get());
-    else if (node.is_floating_point()) value = node.as_floating_point()->get();
-    else return at(node, field, "expected a number");
-    if (!std::isfinite(value)) return at(node, field, "expected a finite number, not " + formatNumber(value));
-    return value;
-  }
-
-  Result<double> optionalNumber(const toml::table& table, const std::string& field, const char* key, double fallback) const {
-    const toml::node* node = table.get(key);
-    if (!node) return fallback;
-    return number(*node, join(field, key));
-  }
-
-  // [low, high], two finite numbers, low not above high.
-  Result<std::pair<double, double>> pair(const toml::node& node, const std::string& field) const {
-    const toml::array* array = node.as_array();
-    if (!array || array->size() != 2) return at(node, field, "expected two numbers, as [0, 16382]");
-    Result<double> a = number(*array->get(0), field);
-    if (!a) return a.error();
-    Result<double> b = number(*array->get(1), field);
-    if (!b) return b.error();
-    return std::pair{*a, *b};
-  }
-
-  // An array of tables: `[[system]]`, `[[system.variable]]`.
-  Result<const toml::array*> tables(const toml::table& table, const std::string& field, const char* key) const {
-    const toml::node* node = table.get(key);
-    if (!node) return static_cast<const toml::array*>(nullptr);
-    const toml::array* array = node->as_array();
-    if (!array || !array->is_array_of_tables())
-      return at(*node, join(field, key), "expected tables, as [[" + join(field.empty() ? "" : "system", key) + "]]");
-    return array;
-  }
-
-  const std::string& file() const { return file_; }
-
- private:
-  std::string file_;
-};
 
 struct Declared {
   std::set<uint32_t> tokens, ids;
@@ -281,6 +188,43 @@ Status readSystem(const Reader& r, const toml::table& t, const std::string& fiel
   return Ok{};
 }
 
+// TOML keeps everything outside strings and comments ASCII. The file is held
+// to that before toml++ reads it: toml++ 3.3 takes some non-ASCII characters
+// there for whitespace and reaches an unreachable branch on others.
+Status asciiOutsideStrings(std::string_view text, const std::string& name) {
+  size_t line = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      const std::string_view triple = c == '"' ? "\"\"\"" : "'''";
+      const bool multiline = text.substr(i, 3) == triple;
+      const size_t close = multiline ? 3 : 1;
+      for (i += close; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+          ++line;
+          if (!multiline) break;  // an unclosed string: toml++ says so
+        }
+        if (c == '"' && text[i] == '\\') {
+          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
+          ++i;
+        } else if (text.substr(i, close) == triple.substr(0, close)) {
+          // A closing triple may stand after one or two quotes of the string's own.
+          if (multiline)
+            while (i + close < text.size() && text[i + close] == c) ++i;
+          i += close - 1;
+          break;
+        }
+      }
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      return Error{name + ":" + std::to_string(line) + ": a character past ASCII outside a string or comment"};
+    }
+  }
+  return Ok{};
+}
+
 }  // namespace
 
 Result<HostModel> parseHostModel(std::string_view text, const std::string& name) {
@@ -288,6 +232,7 @@ Result<HostModel> parseHostModel(std::string_view text, const std::string& name)
   if (text.size() > kMaxModelFileBytes)
     return Error{name + ": a host model file of " + std::to_string(text.size()) + " bytes is too long (" +
                  byteSizeText(kMaxModelFileBytes) + " at most)"};
+  if (Status s = asciiOutsideStrings(text, name); !s) return s.error();
   toml::parse_result parsed = toml::parse(text, name);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();

@@ -214,13 +214,6 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
 
 std::span<const StepForm> scenarioSteps() { return kSteps; }
 
-std::vector<std::string> Scenario::hostModels() const {
-  std::vector<std::string> files;
-  for (const ScenarioStep& step : steps)
-    if (step.kind == ScenarioStep::HostModelFile) files.push_back(step.name);
-  return files;
-}
-
 std::string stepLine(const ScenarioStep& step) {
   // A variable as the step gave it; a target or rate with none means the first travelling one.
   const std::string variable = !step.variable.empty() ? step.variable : std::to_string(step.token);

@@ -39,7 +39,12 @@ struct Scenario {
   std::vector<ScenarioStep> steps;
   // The host model files its `host-model` steps name, relative to the
   // script's folder, in order.
-  std::vector<std::string> hostModels() const;
+  std::vector<std::string> hostModels() const {
+    std::vector<std::string> files;
+    for (const ScenarioStep& step : steps)
+      if (step.kind == ScenarioStep::HostModelFile) files.push_back(step.name);
+    return files;
+  }
 };
 
 inline constexpr size_t kMaxScenarioBytes = 1 << 20;
