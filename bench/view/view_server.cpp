@@ -59,7 +59,11 @@ struct ViewServer::Parts {
 
   explicit Parts(ViewServerOptions o)
       : options(std::move(o)),
-        session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running, .symbols = options.symbols}),
+        session(LiveSession::Options{.path = options.path,
+                                      .engine = options.engine,
+                                      .running = options.running,
+                                      .watchInterval = options.watchInterval,
+                                      .symbols = options.symbols}),
         server(options.requestReadLimit) {}
 };
 

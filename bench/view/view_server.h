@@ -23,6 +23,7 @@ struct ViewServerOptions {
   bool running = true;   // start with time running
   std::string symbols;   // empty: MODULE.sym beside the module, if there
   std::chrono::milliseconds requestReadLimit = kRequestReadLimit;
+  std::chrono::milliseconds watchInterval{300};  // how often the module's file is looked at
 };
 
 class ViewServer {
