@@ -122,7 +122,7 @@ classes=()
 for name in "${remaining[@]}"; do [[ "$name" != *::* ]] || classes+=("${name%::*}"); done
 if [ ${#classes[@]} -gt 0 ]; then
   while IFS=: read -r file declaration; do
-    class=$(sed -E 's/^(class|struct) //; s/[^A-Za-z0-9_:]$//' <<<"$declaration")
+    class=$(sed -E 's/^(class|struct) //; s/[^A-Za-z0-9_]$//' <<<"$declaration")
     class_files[$class]+="$file"$'\n'
   done < <(grep -oHE "(class|struct) ($(IFS='|'; echo "${classes[*]}"))([^A-Za-z0-9_]|$)" "${sources[@]}" | sort -u)
 fi
