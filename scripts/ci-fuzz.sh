@@ -19,10 +19,14 @@ cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/view" "$work/composition"
+mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/view" "$work/composition" "$work/model"
 build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources" "$work/symbols"
 cp "$module" "$work/pe/"
 cp scenarios/*.txt "$work/scenario/"
+# The host model files the project ships.
+cp models/speed-brake.toml "$work/model/"
+cp tests/fixtures/trim/scenarios/host-model.toml "$work/model/trim.toml"
+cp tests/fixtures/flaps/scenarios/host-model.toml "$work/model/flaps.toml"
 # Whole raw requests as a browser or a script sends them to the viewer.
 port=$(sed -n 's/^inline constexpr int kDefaultViewPort = \([0-9]*\);.*/\1/p' bench/support/view_port.h)
 [ -n "$port" ] || { echo "ci-fuzz: no kDefaultViewPort in bench/support/view_port.h" >&2; exit 1; }
@@ -49,13 +53,15 @@ request chunked "POST /api/reset HTTP/1.1\r\n$host\r\nContent-Type: application/
 # printed in the order below once all have ended.
 jobs=${FUZZ_JOBS:-$(nproc)}
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "ci-fuzz: FUZZ_JOBS must be a whole number from 1, not '$jobs'" >&2; exit 2; }
-targets=(pe_reader_fuzz resource_decoders_fuzz symbol_reader_fuzz scenario_parser_fuzz view_request_fuzz composition_fuzz)
+targets=(pe_reader_fuzz resource_decoders_fuzz symbol_reader_fuzz scenario_parser_fuzz host_model_fuzz
+         view_request_fuzz composition_fuzz)
 corpus_of_target() {
   case $1 in
     pe_reader_fuzz) echo "$work/pe" ;;
     resource_decoders_fuzz) echo "$work/resources" ;;
     symbol_reader_fuzz) echo "$work/symbols" ;;
     scenario_parser_fuzz) echo "$work/scenario" ;;
+    host_model_fuzz) echo "$work/model" ;;
     view_request_fuzz) echo "$work/view" ;;
     composition_fuzz) echo "$work/composition" ;;
   esac

@@ -63,7 +63,8 @@ struct ViewServer::Parts {
                                       .engine = options.engine,
                                       .running = options.running,
                                       .watchInterval = options.watchInterval,
-                                      .symbols = options.symbols}),
+                                      .symbols = options.symbols,
+                                      .hostModels = options.hostModels}),
         server(options.requestReadLimit) {}
 };
 
