@@ -29,6 +29,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What building a gauge of one's own needs (find_package(gaugebench), the
+# project `gaugebench new` writes): CMake and a build tool, clang for the
+# i686 code, the mingw linker driver and windres for the DLL and its bitmaps.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, ninja-build | make, clang, g++-mingw-w64-i686-win32")
 # `gaugebench view --open` opens the page with xdg-open when it is there.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 

@@ -205,6 +205,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for library in libunicorn libcapstone libpng16 libcpp-httplib libbenchmark libstdc++6 libc6; do
   grep -q "$library" <<<"$(field Depends)" || fail "Depends lacks $library: $(field Depends)"
 done
+# Building a gauge with the package needs these; apt installs Recommends by default.
+for recommended in cmake "ninja-build | make" clang g++-mingw-w64-i686-win32; do
+  grep -qF "$recommended" <<<"$(field Recommends)" || fail "Recommends lacks $recommended: $(field Recommends)"
+done
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 3 ] && ! grep -q "^ ;" <<<"$description" ||
   fail "the package's description is not a summary and a long text: $description"

@@ -133,7 +133,9 @@ function(add_gauge_module name)
     LINK_DEPENDS "${arg_EXPORTS};${arg_LINKER_SCRIPT}")
 endfunction()
 
-# Scenario tests belong to the gauge project's own build (gauge-native.cmake);
-# the module build has none.
+# Scenario tests and pictures belong to the gauge project's own build
+# (gauge-native.cmake); the module build has none.
 function(add_gauge_test)
+endfunction()
+function(add_gauge_picture)
 endfunction()
