@@ -14,14 +14,7 @@ enable_testing()
 # add_gauge_module(NAME ...): the module build's arguments (gauge-cross.cmake).
 # NAME.gau and NAME.gau.sym land in this directory's build folder.
 function(add_gauge_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;LINKER_SCRIPT"
-    "SOURCES;INCLUDE_DIRS;RESOURCE_DIRS;RESOURCE_FILES;DEFINITIONS")
-  if(NOT arg_SOURCES OR NOT arg_EXPORTS)
-    message(FATAL_ERROR "add_gauge_module(${name}): SOURCES and EXPORTS are required")
-  endif()
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "add_gauge_module(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
+  _gaugebench_module_arguments(${name} ${ARGN})
   get_property(modules DIRECTORY PROPERTY GAUGEBENCH_MODULES)
   if(NOT modules)
     cmake_language(DEFER CALL _gaugebench_build_modules)
