@@ -2,28 +2,17 @@
 """Draws the pictures of the project `gaugebench new` writes (template/pictures/)
 as indexed PNG files, palette entry 0 transparent. Run by hand when a picture
 changes; the pictures are committed beside the template."""
-import struct
-import zlib
+import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "scripts"))
+import indexed_png  # noqa: E402
 
 PICTURES = Path(__file__).parent / "template" / "pictures"
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-
 def write_png(name, width, height, palette, pixel):
-    """pixel(x, y) gives a palette index, y from the top row; index 0 is transparent."""
-    rows = b"".join(b"\0" + bytes(pixel(x, y) for x in range(width)) for y in range(height))
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
-    png += chunk(b"PLTE", b"".join(bytes(colour) for colour in palette))
-    png += chunk(b"tRNS", b"\0")
-    png += chunk(b"IDAT", zlib.compress(rows, 9))
-    png += chunk(b"IEND", b"")
-    (PICTURES / name).write_bytes(png)
+    indexed_png.write_png(PICTURES / name, width, height, palette, pixel)
 
 
 # Face 100 x 50: a dark blue face with a light rim, the strip's slot at the
