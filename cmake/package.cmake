@@ -32,7 +32,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What building a gauge of one's own needs (find_package(gaugebench), the
 # project `gaugebench new` writes): CMake and a build tool, clang for the
 # i686 code, the mingw linker driver and windres for the DLL and its bitmaps.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, ninja-build | make, clang, g++-mingw-w64-i686-win32")
+# make comes first: apt installs the first of alternatives, and it is what
+# CMake uses when no generator is named.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, make | ninja-build, clang, g++-mingw-w64-i686-win32")
 # `gaugebench view --open` opens the page with xdg-open when it is there.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 
