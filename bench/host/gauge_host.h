@@ -11,11 +11,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "machine/engine.h"
 #include "machine/service_call.h"
+#include "host/host_model.h"
+#include "host/model_actions.h"
 #include "host/module_records.h"
 #include "host/picture.h"
 #include "host/variable_ranges.h"
@@ -67,17 +70,22 @@ struct PictureRecordLayout {
   static constexpr uint32_t tagValue = 0x50494354;  // "PICT"
 };
 
-class GaugeHost {
+class GaugeHost : public ModelHost {
  public:
   struct Options {
     std::optional<uint32_t> base;  // default: the image's preferred base
     PictureSource pictures;        // default: the module's own bitmaps
+    // Whether the module's own bitmaps are decoded to pixels; a host that
+    // never draws (inspect) has their sizes alone, which is all the module sees.
+    bool pixels = true;
     machine::EngineKind engine = machine::EngineKind::Unicorn;
     uint64_t instructionBudget = 1'000'000;                  // engines that count instructions
     std::chrono::microseconds timeBudget{std::chrono::seconds(1)};  // the others
     // The module's symbols: an unstripped image of the same link. Empty:
     // MODULE.sym beside the module when there is one, else none.
     std::string symbols;
+    // The host's systems: the built-in model when none is given.
+    std::shared_ptr<const HostModel> model;
   };
 
   // Where symbols for `modulePath` are looked for when none are named.
@@ -93,19 +101,30 @@ class GaugeHost {
   const ModuleEntryPoints& entryPoints() const { return entry_; }
   const std::string& name() const { return name_; }
 
-  // The host's variables by token: the ones its model drives (324 and 326),
-  // then each token the module names, learnt where the host meets it: in an
-  // axis of the element chain (at load, and again at install) and in a
-  // record handed to a variable service. A variable has a range where a moving image's axis or the model
-  // gives one (host/variable_ranges.h), and takes any finite value otherwise.
-  double variable(uint32_t token) const;
-  void setVariable(uint32_t token, double value);
+  // The host's variables by token: each token the module names, learnt
+  // where the host meets it (in an axis of the element chain, at load and
+  // again at install, and in a record handed to a variable service), and the
+  // variables of the model's groups attached to the gauge (a group attaches
+  // when the gauge names one of its variables, or always if it says so). A
+  // variable's range is the model's where it gives one, else that of the
+  // moving images' axes naming it (joined); with neither it takes any finite value.
+  double variable(uint32_t token) const override;
+  void setVariable(uint32_t token, double value) override;
   bool knowsVariable(uint32_t token) const { return variables_.count(token) != 0; }
-  std::optional<ValueRange> variableRange(uint32_t token) const;
-  // The ranges the model gives its variables: the lever position's.
-  static const std::map<uint32_t, ValueRange>& modelRanges();
+  std::optional<ValueRange> variableRange(uint32_t token) const override;
   const std::map<uint32_t, double>& variables() const { return variables_; }
   std::map<uint32_t, double>& variables() { return variables_; }
+
+  const HostModel& model() const override { return *model_; }
+  const std::vector<const ModelSystem*>& attachedSystems() const override { return attached_; }
+  bool isAttached(const std::string& system) const;
+  uint64_t attachGeneration() const override { return attached_.size(); }
+  // The variables the attached groups' events drive, by token: what a
+  // recording ends by expecting.
+  std::vector<uint32_t> drivenVariables() const;
+  // "326 LeverPosition"; "unknown host variable token 5 (this gauge's variables: ...)".
+  std::string variableLabel(uint32_t token) const { return model_->variableLabel(token); }
+  Error unknownVariable(uint32_t token) const;
 
   // Module calls. Each returns the engine's fault report on failure.
   Result<uint32_t> callEntry(uint32_t reason);
@@ -132,7 +151,7 @@ class GaugeHost {
   Status reloadModule();
 
   const ServiceLog& log() const { return log_; }
-  void clearLog() { log_.clear(); }
+  void clearLog();
   std::vector<KeyEvent> takeKeyEvents();
 
   bool mouseListRegistered() const { return mouseRegistered_; }
@@ -150,6 +169,7 @@ class GaugeHost {
   Result<std::shared_ptr<const Picture>> loadPicture(uint32_t resourceId);
 
   // Services.
+  void logServiceCall(const char* name, std::span<const uint32_t> args);
   Status elementListInstall(uint32_t head);
   Status elementListKill();
   Status refreshAxisVariables();
@@ -163,17 +183,27 @@ class GaugeHost {
   // user may set those variables before the gauge starts. A chain that does
   // not decode is left for the install to report.
   void learnChainVariables();
+  // Attaches the model's groups that the variables named so far call for.
+  void attachSystems();
 
   pe::PeFile file_;
   std::string name_;
   std::unique_ptr<machine::Engine> engine_;
   ModuleEntryPoints entry_;
   PictureSource pictures_;
+  bool pixels_ = true;  // pictures come with their pixels
   std::map<uint32_t, double> variables_;
-  std::map<uint32_t, ValueRange> ranges_;
+  std::map<uint32_t, ValueRange> ranges_;  // the records' own, from moving images' axes
+  std::shared_ptr<const HostModel> model_;
+  std::set<uint32_t> named_;  // the tokens the module's records name
+  std::vector<const ModelSystem*> attached_;
   ServiceLog log_;
+  // Cleared entries kept for the next calls to fill: a frame logs its
+  // services afresh without allocating their names and arguments again.
+  ServiceLog spareLogEntries_;
   std::vector<KeyEvent> keyEvents_;
   std::vector<InstalledElement> elements_;
+  std::map<uint32_t, std::string> callbackRoutines_;  // "value callback NAME" by address
   bool mouseRegistered_ = false;
   uint32_t mouseList_ = 0;
   uint32_t mousePictureReference_ = 0;

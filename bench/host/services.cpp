@@ -1,15 +1,16 @@
 // The host services the module calls, each recorded in the service log.
 // Services never call back into the module: value callbacks and clicks are
 // run by the host between gauge routines.
+#include <bit>
 #include <cmath>
 
 #include "host/gauge_host.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "support/byte_reader.h"
 
 namespace gb::host {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 void GaugeHost::defineServices() {
   machine::Engine& m = *engine_;
@@ -18,7 +19,7 @@ void GaugeHost::defineServices() {
                     std::function<Status(std::span<const uint32_t>)> effect) {
     m.defineService(slot, name, argCount,
                     [this, name, effect](machine::Engine&, std::span<const uint32_t> args) {
-                      log_.push_back({name, {args.begin(), args.end()}});
+                      logServiceCall(name, args);
                       return effect ? effect(args) : Status(Ok{});
                     });
   };
@@ -57,6 +58,28 @@ void GaugeHost::defineServices() {
          [this](std::span<const uint32_t> args) { return storeVariable(args[0]); });
 }
 
+void GaugeHost::logServiceCall(const char* name, std::span<const uint32_t> args) {
+  if (spareLogEntries_.empty()) {
+    log_.push_back({name, {args.begin(), args.end()}});
+    return;
+  }
+  machine::ServiceCall entry = std::move(spareLogEntries_.back());
+  spareLogEntries_.pop_back();
+  entry.service.assign(name);
+  entry.args.assign(args.begin(), args.end());
+  log_.push_back(std::move(entry));
+}
+
+void GaugeHost::clearLog() {
+  // As many spares as a frame of a gauge uses, not a long log's worth.
+  constexpr size_t kMaxSpares = 32;
+  for (machine::ServiceCall& entry : log_) {
+    if (spareLogEntries_.size() == kMaxSpares) break;
+    spareLogEntries_.push_back(std::move(entry));
+  }
+  log_.clear();
+}
+
 Status GaugeHost::storeVariable(uint32_t moduleVar) {
   Result<ModuleVarInfo> var = decodeModuleVar(*engine_, moduleVar);
   if (!var) return var.error();
@@ -73,18 +96,30 @@ Status GaugeHost::learnVariable(uint32_t token, const std::string& where) {
     return Error{where + " names host variable token " + std::to_string(token) + ", past the host's " +
                  std::to_string(kMaxVariables) + " variables"};
   variables_.emplace(token, 0.0);
+  named_.insert(token);
+  attachSystems();
   return Ok{};
 }
 
 Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
-  if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
-  return engine_->writeF64(var.address + layout::ModuleVar::value, variable(var.token));
+  auto known = variables_.find(var.token);
+  if (known == variables_.end()) {
+    if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
+    known = variables_.find(var.token);
+  }
+  // A record that holds the value already, bit for bit, is left as it is:
+  // the module's memory is the same either way, and the axes' records are
+  // stored every frame.
+  const double value = known->second;
+  if (std::bit_cast<uint64_t>(var.value) == std::bit_cast<uint64_t>(value)) return Ok{};
+  return engine_->writeF64(var.address + layout::ModuleVar::value, value);
 }
 
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {
   Result<Picture> picture = pictures_(resourceId);
   if (!picture) return picture.error();
-  if (Status s = checkPixelCount(*picture); !s) return s.error();
+  if (pixels_)
+    if (Status s = checkPixelCount(*picture); !s) return s.error();
   return std::make_shared<const Picture>(std::move(*picture));
 }
 
@@ -150,14 +185,14 @@ Status GaugeHost::reloadModule() {
 
 Status GaugeHost::learnAxisVariables(const std::vector<const ElementInfo*>& elements) {
   // A moving image's axis gives its token a range, joined with any other
-  // axis's; the model's ranges stand as they are.
-  ranges_ = modelRanges();
+  // axis's (a range the model gives stands over them: variableRange).
+  ranges_.clear();
   for (const ElementInfo* element : elements)
     for (const std::optional<AxisInfo>* axis : {&element->xAxis, &element->yAxis}) {
       if (!*axis || (*axis)->variable.token == 0) continue;  // an unused axis
       const uint32_t token = (*axis)->variable.token;
       if (Status s = learnVariable(token, "axis at " + engine_->describeAddress((*axis)->address)); !s) return s;
-      if (element->kind != layout::kMovingImage || modelRanges().count(token)) continue;
+      if (element->kind != layout::kMovingImage) continue;
       const ValueRange range = axisRange((*axis)->min, (*axis)->max);
       if (!std::isfinite(range.min) || !std::isfinite(range.max)) continue;
       auto [it, fresh] = ranges_.emplace(token, range);
