@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using gb::support::EmbeddedFile;
 
-std::string readFile(const fs::path& path) {
+std::string projectFileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -71,9 +71,9 @@ TEST(NewProject, WritesTheTemplateWithTheNameAndPicturesAsTheyAre) {
     SCOPED_TRACE(folder);
     if (folder.filename() == "empty") fs::create_directory(folder);
     ASSERT_TRUE(gb::cli::writeProject("flaps", folder.string(), kTemplate).ok());
-    EXPECT_EQ(readFile(folder / "CMakeLists.txt"), "project(flaps)\n# flapsflaps\n");
-    EXPECT_EQ(readFile(folder / "scenarios/tour.txt"), "# flaps tour\n");
-    EXPECT_EQ(readFile(folder / "pictures/face.png"), kPictureBytes);
+    EXPECT_EQ(projectFileBytes(folder / "CMakeLists.txt"), "project(flaps)\n# flapsflaps\n");
+    EXPECT_EQ(projectFileBytes(folder / "scenarios/tour.txt"), "# flaps tour\n");
+    EXPECT_EQ(projectFileBytes(folder / "pictures/face.png"), kPictureBytes);
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::others_read, fs::perms::others_read);
   }
   // Nothing else is left beside them: the temporary folder was renamed.
@@ -102,8 +102,8 @@ TEST(NewProject, RefusesAFolderInUseAndLeavesItAsItWas) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().message, c.error);
   }
-  EXPECT_EQ(readFile(full / "mine.txt"), "keep me");
-  EXPECT_EQ(readFile(file), "a file");
+  EXPECT_EQ(projectFileBytes(full / "mine.txt"), "keep me");
+  EXPECT_EQ(projectFileBytes(file), "a file");
   std::size_t entries = std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator());
   EXPECT_EQ(entries, 2u) << "a refused project left something behind";
 }
