@@ -36,6 +36,11 @@ struct ScriptPlayOptions {
   std::string pictureDir;
   // When set, a failed run's animation is also written here, for the report.
   std::string reportAnimation;
+  // Accepting some golden pictures (--accept, --accept-failed): this
+  // script's frames named, and whether every failed one is taken.
+  bool accepting = false;  // the run accepts some: every scenario says what it left
+  std::vector<std::string> acceptFrames;
+  bool acceptFailed = false;
   // Keep each step's script line, log and time in the report's `trace`.
   bool trace = false;
   // When set, asked at every frame whether the run may go on; an error (a

@@ -1,5 +1,6 @@
 #include "reports/golden_frames.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "render/picture_compare.h"
@@ -112,6 +113,31 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
   return Ok{};
 }
 
+std::vector<std::string> GoldenFrames::takeNotes() {
+  for (const std::string& name : options_.accept) {
+    const bool reached = std::any_of(checks_.begin(), checks_.end(), [&](const FrameCheck& c) { return c.name == name; });
+    if (!reached) notes_.push_back("left " + goldenPath(name) + " as it was: the run stopped before expect frame " + name);
+  }
+  return std::move(notes_);
+}
+
+Status GoldenFrames::acceptOrLeave(const render::RgbaImage& frame, FrameCheck& check, Status judged) {
+  const bool named = std::find(options_.accept.begin(), options_.accept.end(), check.name) != options_.accept.end();
+  const bool differs = !judged || check.pixels > 0;
+  if (!(named && differs) && !(!judged && options_.acceptFailed)) {
+    if (named) notes_.push_back("kept " + check.golden + ": the frame matches it");
+    else if (!judged) notes_.push_back("left " + check.golden + " as it was: " +
+                                     (check.difference.empty() ? check.message : check.difference));
+    return judged;
+  }
+  const std::size_t before = notes_.size();
+  if (Status stored = update(frame, check.name, check.line); !stored) return stored;
+  check.accepted = notes_.size() > before ? notes_.back() : "stored by an earlier check of " + check.name;
+  check.passed = true;
+  check.message.clear();
+  return Ok{};
+}
+
 Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& name, std::size_t line,
                            std::optional<std::size_t> tolerance) {
   if (options_.update) return update(frame, name, line);
@@ -126,6 +152,7 @@ Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& na
   if (!status) status = Error{visibleText(status.error().message)};
   check.passed = status.ok();
   if (!status) check.message = status.error().message;
+  if (options_.selective()) status = acceptOrLeave(frame, check, status);
   checks_.push_back(std::move(check));
   return status;
 }
@@ -162,6 +189,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
     return wroteText(*written);
   };
   if (!golden) {
+    check.difference = "no golden picture";
     Result<std::string> wrote = evidence(nullptr);
     return Error{"no golden picture " + path + " (run with --update-golden to create it" +
                  (wrote ? "; " + *wrote + ")" : ")")};
@@ -169,6 +197,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
   const render::PictureDifference difference = render::comparePictures(*golden, frame);
   if (!difference.sameSize) {
     // Both sizes first: an empty frame has no picture to write as evidence.
+    check.difference = "it is " + sizeOf(*golden) + ", the frame " + sizeOf(frame);
     std::string message = "golden picture " + path + " is " + sizeOf(*golden) + ", the frame " + sizeOf(frame);
     if (!drawable) return Error{message + " (an empty frame; nothing written)"};
     Result<std::string> wrote = evidence(&*golden);
@@ -176,6 +205,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
   }
   check.pixels = difference.pixels;
   check.box = difference.box;
+  check.difference = pixelsText(difference.pixels) + (difference.pixels == 1 ? " differs" : " differ");
   if (difference.pixels <= check.tolerance) return Ok{};
   Result<std::string> wrote = evidence(&*golden);
   if (!wrote) return wrote.error();

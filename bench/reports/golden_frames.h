@@ -5,7 +5,8 @@
 // on, it stores the frame as the new golden picture instead (through a
 // temporary file renamed into place) and notes which pictures changed. One
 // run may check a name more than once ("back to stowed"); updating, the
-// frames under one name must then be the same. Every check is kept as a
+// frames under one name must then be the same. Updating may also take only
+// the frames named, or only those that fail. Every check is kept as a
 // FrameCheck for the reports.
 #pragma once
 
@@ -32,6 +33,17 @@ struct GoldenOptions {
   // When set, every check's expected, actual and difference pictures are
   // written here too (as CHECK.expected.png and so on), for the HTML report.
   std::string pictureDir;
+  // Accepting some golden pictures rather than all (`update`): every check
+  // is judged; a failed one is stored when `acceptFailed` is set or its
+  // name is in `accept`, and a named one that differs at all is stored too.
+  // Every other stays as it is, and the notes say which were written and
+  // which were left.
+  // `accepting` is set for every scenario of a run that accepts some, so
+  // that each says what it left.
+  bool accepting = false;
+  std::vector<std::string> accept;
+  bool acceptFailed = false;
+  bool selective() const { return accepting || !accept.empty() || acceptFailed; }
 };
 
 // One `expect frame` as it was judged.
@@ -45,6 +57,8 @@ struct FrameCheck {
   host::Box box;  // holding them, in gauge pixels (scale 1)
   int width = 0, height = 0;  // the frame's size at scale 1
   std::string message;  // why it failed
+  std::string difference;  // in short: "12 pixels differ", "no golden picture", "it is 80 x 178"
+  std::string accepted;    // accepting it: what was written ("updated g/armed.png (12 pixels differed)")
   std::vector<std::string> evidence;  // the pictures written into the output folder
   // In pictureDir: file names of the pictures, empty where there is none.
   std::string expectedPicture, actualPicture, diffPicture;
@@ -64,13 +78,18 @@ class GoldenFrames {
                std::optional<std::size_t> tolerance = std::nullopt);
   // Once the run is over: "created lever-tour/armed.png", "updated
   // lever-tour/stowed.png (12 pixels differed)"; and every check.
-  std::vector<std::string> takeNotes() { return std::move(notes_); }
+  // Whether it accepts some goldens (see GoldenOptions::selective).
+  bool selective() const { return options_.selective(); }
+  // Accepting some: a note for each named frame that no check reached.
+  std::vector<std::string> takeNotes();
   std::vector<FrameCheck> takeChecks() { return std::move(checks_); }
 
  private:
   std::string goldenPath(const std::string& name) const;
   Status update(const render::RgbaImage& frame, const std::string& name, std::size_t line);
   Status judge(const render::RgbaImage& frame, FrameCheck& check);
+  // Accepting some: stores the judged frame or leaves its golden, as asked.
+  Status acceptOrLeave(const render::RgbaImage& frame, FrameCheck& check, Status judged);
   // Writes NAME.expected.png (when there is a golden picture), NAME.actual.png
   // and NAME.diff.png (when both have one size) into `dir` under `stem`, at
   // the run's scale; the paths written, in that order.
