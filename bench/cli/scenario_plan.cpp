@@ -58,9 +58,12 @@ void addScenarioPaths(const PlannedScenario& scenario, const std::string& animat
   if (scenario.run.pictureDir.empty()) return;
   const fs::path pictures(scenario.run.pictureDir);
   paths.folders.push_back({pictures.string(), "--report for " + run.script});
-  for (std::size_t i = 0; i < script.judged.size(); ++i)
-    for (const std::string& file : reports::checkPictureFiles(reports::reportPictureStem(i, script.judged[i])))
+  for (std::size_t i = 0; i < script.judged.size(); ++i) {
+    const std::string stem = reports::reportPictureStem(i, script.judged[i]);
+    for (const std::string& file : reports::checkPictureFiles(stem))
       paths.files.push_back({(pictures / file).string(), "--report for " + run.script});
+    paths.files.push_back({(pictures / reports::reportPixelScript(stem)).string(), "--report for " + run.script});
+  }
   if (!scenario.run.reportAnimation.empty())
     paths.files.push_back({scenario.run.reportAnimation, "--report for " + run.script});
 }

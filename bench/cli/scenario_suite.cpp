@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/bounded_text.h"
+#include "cli/golden_acceptance.h"
 #include "reports/html_report.h"
 #include "cli/image_write_text.h"
 #include "reports/junit_report.h"
@@ -68,6 +69,9 @@ reports::ScenarioResult runScenario(const TestOptions& options, PlannedScenario&
     progress << (result.interrupted ? "STOP " : "FAIL ") << visibleText(run.play.script) << " (" << secondsText(result.seconds)
              << "): " << result.failure << "\n";
   }
+  for (reports::FrameCheck& check : result.play.checks)
+    if (!check.passed)
+      check.acceptCommand = acceptCommand(options.play, run.play.script, run.play.goldenDir, scenario.name, check.name);
   result.notes = std::move(result.play.goldenNotes);
   if (scenario.script) {
     std::vector<std::string> obsolete = handleObsoleteGoldens(

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/frame_outputs.h"
+#include "cli/step_states.h"
 #include "machine/image_write_summary.h"
 #include "host/panel_session.h"
 #include "support/bounded_file.h"
@@ -99,6 +100,12 @@ reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const Loa
   // Each step printed as it begins and its log as it comes; its frames
   // judged with its own tolerance, if it gives one.
   StepLog steps(out, options.trace);
+  std::optional<StepStates> states;
+  if (options.trace && !options.pictureDir.empty())
+    states.emplace(options.pictureDir, std::vector<std::string>{options.play.path, options.play.script});
+  auto noteState = [&] {
+    if (reports::StepTrace* traced = steps.current(); traced && states) states->after(*sessions->main, *traced);
+  };
   const scenario::ScenarioStep* current = nullptr;
   printHeading(options.play, out);
   report.outcome = scenario::runScenario(
@@ -109,10 +116,12 @@ reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const Loa
          return frames.take(frame, current ? current->tolerance : std::nullopt);
        },
        .steps = [&](const scenario::ScenarioStep& step) {
+         noteState();
          current = &step;
          steps.begin(step);
        },
        .log = [&](const scenario::ScenarioStep&, const std::vector<host::LogEntry>& log) { steps.log(log); }});
+  noteState();
   report.trace = steps.finish();
   frames.finish(report);
   if (options.play.watchWrites) report.imageWrites = machine::summarizeImageWrites(sessions->main->host().engine());

@@ -1,11 +1,15 @@
 #include "reports/golden_frames.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "render/picture_compare.h"
 #include "render/png_reader.h"
+#include "render/png_encode.h"
 #include "render/png_writer.h"
+#include "support/base64.h"
+#include "support/output_file.h"
 #include "support/terminal_text.h"
 
 namespace gb::reports {
@@ -35,6 +39,8 @@ std::vector<std::string> checkPictureFiles(const std::string& stem) {
 std::string reportPictureStem(std::size_t index, const std::string& name) {
   return std::to_string(index + 1) + "-" + name;
 }
+
+std::string reportPixelScript(const std::string& stem) { return stem + ".pixels.js"; }
 
 std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -78,6 +84,43 @@ Result<std::vector<std::string>> GoldenFrames::writePictures(const std::string& 
   if (comparable)
     if (Status s = write(render::differencePicture(*golden, frame), files[2]); !s) return s.error();
   return written;
+}
+
+Status GoldenFrames::writePixelScript(const std::string& stem, const render::RgbaImage& frame,
+                                      const render::RgbaImage* golden) const {
+  auto dataUrl = [](const render::RgbaImage& picture) -> Result<std::string> {
+    Result<std::string> png = render::encodePng(picture);
+    if (!png) return png.error();
+    return "\"data:image/png;base64," + base64Encode(*png) + "\"";
+  };
+  Result<std::string> actual = dataUrl(frame);
+  if (!actual) return actual.error();
+  std::string expected = "null";
+  if (golden) {
+    Result<std::string> url = dataUrl(*golden);
+    if (!url) return url.error();
+    expected = *url;
+  }
+  // The key is the folder and stem, which the page knows: letters, digits,
+  // "-", "_", "." and the script's name, escaped as JSON escapes it.
+  const std::string key = fs::path(options_.pictureDir).filename().string() + "/" + stem;
+  std::string quotedKey = "\"";
+  for (unsigned char c : key) {
+    if (c == '"' || c == '\\') quotedKey += '\\';
+    if (c < 0x20 || c == '<') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      quotedKey += escaped;
+      continue;
+    }
+    quotedKey += char(c);
+  }
+  quotedKey += '"';
+  const std::string text = "(window.gaugebenchPixels = window.gaugebenchPixels || {})[" + quotedKey +
+                           "] = {\"expected\": " + expected + ", \"actual\": " + *actual + "};\n";
+  const std::string path = (fs::path(options_.pictureDir) / reportPixelScript(stem)).string();
+  if (Status s = refuseInputAsOutput(path, options_.inputs); !s) return s;
+  return writeOutputFile(path, text);
 }
 
 Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& name, std::size_t line) {
@@ -173,6 +216,8 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
     Result<std::vector<std::string>> pictures =
         writePictures(options_.pictureDir, stem, frame, golden ? &*golden : nullptr);
     if (!pictures) return pictures.error();
+    if (Status s = writePixelScript(stem, frame, golden ? &*golden : nullptr); !s) return s;
+    check.pixelScript = reportPixelScript(stem);
     for (const std::string& picture : *pictures) {
       const std::string file = fs::path(picture).filename().string();
       std::string& slot = file.ends_with(".expected.png") ? check.expectedPicture

@@ -60,8 +60,12 @@ struct FrameCheck {
   std::string difference;  // in short: "12 pixels differ", "no golden picture", "it is 80 x 178"
   std::string accepted;    // accepting it: what was written ("updated g/armed.png (12 pixels differed)")
   std::vector<std::string> evidence;  // the pictures written into the output folder
-  // In pictureDir: file names of the pictures, empty where there is none.
-  std::string expectedPicture, actualPicture, diffPicture;
+  // In pictureDir: file names of the pictures, empty where there is none,
+  // and of the script that carries the expected and actual pictures at
+  // scale 1 for the report's pixel inspector.
+  std::string expectedPicture, actualPicture, diffPicture, pixelScript;
+  // The shell command that accepts this one golden (set by the command line).
+  std::string acceptCommand;
 };
 
 class GoldenFrames {
@@ -97,6 +101,10 @@ class GoldenFrames {
                                                  const render::RgbaImage& frame,
                                                  const render::RgbaImage* golden) const;
 
+  // STEM.pixels.js in pictureDir: the frame and the golden picture as data.
+  Status writePixelScript(const std::string& stem, const render::RgbaImage& frame,
+                          const render::RgbaImage* golden) const;
+
   struct Stored {
     std::size_t line = 0;
     render::RgbaImage picture;
@@ -120,6 +128,11 @@ std::vector<std::string> checkPictureFiles(const std::string& stem);
 // The report's stem of a run's `index`th check (0-based): "3-stowed"; the
 // number tells checks of one name apart.
 std::string reportPictureStem(std::size_t index, const std::string& name);
+
+// The report's script of a check's pictures for the pixel inspector
+// (STEM.pixels.js): a page opened from a file may not read the pixels of
+// the pictures beside it, but may read those it is handed as data.
+std::string reportPixelScript(const std::string& stem);
 
 // "74 x 178"
 std::string sizeText(int width, int height);
