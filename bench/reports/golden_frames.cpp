@@ -195,6 +195,11 @@ Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& na
   if (!status) status = Error{visibleText(status.error().message)};
   check.passed = status.ok();
   if (!status) check.message = status.error().message;
+  // A pass that allowed differences says how many, against what was allowed.
+  if (status && check.pixels > 0)
+    notes_.push_back("frame " + name + (line ? " at line " + std::to_string(line) : std::string()) + " passed with " +
+                     pixelsText(check.pixels) + " differing from " + check.golden + " (within " +
+                     std::to_string(check.tolerance) + ")");
   if (options_.selective()) status = acceptOrLeave(frame, check, status);
   checks_.push_back(std::move(check));
   return status;
