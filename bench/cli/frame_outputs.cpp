@@ -29,6 +29,7 @@ FrameOutputs::FrameOutputs(const ScriptPlayOptions& options, std::ostream& out)
 
 Status FrameOutputs::prepare(const LoadedScript& script) {
   scriptName_ = script.scenario.name;
+  golden_.carrySeen(script.seen);
   if (!script.judged.empty())
     if (Status s = golden_.prepare(); !s) return s;
   if (!script.written.empty()) {

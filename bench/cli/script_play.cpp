@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/frame_outputs.h"
+#include "scenario/seen_pictures.h"
 #include "cli/step_states.h"
 #include "machine/image_write_summary.h"
 #include "host/panel_session.h"
@@ -29,7 +30,9 @@ Result<LoadedScript> loadScript(const std::string& path) {
   if (!text) return text.error();
   Result<scenario::Scenario> scenario = scenario::parseScenario(*text, visibleText(path));
   if (!scenario) return scenario.error();
-  LoadedScript loaded{.scenario = std::move(*scenario)};
+  Result<std::map<std::string, std::string>> seen = scenario::seenPictures(*text, visibleText(path));
+  if (!seen) return seen.error();
+  LoadedScript loaded{.scenario = std::move(*scenario), .seen = std::move(*seen)};
   for (const scenario::ScenarioStep& step : loaded.scenario.steps) {
     if (step.kind == scenario::ScenarioStep::ExpectFrame) loaded.judged.push_back(step.name);
     if (step.kind == scenario::ScenarioStep::Frame &&

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ struct LoadedScript {
   scenario::Scenario scenario;
   std::vector<std::string> written;  // `frame NAME`: each name once
   std::vector<std::string> judged;   // `expect frame NAME`: one a step, in order
+  std::map<std::string, std::string> seen;  // frames as seen when recorded, PNG bytes by name
   // The names `expect frame` steps give, once each.
   std::vector<std::string> expectedFrames() const;
 };

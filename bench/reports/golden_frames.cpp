@@ -134,6 +134,25 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
                                       : sizeOf(earlier->second.picture) + " and " + sizeOf(frame)) +
                  "); one golden picture cannot hold both: give one of them another name"};
   }
+  // A script that carries the frame as it was seen is its witness: the
+  // golden is what the user saw, or nothing is written.
+  std::string witnessed;
+  if (auto seen = seen_.find(name); seen != seen_.end()) {
+    Result<render::RgbaImage> picture = render::decodePng(seen->second, "the picture the script carries of " + name);
+    if (!picture) return Error{picture.error().message + "; " + path + " not written"};
+    const render::PictureDifference difference = render::comparePictures(*picture, frame);
+    if (!difference.sameSize)
+      return Error{"frame " + name + " is " + sizeOf(frame) + ", the picture the script carries of it " +
+                   sizeOf(*picture) + "; " + path + " not written"};
+    if (difference.pixels > 0) {
+      const host::Box& box = difference.box;
+      return Error{"frame " + name + " differs from the picture the script carries of it (as seen when recorded) in " +
+                   pixelsText(difference.pixels) + " within the " + sizeText(box.width, box.height) +
+                   " box at column " + std::to_string(box.x) + ", row " + std::to_string(box.y) + "; " + path +
+                   " not written"};
+    }
+    witnessed = "; the frame is the one the script carries";
+  }
   stored_[name] = Stored{line, frame};
   std::error_code ec;
   const bool existed = fs::exists(path, ec);
@@ -152,7 +171,7 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
   fs::create_directories(options_.goldenDir, ec);
   if (ec) return Error{options_.goldenDir + ": cannot create the golden folder: " + ec.message()};
   if (Status s = render::writePng(frame, path, options_.inputs); !s) return s;
-  notes_.push_back(change);
+  notes_.push_back(change + witnessed);
   return Ok{};
 }
 

@@ -82,6 +82,9 @@ class GoldenFrames {
                std::optional<std::size_t> tolerance = std::nullopt);
   // Once the run is over: "created lever-tour/armed.png", "updated
   // lever-tour/stowed.png (12 pixels differed)"; and every check.
+  // The frames as seen when the script was recorded, PNG bytes by name: a
+  // golden picture is stored only when the frame played back is the same.
+  void carrySeen(std::map<std::string, std::string> pictures) { seen_ = std::move(pictures); }
   // Whether it accepts some goldens (see GoldenOptions::selective).
   bool selective() const { return options_.selective(); }
   // Accepting some: a note for each named frame that no check reached.
@@ -113,7 +116,8 @@ class GoldenFrames {
   GoldenOptions options_;
   std::vector<std::string> notes_;
   std::vector<FrameCheck> checks_;
-  std::map<std::string, Stored> stored_;  // updating: the frame each name holds now, and from which line
+  std::map<std::string, Stored> stored_;
+  std::map<std::string, std::string> seen_;  // updating: the frame each name holds now, and from which line
 };
 
 // The default golden folder of a script: its path without the extension,
