@@ -10,6 +10,7 @@
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
 #include "cli/option_values.h"
+#include "cli/suite_options.h"
 #include "support/command_line.h"
 #include "support/version.h"
 #include "support/terminal_text.h"
@@ -92,15 +93,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     command->add_flag("--update-golden", options.updateGolden,
                       "Store the frames of all `expect frame` steps as the new golden pictures (at scale 1) and "
                       "say which changed; --accept and --accept-failed take some");
-    command->add_option("--accept", options.accept,
-                        "Store the frame of `expect frame FRAME` in SCENARIO (its script's name without .txt) as "
-                        "the new golden picture when it differs, and leave every other golden as it is; repeat it "
-                        "or give several, comma-separated")
-        ->type_name("SCENARIO:FRAME")
-        ->delimiter(',');
-    command->add_flag("--accept-failed", options.acceptFailed,
-                      "Store the frames of the `expect frame` steps that fail as their new golden pictures, and "
-                      "leave those that pass");
+    addAcceptOptions(*command, options);
     command->add_option("--tolerance", options.tolerance,
                         "Allow N differing pixels in a golden frame; `expect frame NAME within N` sets its own")
         ->type_name("N")->check(helpRange(0L, long{1} << 26))->default_val(0);
@@ -154,19 +147,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                         "Remove the golden pictures no step names from each scenario's own golden folder (never "
                         "from a folder given by --golden for one scenario, one that is a symbolic link, or one a "
                         "same-named scenario beside the script would use too); without it they are only listed");
-  testCommand->add_option("--grep", test.grep,
-                          "Run only the scenarios whose script path matches REGEX (ECMAScript, anywhere in the path)")
-      ->type_name("REGEX");
-  testCommand->add_option("--grep-invert", test.grepInvert, "Leave out the scenarios whose script path matches REGEX")
-      ->type_name("REGEX");
-  testCommand->add_option("--shard", test.shard,
-                          "Run the Ith of N equal, consecutive parts of the scenarios (after --grep), for spreading "
-                          "a suite over N machines; each writes its own --junit file")
-      ->type_name("I/N");
-  testCommand->add_option("-j,--jobs", test.jobs,
-                          "Run N scenarios at a time, each on its own module; lines and reports keep the scenarios' "
-                          "order (the emulator only: the native engine runs one at a time)")
-      ->type_name("N")->check(helpRange(1L, 64L))->default_val(1);
+  addLargeSuiteOptions(*testCommand, test);
   testCommand->add_flag("--watch", test.watch,
                         "Run the scenarios again whenever the module, a script or a golden picture changes (a "
                         "folder's scenarios listed afresh), with one summary line per run, until Ctrl+C");
@@ -272,14 +253,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (render.watchWrites && !watchable({render.engine, std::nullopt}))
     return usage("--watch-writes needs the emulator (--engine unicorn)");
 
-  // The native engine maps the module at fixed addresses and keeps
-  // process-wide state: one scenario at a time.
-  if (testCommand->parsed() && test.jobs > 1)
-    for (machine::EngineKind kind : machine::enginesOf(test.play.engine))
-      if (kind == machine::EngineKind::Native)
-        return usage("-j " + std::to_string(test.jobs) +
-                     ": the native engine maps the module at fixed addresses and keeps process-wide state, so it "
-                     "runs one scenario at a time; use --engine unicorn or -j 1");
+  if (testCommand->parsed())
+    if (std::optional<std::string> refusal = parallelRefusal(test)) return usage(*refusal);
   // An engine that cannot run here (either side of a lockstep run) fails the
   // command at once, in one line. The viewer asks where it runs the engine:
   // gaugebench only starts it.
