@@ -36,3 +36,27 @@ scenario's own folder when asked.
        removed obsolete golden t/old.png
   $ ls t
   f.png
+
+Accepting some goldens: `--accept SCENARIO:FRAME` stores only the frames
+named, `--accept-failed` only those that fail, and the notes say what was
+written and what was left.
+
+  $ printf 'expect frame a\nclick 20 120\nadvance 1\nexpect frame b\n' > two.txt
+  $ gaugebench test "$QUANDEL_GAU" two.txt -o out --update-golden | sed -n 2,3p
+       created two/a.png
+       created two/b.png
+  $ cp two/a.png two/b.png
+  $ gaugebench test "$QUANDEL_GAU" two.txt -o out --accept two:a
+  FAIL two.txt (*): two.txt:4: frame b differs from two/b.png in 2688 pixels within the 60 x 159 box at column 14, row 1; wrote out/b.expected.png, out/b.actual.png and out/b.diff.png (glob)
+       kept two/a.png: the frame matches it
+       left two/b.png as it was: 2688 pixels differ
+  0 passed, 1 failed
+  [1]
+  $ gaugebench test "$QUANDEL_GAU" two.txt -o out --accept-failed
+  ok   two.txt (*) (glob)
+       updated two/b.png (2688 pixels differed)
+  1 passed, 0 failed
+  $ gaugebench test "$QUANDEL_GAU" two.txt -o out --accept two:c
+  gaugebench: --accept two:c: two.txt has no expect frame c (it checks a, b)
+  Run 'gaugebench test --help' for usage.
+  [2]
