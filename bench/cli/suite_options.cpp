@@ -9,8 +9,8 @@ void addAcceptOptions(CLI::App& command, PlayOptions& options) {
   command
       .add_option("--accept", options.accept,
                   "Store the frame of `expect frame FRAME` in SCENARIO (its script's name without .txt) as the new "
-                  "golden picture when it differs, and leave every other golden as it is; repeat it or give several, "
-                  "comma-separated")
+                  "golden picture when it differs, and leave every other golden as it is; several may be given "
+                  "comma-separated too")
       ->type_name("SCENARIO:FRAME")
       ->delimiter(',');
   command.add_flag("--accept-failed", options.acceptFailed,
