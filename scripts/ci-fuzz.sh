@@ -18,10 +18,14 @@ cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/view" "$work/composition"
+mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/view" "$work/composition" "$work/model"
 build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources" "$work/symbols"
 cp "$module" "$work/pe/"
 cp scenarios/*.txt "$work/scenario/"
+# The host model files the project ships.
+cp models/speed-brake.toml "$work/model/"
+cp tests/fixtures/trim/scenarios/host-model.toml "$work/model/trim.toml"
+cp tests/fixtures/flaps/scenarios/host-model.toml "$work/model/flaps.toml"
 # Whole raw requests as a browser or a script sends them to the viewer.
 port=$(sed -n 's/^inline constexpr int kDefaultViewPort = \([0-9]*\);.*/\1/p' bench/support/view_port.h)
 [ -n "$port" ] || { echo "ci-fuzz: no kDefaultViewPort in bench/support/view_port.h" >&2; exit 1; }
@@ -66,6 +70,7 @@ run pe_reader_fuzz "$work/pe"
 run resource_decoders_fuzz "$work/resources"
 run symbol_reader_fuzz "$work/symbols"
 run scenario_parser_fuzz "$work/scenario"
+run host_model_fuzz "$work/model"
 run view_request_fuzz "$work/view"
 run composition_fuzz "$work/composition"
 exit $status

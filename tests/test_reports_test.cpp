@@ -330,7 +330,7 @@ TEST_F(TestReports, WatchRunsAgainWhenAScriptChangesUntilInterrupted) {
   EXPECT_EQ(watch.nextLine(), "changed " + script);
   line = watch.nextLine();
   EXPECT_TRUE(line.starts_with("run 2: 0 passed, 1 failed (")) << line;
-  EXPECT_TRUE(line.ends_with("; first failure: " + script + ":3: expected var 326 to be 0, found 4096")) << line;
+  EXPECT_TRUE(line.ends_with("; first failure: " + script + ":3: expected var 326 LeverPosition to be 0, found 4096")) << line;
   write("w.txt", good);
   EXPECT_EQ(watch.nextLine(), "changed " + script);
   line = watch.nextLine();

@@ -18,6 +18,7 @@ struct InspectOptions {
   bool json = false;
   std::string bitmapDir;  // when set, also write every bitmap as a PNG there
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
 };
 
 struct RenderOptions {
@@ -31,6 +32,7 @@ struct RenderOptions {
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
 };
 
 // Where `play` and `test` write frames and failure pictures unless told
@@ -53,6 +55,9 @@ struct PlayOptions {
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineChoice engine;  // --engine both: a mirror session runs in lockstep
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  // --host-model: over the built-in model, in order, after those the script
+  // names (and, for test, its folder's host-model.toml).
+  std::vector<std::string> hostModels;
 };
 
 // How long one scenario of `test` may run, in seconds of wall-clock time,
@@ -83,6 +88,7 @@ struct ViewOptions {
   bool open = false;
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);

@@ -7,10 +7,10 @@
 
 namespace gb::cli {
 
-std::string variableLabel(uint32_t token) { return std::to_string(token); }
-
 void StepStates::after(const host::PanelSession& session, reports::StepTrace& step) {
-  for (const auto& [token, value] : session.host().variables()) step.variables.emplace_back(variableLabel(token), value);
+  // Named as the host model names them: "326 LeverPosition".
+  for (const auto& [token, value] : session.host().variables())
+    step.variables.emplace_back(session.host().variableLabel(token), value);
   if (written_ == kMaxStepPictures) return;
   Result<render::FramePicture> made = render::framePicture(session.lastFrame(), {.scale = 1});
   if (!made) return;  // a frame the host cannot draw: the step shows the picture before it

@@ -18,9 +18,6 @@ namespace gb::cli {
 // show the last one written.
 inline constexpr std::size_t kMaxStepPictures = 2000;
 
-// A variable's name in the report and the viewer: its token for now.
-std::string variableLabel(uint32_t token);
-
 class StepStates {
  public:
   // Pictures go into `dir`, never over one of `inputs`.

@@ -287,11 +287,11 @@ test('selecting a step shows the frame after it and the variables then', async (
   const step = (text) => section.locator('.step-head', { hasText: text }).first();
   await step('click 20 120').click();
   check((await panel.locator('figcaption').innerText()).includes('after line 9: click 20 120'), 'the click is not the step shown');
-  check(await valueOf('326') === '0', `326 after the click: ${await valueOf('326')}`);
+  check(await valueOf('326 LeverPosition') === '0', `326 after the click: ${await valueOf('326 LeverPosition')}`);
   await step('advance 0.25').click();
   const log = await section.locator('ol.timeline > li', { hasText: 'advance 0.25' }).locator('ul.log').innerText();
   const last = log.trim().split('\n').pop().split(' -> ').pop();
-  check(await valueOf('326') === String(Number(last)), `326 after the advance: ${await valueOf('326')}, the log: ${last}`);
+  check(await valueOf('326 LeverPosition') === String(Number(last)), `326 after the advance: ${await valueOf('326 LeverPosition')}, the log: ${last}`);
   // The frame after a check is the one it judged.
   await step('expect frame detent-1').click();
   const frame = panel.locator('img[data-role=step-frame]');
