@@ -67,6 +67,7 @@ std::string acceptCommand(const PlayOptions& options, const std::string& script,
   std::string command = "gaugebench test " + shellWord(options.path) + " " + shellWord(script);
   if (!options.goldenDir.empty()) command += " --golden " + shellWord(goldenDir);
   if (!options.symbols.empty()) command += " --symbols " + shellWord(options.symbols);
+  for (const std::string& model : options.hostModels) command += " --host-model " + shellWord(model);
   if (options.instant) command += " --instant";
   return command + " --accept " + shellWord(name + ":" + frame);
 }
