@@ -24,6 +24,7 @@ struct ViewServerOptions {
   std::string symbols;   // empty: MODULE.sym beside the module, if there
   std::vector<std::string> hostModels;  // over the built-in host model, in order
   std::chrono::milliseconds requestReadLimit = kRequestReadLimit;
+  std::chrono::milliseconds watchInterval{300};  // how often the module's file is looked at
 };
 
 class ViewServer {
