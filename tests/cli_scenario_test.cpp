@@ -249,7 +249,7 @@ TEST_F(CliScenarios, TestRefusesWhatIsNoScenarioSet) {
       {{"test", QUANDEL_GAU_PATH, path("none")}, 1, "gaugebench: " + path("none") + ": no such file or folder\n"},
       {{"test", QUANDEL_GAU_PATH, path("dup/a"), path("dup/b")}, 1,
        "gaugebench: " + path("dup/b/x.txt") + ": " + path("dup/a/x.txt") +
-           " is also named 'x', and both write frames into ./x; give one of them another name\n"},
+           " is also named 'x', and both write frames into gaugebench-results/x; give one of them another name\n"},
       {{"test", QUANDEL_GAU_PATH, script, "--junit", script}, 2,
        "gaugebench: " + script + ": is the input " + script +
            " (the same file); refusing to overwrite it\nRun 'gaugebench test --help' for usage.\n"},

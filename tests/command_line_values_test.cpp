@@ -121,7 +121,7 @@ TEST_F(CommandLineValues, AnEngineIsOneTheCommandCanRun) {
   const struct Case {
     std::string program;
     std::vector<std::string> args;
-    std::string err;  // empty: taken (the run gets as far as a missing output folder)
+    std::string err;  // empty: taken (the run gets as far as an output folder that is a file)
   } cases[] = {
       {"gaugebench", {"render", gau, "--engine", "both", "-o", "out.png"},
        "gaugebench: --engine: 'both' is not an engine (unicorn|native)\nRun 'gaugebench render --help' for usage.\n"},
@@ -133,8 +133,8 @@ TEST_F(CommandLineValues, AnEngineIsOneTheCommandCanRun) {
       {"gaugebench", {"test", gau, script, "--engine", "Unicorn"},
        "gaugebench: --engine: 'Unicorn' is not an engine (unicorn|native|both)\nRun 'gaugebench test --help' for "
        "usage.\n"},
-      {"gaugebench", {"render", gau, "--engine", "unicorn", "-o", "no/such/out.png"}, ""},
-      {"gaugebench", {"play", gau, script, "--engine", "unicorn", "--animation", "no/such/a.webp"}, ""},
+      {"gaugebench", {"render", gau, "--engine", "unicorn", "-o", script + "/out.png"}, ""},
+      {"gaugebench", {"play", gau, script, "--engine", "unicorn", "--animation", script + "/a.webp"}, ""},
       {GAUGEBENCH_STATS_PATH, {"--engine=both"}, "gaugebench_stats: --engine: 'both' is not an engine (unicorn|native)\n"},
   };
   for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST_F(CommandLineValues, AnEngineIsOneTheCommandCanRun) {
     Outcome outcome = run(c.program, c.args);
     if (c.err.empty()) {
       EXPECT_EQ(outcome.status, 1);
-      EXPECT_TRUE(test::contains(outcome.err, ": no such folder no/such")) << outcome.err;
+      EXPECT_TRUE(test::contains(outcome.err, ": " + script + " is not a folder")) << outcome.err;
     } else {
       EXPECT_EQ(outcome.status, 2);
       EXPECT_EQ(outcome.err, c.err);

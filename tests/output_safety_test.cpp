@@ -234,10 +234,10 @@ TEST_F(OutputSafety, OutputPathsAreCheckedBeforeRunning) {
   };
   const std::vector<Case> cases = {
       {{"test", gau, script, "--junit", dir.string()}, "--junit: " + dir.string() + ": is a folder, not a file"},
-      {{"test", gau, script, "--junit", path("missing/r.xml")},
-       "--junit: " + path("missing/r.xml") + ": no such folder " + path("missing")},
-      {{"play", gau, script, "--animation", path("missing/a.webp")},
-       path("missing/a.webp") + ": no such folder " + path("missing")},
+      {{"test", gau, script, "--junit", path("file/r.xml")},
+       "--junit: " + path("file/r.xml") + ": " + path("file") + " is not a folder"},
+      {{"play", gau, script, "--animation", path("file/deeper/a.webp")},
+       path("file/deeper/a.webp") + ": " + path("file") + " is not a folder"},
       {{"play", gau, write("f.txt", "frame x\n"), "-o", path("file")}, path("file") + ": is not a folder"},
       {{"inspect", gau, "--bitmaps", path("file")}, "--bitmaps: " + path("file") + ": is not a folder"},
       {{"test", gau, script, "-o", "-"}, "-o: -: standard output takes one file, not a folder of them"},
@@ -253,6 +253,24 @@ TEST_F(OutputSafety, OutputPathsAreCheckedBeforeRunning) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(fs::exists("-")) << "no folder named -";
+}
+
+// A file output's missing folders are made, as the folder outputs' are.
+TEST_F(OutputSafety, MissingFoldersOfEveryOutputAreMade) {
+  const std::string gau = QUANDEL_GAU_PATH;
+  const std::string script = write("s.txt", "frame x\nadvance 1 frames\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"render", gau, "-o", path("r/a/f.png")}, "r/a/f.png"},
+      {{"play", gau, script, "-o", path("p/frames"), "--animation", path("p/a/s.webp")}, "p/a/s.webp"},
+      {{"test", gau, script, "-o", path("t/frames"), "--junit", path("t/j/out.xml")}, "t/j/out.xml"},
+  };
+  for (const auto& [args, file] : cases) {
+    SCOPED_TRACE(file);
+    Outcome run = gaugebench(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(path(file)));
+  }
+  EXPECT_TRUE(fs::is_regular_file(path("p/frames/x.png")));
 }
 
 // Only a descriptor's own name (/proc/PID/fd/N, /dev/fd/N) is written

@@ -46,9 +46,12 @@ TEST(ResourceListing, WritesEachBitmapAsPngAndNamesAPathItCannotWrite) {
     EXPECT_EQ(std::string(signature + 1, 3), "PNG") << name;
   }
 
-  gb::Status failed = gb::cli::writeBitmapPngs(*file, "/nonexistent-dir");
+  // A folder that cannot be made: its way passes through a file.
+  const std::string unmakeable = (dir / "bitmap-0x1000.png" / "below").string();
+  gb::Status failed = gb::cli::writeBitmapPngs(*file, unmakeable);
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().message, "/nonexistent-dir/bitmap-0x1000.png: cannot open: No such file or directory");
+  EXPECT_EQ(failed.error().message, unmakeable + "/bitmap-0x1000.png: cannot create the folder " + unmakeable +
+                                        ": Not a directory");
 }
 
 }  // namespace

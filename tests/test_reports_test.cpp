@@ -322,12 +322,17 @@ TEST_F(TestReports, WatchRunsAgainWhenAScriptChangesUntilInterrupted) {
   const std::string script = write("w.txt", good);
   WatchedRun watch({"test", QUANDEL_GAU_PATH, script, "--watch", "--instant", "-o", path("out")});
   std::string line = watch.nextLine();
+  EXPECT_EQ(line, std::string("watching ") + QUANDEL_GAU_PATH +
+                      " (and its symbols), 1 scenario and 0 golden pictures for changes; Ctrl+C stops");
+  line = watch.nextLine();
   EXPECT_TRUE(line.starts_with("run 1: 1 passed, 0 failed (")) << line;
   write("w.txt", "click 20 120\nadvance 1\nexpect var 326 0\n");
+  EXPECT_EQ(watch.nextLine(), "changed " + script);
   line = watch.nextLine();
   EXPECT_TRUE(line.starts_with("run 2: 0 passed, 1 failed (")) << line;
   EXPECT_TRUE(line.ends_with("; first failure: " + script + ":3: expected var 326 LeverPosition to be 0, found 4096")) << line;
   write("w.txt", good);
+  EXPECT_EQ(watch.nextLine(), "changed " + script);
   line = watch.nextLine();
   EXPECT_TRUE(line.starts_with("run 3: 1 passed, 0 failed (")) << line;
   EXPECT_EQ(watch.stop(SIGINT), 128 + SIGINT);
@@ -346,7 +351,7 @@ TEST_F(TestReports, WatchLeavesStandardOutputToTheJUnitReport) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.front().starts_with("<?xml")) << lines.front();
   EXPECT_EQ(lines.back(), "</testsuites>");
-  for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("run ")) << line;
+  for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("run ") || line.starts_with("watching ")) << line;
   EXPECT_EQ(watch.stop(SIGINT), 128 + SIGINT);
 }
 

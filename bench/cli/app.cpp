@@ -11,6 +11,7 @@
 #include "cli/help_notes.h"
 #include "cli/new_project.h"
 #include "cli/option_values.h"
+#include "cli/suite_options.h"
 #include "support/command_line.h"
 #include "support/version.h"
 #include "support/terminal_text.h"
@@ -85,15 +86,16 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                       : "Where `frame NAME` writes NAME.png and a failed `expect frame NAME` writes "
                         "NAME.expected.png, NAME.actual.png and NAME.diff.png at the run's scale; never the golden "
                         "folder")
-        ->default_val(".");
+        ->default_val(kDefaultResultsFolder);
     addOutput(command, "--golden", options.goldenDir, "DIR",
               several ? "The golden pictures' folder (DIR/<script name>/ with several scenarios; default: beside "
                         "each script, named after it without its extension)"
                       : "The golden pictures' folder (default: beside the script, named after it without its "
                         "extension: lever-tour.txt uses lever-tour/)");
     command->add_flag("--update-golden", options.updateGolden,
-                      "Store the frames of `expect frame` steps as the new golden pictures (at scale 1) and say "
-                      "which changed");
+                      "Store the frames of all `expect frame` steps as the new golden pictures (at scale 1) and "
+                      "say which changed; --accept and --accept-failed take some");
+    addAcceptOptions(*command, options);
     command->add_option("--tolerance", options.tolerance,
                         "Allow N differing pixels in a golden frame; `expect frame NAME within N` sets its own")
         ->type_name("N")->check(helpRange(0L, long{1} << 26))->default_val(0);
@@ -147,6 +149,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                         "Remove the golden pictures no step names from each scenario's own golden folder (never "
                         "from a folder given by --golden for one scenario, one that is a symbolic link, or one a "
                         "same-named scenario beside the script would use too); without it they are only listed");
+  addLargeSuiteOptions(*testCommand, test);
   testCommand->add_flag("--watch", test.watch,
                         "Run the scenarios again whenever the module, a script or a golden picture changes (a "
                         "folder's scenarios listed afresh), with one summary line per run, until Ctrl+C");
@@ -261,6 +264,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (render.watchWrites && !watchable({render.engine, std::nullopt}))
     return usage("--watch-writes needs the emulator (--engine unicorn)");
 
+  if (testCommand->parsed())
+    if (std::optional<std::string> refusal = parallelRefusal(test)) return usage(*refusal);
   // An engine that cannot run here (either side of a lockstep run) fails the
   // command at once, in one line. The viewer asks where it runs the engine:
   // gaugebench only starts it.

@@ -35,12 +35,19 @@ struct RenderOptions {
   std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
 };
 
+// Where `play` and `test` write frames and failure pictures unless told
+// otherwise: a folder of their own, never the current one, where golden
+// folders lie beside their scripts.
+inline constexpr const char* kDefaultResultsFolder = "gaugebench-results";
+
 struct PlayOptions {
   std::string path;
   std::string script;
-  std::string frameDir = ".";
+  std::string frameDir = kDefaultResultsFolder;
   std::string goldenDir;  // empty: beside the script, named after it
   bool updateGolden = false;
+  std::vector<std::string> accept;  // --accept SCENARIO:FRAME: store only these goldens
+  bool acceptFailed = false;        // --accept-failed: store only the goldens of frames that fail
   std::size_t tolerance = 0;
   std::string animation;  // when set, every composed frame into this animated WebP
   int scale = 1;
@@ -67,6 +74,12 @@ struct TestOptions {
   std::string animationDir;  // when set, DIR/<script name>.webp of each scenario's frames
   bool removeObsolete = false;  // remove golden pictures no step names (from a scenario's own folder)
   bool watch = false;  // run again whenever the module, a script or a golden picture changes
+  // Large suites: the scenarios whose paths match `grep` (an ECMAScript
+  // regular expression, searched) and not `grepInvert`; of those, shard
+  // I of N ("I/N", empty: all); `jobs` of them at a time.
+  std::string grep, grepInvert;
+  std::string shard;
+  unsigned jobs = 1;
 };
 
 struct ViewOptions {

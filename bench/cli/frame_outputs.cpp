@@ -20,11 +20,16 @@ FrameOutputs::FrameOutputs(const ScriptPlayOptions& options, std::ostream& out)
                .tolerance = options.play.tolerance,
                .scale = options.play.scale,
                .inputs = {options.play.path, options.play.script},
-               .pictureDir = options.pictureDir}) {
+               .pictureDir = options.pictureDir,
+               .accepting = options.accepting,
+               .accept = options.acceptFrames,
+               .acceptFailed = options.acceptFailed}) {
   if (!options.play.animation.empty()) animation_.emplace(options.play.animation, host::kFrameRate);
 }
 
 Status FrameOutputs::prepare(const LoadedScript& script) {
+  scriptName_ = script.scenario.name;
+  golden_.carrySeen(script.seen);
   if (!script.judged.empty())
     if (Status s = golden_.prepare(); !s) return s;
   if (!script.written.empty()) {
@@ -52,7 +57,12 @@ Status FrameOutputs::take(const scenario::ScenarioFrame& frame, std::optional<st
   Result<render::FramePicture> made = render::framePicture(frame.frame, {.scale = shown ? options_.play.scale : 1});
   if (!made) return made.error();
   const render::RgbaImage& picture = made->composition.image;
-  auto judge = [&] { return golden_.check(picture, frame.name, frame.line, tolerance); };
+  auto judge = [&]() -> Status {
+    Status judged = golden_.check(picture, frame.name, frame.line, tolerance);
+    if (judged || !golden_.selective()) return judged;
+    if (!left_) left_ = Error{scriptName_ + ":" + std::to_string(frame.line) + ": " + judged.error().message};
+    return Ok{};
+  };
   if (!shown) return judge();
   const render::RgbaImage& larger = made->shown();
   if (animation_ && !animation_->overflowed())
@@ -90,6 +100,8 @@ void FrameOutputs::finishAnimation(reports::ScriptPlayReport& report) {
 }
 
 void FrameOutputs::finish(reports::ScriptPlayReport& report) {
+  // A frame left fails the run; it came before any step that stopped it.
+  if (left_ && !report.outcome.divergence) report.outcome.status = *left_;
   finishAnimation(report);
   report.goldenNotes = golden_.takeNotes();
   report.checks = golden_.takeChecks();

@@ -36,6 +36,10 @@ class FrameOutputs {
   const ScriptPlayOptions& options_;
   std::ostream& out_;
   reports::GoldenFrames golden_;
+  std::string scriptName_;  // as the runner names it in errors
+  // Accepting some goldens: the first frame left as it was fails the run
+  // at its end, so that the checks after it are still reached.
+  std::optional<Error> left_;
   std::optional<render::WebpAnimation> animation_;
 };
 

@@ -41,11 +41,25 @@ std::string entry(const std::string& name, const std::string& description) {
   return out + wrapHelpText(description, kDescriptionColumn, kDescriptionColumn) + "\n";
 }
 
-// A value's placeholder: the type name before the validators' descriptions,
-// which the parser appends after a ':' ("N:1 to 16").
+// Where the validators' descriptions start in a type name, which the parser
+// appends after a ':' ("N:1 to 16"); a placeholder may hold a ':' itself
+// between upper-case words ("SCENARIO:FRAME").
+std::size_t validatorsAt(const std::string& type) {
+  for (std::size_t colon = type.find(':'); colon != std::string::npos; colon = type.find(':', colon + 1)) {
+    const std::size_t end = std::min(type.find(':', colon + 1), type.size());
+    const std::string_view word = std::string_view(type).substr(colon + 1, end - colon - 1);
+    const bool placeholderWord = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || c == '_';
+    });
+    if (!placeholderWord) return colon;
+  }
+  return std::string::npos;
+}
+
+// A value's placeholder: the type name before the validators' descriptions.
 std::string placeholder(const CLI::Option* option) {
   const std::string type = option->get_type_name();
-  return type.substr(0, type.find(':'));
+  return type.substr(0, validatorsAt(type));
 }
 
 // The option's first name as a user types it: -o rather than --output.
@@ -117,7 +131,8 @@ class CommandHelpFormatter : public CLI::Formatter {
     std::vector<std::string> notes;
     const std::string type = option->get_type_name();
     const bool takesValue = option->get_type_size() != 0;
-    if (takesValue && type.find(':') != std::string::npos) notes.push_back(type.substr(type.find(':') + 1));
+    if (const std::size_t at = validatorsAt(type); takesValue && at != std::string::npos)
+      notes.push_back(type.substr(at + 1));
     if (!option->get_default_str().empty())
       notes.push_back(std::string("default:") + kUnbreakableSpace + option->get_default_str());
     if (!option->get_positional() && takesValue && repeats(option)) notes.push_back("may be repeated");

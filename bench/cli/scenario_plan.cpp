@@ -6,9 +6,11 @@
 
 #include "reports/golden_frames.h"
 #include "reports/html_report.h"
+#include "cli/golden_acceptance.h"
 #include "cli/output_paths.h"
 #include "cli/run_paths.h"
 #include "cli/scenario_listing.h"
+#include "cli/suite_selection.h"
 #include "host/gauge_host.h"
 #include "support/output_file.h"
 
@@ -56,9 +58,12 @@ void addScenarioPaths(const PlannedScenario& scenario, const std::string& animat
   if (scenario.run.pictureDir.empty()) return;
   const fs::path pictures(scenario.run.pictureDir);
   paths.folders.push_back({pictures.string(), "--report for " + run.script});
-  for (std::size_t i = 0; i < script.judged.size(); ++i)
-    for (const std::string& file : reports::checkPictureFiles(reports::reportPictureStem(i, script.judged[i])))
+  for (std::size_t i = 0; i < script.judged.size(); ++i) {
+    const std::string stem = reports::reportPictureStem(i, script.judged[i]);
+    for (const std::string& file : reports::checkPictureFiles(stem))
       paths.files.push_back({(pictures / file).string(), "--report for " + run.script});
+    paths.files.push_back({(pictures / reports::reportPixelScript(stem)).string(), "--report for " + run.script});
+  }
   if (!scenario.run.reportAnimation.empty())
     paths.files.push_back({scenario.run.reportAnimation, "--report for " + run.script});
 }
@@ -103,9 +108,12 @@ Status refuseSameNames(const TestOptions& options, const PlannedScenario& first,
   return Ok{};
 }
 
-// The options' own checks: each can be what it names.
+// The options' own checks: each can be what it names. Where -o leads is
+// checked with the scenarios that write into it (one that writes no frame
+// uses no folder); "-" names no folder at all.
 Status checkTestOutputs(const TestOptions& options) {
-  if (Status s = checkOutputFolder(options.play.frameDir); !s) return withContext("-o", s.error());
+  if (options.play.frameDir == kStandardOutput)
+    if (Status s = checkOutputFolder(options.play.frameDir); !s) return withContext("-o", s.error());
   if (!options.junit.empty())
     if (Status s = checkOutputFile(options.junit); !s) return withContext("--junit", s.error());
   for (const auto& [option, folder] :
@@ -129,6 +137,23 @@ RunPaths testRunPaths(const TestOptions& options, const std::vector<std::string>
   for (const PlannedScenario& scenario : scenarios)
     addScenarioPaths(scenario, "--animation-dir for " + scenario.run.play.script, paths);
   return paths;
+}
+
+// Hands each scenario the goldens it may accept, once every one named is
+// found among them.
+Status planAcceptance(const PlayOptions& options, std::vector<PlannedScenario>& scenarios) {
+  Result<AcceptedFrames> accepted = readAccepted(options);
+  if (!accepted) return accepted.error();
+  std::vector<std::string> names;
+  std::vector<const LoadedScript*> scripts;
+  for (PlannedScenario& scenario : scenarios) {
+    names.push_back(scenario.name);
+    scripts.push_back(scenario.script ? &*scenario.script : nullptr);
+    if (auto found = accepted->find(scenario.name); found != accepted->end()) scenario.run.acceptFrames = found->second;
+    scenario.run.acceptFailed = options.acceptFailed;
+    scenario.run.accepting = !accepted->empty() || options.acceptFailed;
+  }
+  return checkAccepted(*accepted, names, scripts);
 }
 
 }  // namespace
@@ -157,6 +182,7 @@ SuitePlan planPlay(const PlayOptions& options) {
   if (Status s = checkRunPaths(paths); !s) return refused(s.error().message, ErrorKind::Usage);
   SuitePlan plan;
   plan.scenarios.push_back(std::move(scenario));
+  if (Status s = planAcceptance(options, plan.scenarios); !s) return refused(s.error().message, s.error().kind);
   return plan;
 }
 
@@ -167,8 +193,13 @@ SuitePlan planTest(const TestOptions& options) {
   SuitePlan plan;
   plan.skipped = std::move(listing->skipped);
   // With several scenarios each has its own golden and output folder, named
-  // after the script. No two scenarios may share one.
+  // after the script. No two scenarios may share one. Several are counted
+  // before --grep and --shard choose, so that a scenario's folders are the
+  // same in every part of a suite.
   const bool several = listing->scripts.size() > 1;
+  Result<std::vector<std::string>> chosen = selectScenarios(options, listing->scripts);
+  if (!chosen) return refused(chosen.error().message, chosen.error().kind);
+  listing->scripts = std::move(*chosen);
   GoldenOwnership ownership;
   PlaceFinder places;
   std::map<std::string, std::size_t> names;                  // scenario name -> the first of that name
@@ -199,11 +230,15 @@ SuitePlan planTest(const TestOptions& options) {
     if (auto [first, fresh] = names.emplace(*name, index); !fresh)
       if (Status s = refuseSameNames(options, plan.scenarios[first->second], scenario); !s)
         return refused(s.error().message);
-    if (Status s = checkScenarioFolders(scenario.run.play.frameDir, golden); !s)
-      return refused(script + ": " + s.error().message);
+    if (writesFrames(scenario)) {
+      if (Status s = checkOutputFolder(options.play.frameDir); !s) return refused(withContext("-o", s.error()).message);
+      if (Status s = checkScenarioFolders(scenario.run.play.frameDir, golden); !s)
+        return refused(script + ": " + s.error().message);
+    }
   }
   if (Status s = checkRunPaths(testRunPaths(options, listing->folders, plan.scenarios)); !s)
     return refused(s.error().message, ErrorKind::Usage);
+  if (Status s = planAcceptance(options.play, plan.scenarios); !s) return refused(s.error().message, s.error().kind);
   return plan;
 }
 

@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <ostream>
 #include <sstream>
 
 #include "cli/bounded_text.h"
+#include "cli/golden_acceptance.h"
 #include "reports/html_report.h"
 #include "cli/image_write_text.h"
 #include "reports/junit_report.h"
@@ -65,6 +69,9 @@ reports::ScenarioResult runScenario(const TestOptions& options, PlannedScenario&
     progress << (result.interrupted ? "STOP " : "FAIL ") << visibleText(run.play.script) << " (" << secondsText(result.seconds)
              << "): " << result.failure << "\n";
   }
+  for (reports::FrameCheck& check : result.play.checks)
+    if (!check.passed)
+      check.acceptCommand = acceptCommand(options.play, run.play.script, run.play.goldenDir, scenario.name, check.name);
   result.notes = std::move(result.play.goldenNotes);
   if (scenario.script) {
     std::vector<std::string> obsolete = handleObsoleteGoldens(
@@ -92,6 +99,56 @@ Status makeReportFolders(const TestOptions& options) {
   return Ok{};
 }
 
+namespace {
+
+// The scenario at `index` reported as stopped before it started.
+reports::ScenarioResult stoppedBeforeStart(const PlannedScenario& scenario, int signal, std::ostream& progress) {
+  const std::string& script = scenario.run.play.script;
+  reports::ScenarioResult stopped{.name = scenario.name, .file = script, .reportFolder = scenario.reportFolder};
+  stopped.failure = script + ": interrupted by " + signalName(signal) + " before it started";
+  stopped.interrupted = true;
+  progress << "STOP " << visibleText(script) << ": " << stopped.failure << "\n";
+  return stopped;
+}
+
+// Scenarios handed out in order to `jobs` threads, each on its own module;
+// each one's lines are printed whole, in the scenarios' order, as soon as
+// every one before it has ended. A signal stops those running at their
+// next frame, and none starts after it.
+std::vector<std::optional<reports::ScenarioResult>> runInParallel(const TestOptions& options,
+                                                                  std::vector<PlannedScenario>& planned,
+                                                                  const InterruptionWatch& interruption,
+                                                                  std::ostream& progress) {
+  std::vector<std::optional<reports::ScenarioResult>> results(planned.size());
+  std::vector<std::string> lines(planned.size());
+  std::mutex mutex;
+  std::size_t next = 0, printed = 0;
+  auto work = [&] {
+    for (;;) {
+      std::size_t index;
+      {
+        std::lock_guard lock(mutex);
+        if (next == planned.size() || interruption.signal()) return;
+        index = next++;
+      }
+      std::ostringstream own;
+      reports::ScenarioResult result = runScenario(options, planned[index], interruption, own);
+      std::lock_guard lock(mutex);
+      results[index] = std::move(result);
+      lines[index] = own.str();
+      for (; printed < planned.size() && results[printed]; ++printed) progress << lines[printed];
+      progress.flush();
+    }
+  };
+  std::vector<std::jthread> workers;
+  for (unsigned i = 1; i < std::min<std::size_t>(options.jobs, planned.size()); ++i) workers.emplace_back(work);
+  work();
+  for (std::jthread& worker : workers) worker.join();
+  return results;
+}
+
+}  // namespace
+
 SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& planned,
                       const InterruptionWatch& interruption, std::ostream& progress) {
   SuiteOutcome suite;
@@ -99,20 +156,27 @@ SuiteOutcome runSuite(const TestOptions& options, std::vector<PlannedScenario>& 
   // A signal stops the scenario running at its next frame (or, arriving
   // between two, the next one before it starts), which is reported as
   // interrupted, and the suite with it.
-  for (PlannedScenario& scenario : planned) {
-    if (int signal = interruption.signal()) {
-      // Arrived between two scenarios: the next is the one interrupted.
-      const std::string& script = scenario.run.play.script;
-      reports::ScenarioResult stopped{.name = scenario.name, .file = script, .reportFolder = scenario.reportFolder};
-      stopped.failure = script + ": interrupted by " + signalName(signal) + " before it started";
-      stopped.interrupted = true;
-      progress << "STOP " << visibleText(script) << ": " << stopped.failure << "\n";
-      suite.results.push_back(std::move(stopped));
-      break;
+  if (options.jobs > 1) {
+    std::vector<std::optional<reports::ScenarioResult>> results = runInParallel(options, planned, interruption, progress);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (!results[i]) {
+        suite.results.push_back(stoppedBeforeStart(planned[i], interruption.signal(), progress));
+        break;
+      }
+      suite.passed += results[i]->passed;
+      suite.results.push_back(std::move(*results[i]));
     }
-    suite.results.push_back(runScenario(options, scenario, interruption, progress));
-    suite.passed += suite.results.back().passed;
-    if (suite.results.back().interrupted) break;
+  } else {
+    for (PlannedScenario& scenario : planned) {
+      if (int signal = interruption.signal()) {
+        // Arrived between two scenarios: the next is the one interrupted.
+        suite.results.push_back(stoppedBeforeStart(scenario, signal, progress));
+        break;
+      }
+      suite.results.push_back(runScenario(options, scenario, interruption, progress));
+      suite.passed += suite.results.back().passed;
+      if (suite.results.back().interrupted) break;
+    }
   }
   suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - suiteStarted).count();
   suite.signal = interruption.signal();

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "cli/frame_outputs.h"
+#include "scenario/seen_pictures.h"
+#include "cli/step_states.h"
 #include "machine/image_write_summary.h"
 #include "host/host_model_reader.h"
 #include "host/panel_session.h"
@@ -29,7 +31,9 @@ Result<LoadedScript> loadScript(const std::string& path) {
   if (!text) return text.error();
   Result<scenario::Scenario> scenario = scenario::parseScenario(*text, visibleText(path));
   if (!scenario) return scenario.error();
-  LoadedScript loaded{.scenario = std::move(*scenario)};
+  Result<std::map<std::string, std::string>> seen = scenario::seenPictures(*text, visibleText(path));
+  if (!seen) return seen.error();
+  LoadedScript loaded{.scenario = std::move(*scenario), .seen = std::move(*seen)};
   for (const scenario::ScenarioStep& step : loaded.scenario.steps) {
     if (step.kind == scenario::ScenarioStep::ExpectFrame) loaded.judged.push_back(step.name);
     if (step.kind == scenario::ScenarioStep::Frame &&
@@ -117,6 +121,12 @@ reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const Loa
   // Each step printed as it begins and its log as it comes; its frames
   // judged with its own tolerance, if it gives one.
   StepLog steps(out, options.trace);
+  std::optional<StepStates> states;
+  if (options.trace && !options.pictureDir.empty())
+    states.emplace(options.pictureDir, std::vector<std::string>{options.play.path, options.play.script});
+  auto noteState = [&] {
+    if (reports::StepTrace* traced = steps.current(); traced && states) states->after(*sessions->main, *traced);
+  };
   const scenario::ScenarioStep* current = nullptr;
   printHeading(options.play, out);
   report.outcome = scenario::runScenario(
@@ -127,10 +137,12 @@ reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const Loa
          return frames.take(frame, current ? current->tolerance : std::nullopt);
        },
        .steps = [&](const scenario::ScenarioStep& step) {
+         noteState();
          current = &step;
          steps.begin(step);
        },
        .log = [&](const scenario::ScenarioStep&, const std::vector<host::LogEntry>& log) { steps.log(log); }});
+  noteState();
   report.trace = steps.finish();
   frames.finish(report);
   if (options.play.watchWrites) report.imageWrites = machine::summarizeImageWrites(sessions->main->host().engine());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ struct ScriptPlayOptions {
   std::string pictureDir;
   // When set, a failed run's animation is also written here, for the report.
   std::string reportAnimation;
+  // Accepting some golden pictures (--accept, --accept-failed): this
+  // script's frames named, and whether every failed one is taken.
+  bool accepting = false;  // the run accepts some: every scenario says what it left
+  std::vector<std::string> acceptFrames;
+  bool acceptFailed = false;
   // Keep each step's script line, log and time in the report's `trace`.
   bool trace = false;
   // When set, asked at every frame whether the run may go on; an error (a
@@ -50,6 +56,7 @@ struct LoadedScript {
   scenario::Scenario scenario;
   std::vector<std::string> written;  // `frame NAME`: each name once
   std::vector<std::string> judged;   // `expect frame NAME`: one a step, in order
+  std::map<std::string, std::string> seen;  // frames as seen when recorded, PNG bytes by name
   // The names `expect frame` steps give, once each.
   std::vector<std::string> expectedFrames() const;
 };

@@ -26,6 +26,8 @@ class StepLog {
   // What the session logged during the step begun last (several times for
   // a step that passes time).
   void log(const std::vector<host::LogEntry>& entries);
+  // The step begun last, as traced; null before the first or untraced.
+  reports::StepTrace* current() { return tracing_ && !trace_.empty() ? &trace_.back() : nullptr; }
   // Ends the last step's time; the trace, empty unless tracing.
   std::vector<reports::StepTrace> finish();
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "cli/output_paths.h"
 #include "cli/scenario_listing.h"
@@ -14,6 +15,7 @@
 #include "host/gauge_host.h"
 #include "support/file_stamp.h"
 #include "support/number_text.h"
+#include "support/terminal_text.h"
 
 namespace gb::cli {
 
@@ -67,13 +69,45 @@ std::optional<int> watchRound(const TestOptions& options, std::size_t round, con
   return std::nullopt;
 }
 
+std::string watchingLine(const TestOptions& options) {
+  const std::vector<std::string> files = watchedFiles(options);
+  std::size_t scenarios = 0, pictures = 0;
+  if (Result<ScenarioListing> listing = listScenarios(options.scripts)) scenarios = listing->scripts.size();
+  for (const std::string& file : files) pictures += fs::path(file).extension() == ".png";
+  auto count = [](std::size_t n, const char* one, const char* several) {
+    return std::to_string(n) + " " + (n == 1 ? one : several);
+  };
+  return "watching " + visibleText(options.play.path) + " (and its symbols), " +
+         count(scenarios, "scenario", "scenarios") + " and " + count(pictures, "golden picture", "golden pictures") +
+         " for changes; Ctrl+C stops";
+}
+
+std::vector<std::string> changedFiles(const FileStamps& before, const FileStamps& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, stamp] : after)
+    if (auto was = before.find(path); was == before.end() ? stamp.exists : !(was->second == stamp))
+      changed.push_back(path);
+  for (const auto& [path, stamp] : before)
+    if (stamp.exists && !after.contains(path)) changed.push_back(path);
+  return changed;
+}
+
 // One summary line per round, then a look at the files every quarter
-// second until one has changed and holds still, or a signal comes.
+// second until one has changed and holds still, or a signal comes; what
+// changed is said before the round it starts.
 int watchSuite(const TestOptions& options, std::ostream& progress, std::ostream& err) {
   InterruptionWatch interruption;
   SettledChange<FileStamps> change;
+  progress << watchingLine(options) << std::endl;
+  FileStamps now = stampsOf(watchedFiles(options));
   for (std::size_t round = 1;; ++round) {
-    change.loaded(stampsOf(watchedFiles(options)));
+    if (round > 1) {
+      const FileStamps before = std::exchange(now, stampsOf(watchedFiles(options)));
+      std::string list;
+      for (const std::string& path : changedFiles(before, now)) list += (list.empty() ? "" : ", ") + visibleText(path);
+      progress << "changed " << (list.empty() ? "(back as it was)" : list) << std::endl;
+    }
+    change.loaded(now);
     if (std::optional<int> status = watchRound(options, round, interruption, progress, err)) return *status;
     while (!interruption.signal() && !change.shouldReload(stampsOf(watchedFiles(options))))
       std::this_thread::sleep_for(std::chrono::milliseconds(250));

@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/interruption.h"
+#include "support/file_stamp.h"
 
 namespace gb::cli {
 
@@ -28,7 +29,15 @@ std::vector<std::string> watchedFiles(const TestOptions& options);
 std::optional<int> watchRound(const TestOptions& options, std::size_t round, const InterruptionWatch& interruption,
                               std::ostream& progress, std::ostream& err);
 
-// Rounds until a signal; the exit status.
+// The line a watch starts with: what it watches.
+std::string watchingLine(const TestOptions& options);
+
+// The files whose stamps differ between two looks, appeared and vanished
+// ones too, by path.
+std::vector<std::string> changedFiles(const FileStamps& before, const FileStamps& after);
+
+// Rounds until a signal, each after the first preceded by the files that
+// changed; the exit status.
 int watchSuite(const TestOptions& options, std::ostream& progress, std::ostream& err);
 
 }  // namespace gb::cli

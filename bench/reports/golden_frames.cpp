@@ -1,10 +1,15 @@
 #include "reports/golden_frames.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "render/picture_compare.h"
 #include "render/png_reader.h"
+#include "render/png_encode.h"
 #include "render/png_writer.h"
+#include "support/base64.h"
+#include "support/output_file.h"
 #include "support/terminal_text.h"
 
 namespace gb::reports {
@@ -34,6 +39,8 @@ std::vector<std::string> checkPictureFiles(const std::string& stem) {
 std::string reportPictureStem(std::size_t index, const std::string& name) {
   return std::to_string(index + 1) + "-" + name;
 }
+
+std::string reportPixelScript(const std::string& stem) { return stem + ".pixels.js"; }
 
 std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -79,6 +86,43 @@ Result<std::vector<std::string>> GoldenFrames::writePictures(const std::string& 
   return written;
 }
 
+Status GoldenFrames::writePixelScript(const std::string& stem, const render::RgbaImage& frame,
+                                      const render::RgbaImage* golden) const {
+  auto dataUrl = [](const render::RgbaImage& picture) -> Result<std::string> {
+    Result<std::string> png = render::encodePng(picture);
+    if (!png) return png.error();
+    return "\"data:image/png;base64," + base64Encode(*png) + "\"";
+  };
+  Result<std::string> actual = dataUrl(frame);
+  if (!actual) return actual.error();
+  std::string expected = "null";
+  if (golden) {
+    Result<std::string> url = dataUrl(*golden);
+    if (!url) return url.error();
+    expected = *url;
+  }
+  // The key is the folder and stem, which the page knows: letters, digits,
+  // "-", "_", "." and the script's name, escaped as JSON escapes it.
+  const std::string key = fs::path(options_.pictureDir).filename().string() + "/" + stem;
+  std::string quotedKey = "\"";
+  for (unsigned char c : key) {
+    if (c == '"' || c == '\\') quotedKey += '\\';
+    if (c < 0x20 || c == '<') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      quotedKey += escaped;
+      continue;
+    }
+    quotedKey += char(c);
+  }
+  quotedKey += '"';
+  const std::string text = "(window.gaugebenchPixels = window.gaugebenchPixels || {})[" + quotedKey +
+                           "] = {\"expected\": " + expected + ", \"actual\": " + *actual + "};\n";
+  const std::string path = (fs::path(options_.pictureDir) / reportPixelScript(stem)).string();
+  if (Status s = refuseInputAsOutput(path, options_.inputs); !s) return s;
+  return writeOutputFile(path, text);
+}
+
 Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& name, std::size_t line) {
   const std::string path = goldenPath(name);
   if (auto earlier = stored_.find(name); earlier != stored_.end()) {
@@ -89,6 +133,25 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
                  (difference.sameSize ? pixelsText(difference.pixels) + " differ"
                                       : sizeOf(earlier->second.picture) + " and " + sizeOf(frame)) +
                  "); one golden picture cannot hold both: give one of them another name"};
+  }
+  // A script that carries the frame as it was seen is its witness: the
+  // golden is what the user saw, or nothing is written.
+  std::string witnessed;
+  if (auto seen = seen_.find(name); seen != seen_.end()) {
+    Result<render::RgbaImage> picture = render::decodePng(seen->second, "the picture the script carries of " + name);
+    if (!picture) return Error{picture.error().message + "; " + path + " not written"};
+    const render::PictureDifference difference = render::comparePictures(*picture, frame);
+    if (!difference.sameSize)
+      return Error{"frame " + name + " is " + sizeOf(frame) + ", the picture the script carries of it " +
+                   sizeOf(*picture) + "; " + path + " not written"};
+    if (difference.pixels > 0) {
+      const host::Box& box = difference.box;
+      return Error{"frame " + name + " differs from the picture the script carries of it (as seen when recorded) in " +
+                   pixelsText(difference.pixels) + " within the " + sizeText(box.width, box.height) +
+                   " box at column " + std::to_string(box.x) + ", row " + std::to_string(box.y) + "; " + path +
+                   " not written"};
+    }
+    witnessed = "; the frame is the one the script carries";
   }
   stored_[name] = Stored{line, frame};
   std::error_code ec;
@@ -108,7 +171,32 @@ Status GoldenFrames::update(const render::RgbaImage& frame, const std::string& n
   fs::create_directories(options_.goldenDir, ec);
   if (ec) return Error{options_.goldenDir + ": cannot create the golden folder: " + ec.message()};
   if (Status s = render::writePng(frame, path, options_.inputs); !s) return s;
-  notes_.push_back(change);
+  notes_.push_back(change + witnessed);
+  return Ok{};
+}
+
+std::vector<std::string> GoldenFrames::takeNotes() {
+  for (const std::string& name : options_.accept) {
+    const bool reached = std::any_of(checks_.begin(), checks_.end(), [&](const FrameCheck& c) { return c.name == name; });
+    if (!reached) notes_.push_back("left " + goldenPath(name) + " as it was: the run stopped before expect frame " + name);
+  }
+  return std::move(notes_);
+}
+
+Status GoldenFrames::acceptOrLeave(const render::RgbaImage& frame, FrameCheck& check, Status judged) {
+  const bool named = std::find(options_.accept.begin(), options_.accept.end(), check.name) != options_.accept.end();
+  const bool differs = !judged || check.pixels > 0;
+  if (!(named && differs) && !(!judged && options_.acceptFailed)) {
+    if (named) notes_.push_back("kept " + check.golden + ": the frame matches it");
+    else if (!judged) notes_.push_back("left " + check.golden + " as it was: " +
+                                     (check.difference.empty() ? check.message : check.difference));
+    return judged;
+  }
+  const std::size_t before = notes_.size();
+  if (Status stored = update(frame, check.name, check.line); !stored) return stored;
+  check.accepted = notes_.size() > before ? notes_.back() : "stored by an earlier check of " + check.name;
+  check.passed = true;
+  check.message.clear();
   return Ok{};
 }
 
@@ -126,6 +214,12 @@ Status GoldenFrames::check(const render::RgbaImage& frame, const std::string& na
   if (!status) status = Error{visibleText(status.error().message)};
   check.passed = status.ok();
   if (!status) check.message = status.error().message;
+  // A pass that allowed differences says how many, against what was allowed.
+  if (status && check.pixels > 0)
+    notes_.push_back("frame " + name + (line ? " at line " + std::to_string(line) : std::string()) + " passed with " +
+                     pixelsText(check.pixels) + " differing from " + check.golden + " (within " +
+                     std::to_string(check.tolerance) + ")");
+  if (options_.selective()) status = acceptOrLeave(frame, check, status);
   checks_.push_back(std::move(check));
   return status;
 }
@@ -146,6 +240,8 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
     Result<std::vector<std::string>> pictures =
         writePictures(options_.pictureDir, stem, frame, golden ? &*golden : nullptr);
     if (!pictures) return pictures.error();
+    if (Status s = writePixelScript(stem, frame, golden ? &*golden : nullptr); !s) return s;
+    check.pixelScript = reportPixelScript(stem);
     for (const std::string& picture : *pictures) {
       const std::string file = fs::path(picture).filename().string();
       std::string& slot = file.ends_with(".expected.png") ? check.expectedPicture
@@ -162,6 +258,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
     return wroteText(*written);
   };
   if (!golden) {
+    check.difference = "no golden picture";
     Result<std::string> wrote = evidence(nullptr);
     return Error{"no golden picture " + path + " (run with --update-golden to create it" +
                  (wrote ? "; " + *wrote + ")" : ")")};
@@ -169,6 +266,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
   const render::PictureDifference difference = render::comparePictures(*golden, frame);
   if (!difference.sameSize) {
     // Both sizes first: an empty frame has no picture to write as evidence.
+    check.difference = "it is " + sizeOf(*golden) + ", the frame " + sizeOf(frame);
     std::string message = "golden picture " + path + " is " + sizeOf(*golden) + ", the frame " + sizeOf(frame);
     if (!drawable) return Error{message + " (an empty frame; nothing written)"};
     Result<std::string> wrote = evidence(&*golden);
@@ -176,6 +274,7 @@ Status GoldenFrames::judge(const render::RgbaImage& frame, FrameCheck& check) {
   }
   check.pixels = difference.pixels;
   check.box = difference.box;
+  check.difference = pixelsText(difference.pixels) + (difference.pixels == 1 ? " differs" : " differ");
   if (difference.pixels <= check.tolerance) return Ok{};
   Result<std::string> wrote = evidence(&*golden);
   if (!wrote) return wrote.error();

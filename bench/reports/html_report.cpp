@@ -44,11 +44,26 @@ json pictureJson(const std::string& folder, std::string_view file) {
   return urlSegment(folder) + "/" + urlSegment(file);
 }
 
-json checkJson(const FrameCheck& check, const std::string& folder) {
+// A path as seen from the report's folder, so that the report can be
+// moved with what it names or published on its own.
+std::string fromReport(const std::string& path, const std::string& reportDir) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  const fs::path base = fs::absolute(reportDir, ec).lexically_normal();
+  const fs::path relative = absolute.lexically_relative(base);
+  return relative.empty() ? absolute.string() : relative.string();
+}
+
+json checkJson(const FrameCheck& check, const std::string& folder, const std::string& reportDir) {
   return {{"name", check.name},
           {"line", check.line},
           {"passed", check.passed},
-          {"golden", check.golden},
+          {"golden", fromReport(check.golden, reportDir)},
+          {"difference", check.difference},
+          {"accepted", check.accepted},
+          {"acceptCommand", check.acceptCommand},
+          {"pixelScript", pictureJson(folder, check.pixelScript)},
+          {"pixelKey", folder + "/" + fs::path(check.pixelScript).stem().stem().string()},
           {"pixels", check.pixels},
           {"tolerance", check.tolerance},
           {"box", boxJson(check.box)},
@@ -60,12 +75,16 @@ json checkJson(const FrameCheck& check, const std::string& folder) {
           {"diff", pictureJson(folder, check.diffPicture)}};
 }
 
-json stepJson(const StepTrace& step) {
+json stepJson(const StepTrace& step, const std::string& folder) {
+  json variables = json::array();
+  for (const auto& [name, value] : step.variables) variables.push_back({name, value});
   return {{"line", step.line},
           {"text", step.text},
           {"log", step.log},
           {"logLeftOut", step.logLinesLeftOut},
-          {"seconds", step.seconds}};
+          {"seconds", step.seconds},
+          {"frame", pictureJson(folder, step.frame)},
+          {"variables", variables}};
 }
 
 }  // namespace
@@ -91,10 +110,10 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
     const ScenarioResult& r = results[i];
     passed += r.passed;
     json checks = json::array(), steps = json::array();
-    for (const FrameCheck& check : r.play.checks) checks.push_back(checkJson(check, r.reportFolder));
-    for (const StepTrace& step : r.play.trace) steps.push_back(stepJson(step));
+    for (const FrameCheck& check : r.play.checks) checks.push_back(checkJson(check, r.reportFolder, dir));
+    for (const StepTrace& step : r.play.trace) steps.push_back(stepJson(step, r.reportFolder));
     scenarios.push_back({{"name", r.name},
-                         {"file", r.file},
+                         {"file", fromReport(r.file, dir)},
                          {"passed", r.passed},
                          {"interrupted", r.interrupted},
                          {"failure", r.failure},
@@ -105,7 +124,7 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
                          {"animation", r.play.reportAnimation ? pictureJson(r.reportFolder, kReportAnimationFile)
                                                               : json(nullptr)}});
   }
-  const json data = {{"module", summary.module},
+  const json data = {{"module", fromReport(summary.module, dir)},
                      {"scale", summary.scale},
                      {"seconds", summary.seconds},
                      {"passed", passed},

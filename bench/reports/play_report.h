@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/image_write_summary.h"
@@ -20,6 +21,11 @@ struct StepTrace {
   std::vector<std::string> log;   // the log lines it produced, as play prints them
   std::size_t logLinesLeftOut = 0;  // past the bound on a step's lines
   double seconds = 0.0;           // wall-clock time it took
+  // The state after it, for the report's step view: the picture the host
+  // showed (a file in the scenario's report folder, at scale 1; empty when
+  // it is the one before's), and each variable's value, named.
+  std::string frame;
+  std::vector<std::pair<std::string, double>> variables;
 };
 
 // The most log lines one step keeps for the report: an hour of frames

@@ -4,6 +4,8 @@
 #include <variant>
 
 #include "scenario/scenario.h"
+#include "scenario/seen_pictures.h"
+
 namespace gb::scenario {
 
 namespace {
@@ -15,6 +17,11 @@ constexpr const char* kHeader =
 constexpr const char* kGoldenNote =
     "# Its frame checks compare with golden pictures; create them once with:\n"
     "#   gaugebench play MODULE THIS-FILE --update-golden\n";
+
+// Before the pictures of the frames checked.
+constexpr const char* kSeenNote =
+    "\n# The frames checked, as they were on screen (PNG, base64): --update-golden\n"
+    "# stores one only when the frame played back is the same.\n";
 
 // By the model's name when it has one, as the log gave it.
 std::string eventLine(const host::KeyEventEntry& sent) {
@@ -46,7 +53,7 @@ std::string ScenarioRecording::header() const {
 }
 
 size_t ScenarioRecording::size(size_t extra) const {
-  return header().size() + body_.size() + pendingAdvance().size() + eventBytes_ + extra;
+  return header().size() + body_.size() + pendingAdvance().size() + eventBytes_ + seen_.size() + extra;
 }
 
 bool ScenarioRecording::hasRoom() const { return size(kReserveBytes) <= kMaxScenarioBytes; }
@@ -80,10 +87,13 @@ void ScenarioRecording::take(const std::vector<host::LogEntry>& entries) {
     }
 }
 
-bool ScenarioRecording::checkFrame() {
-  if (!hasRoom()) return false;
+bool ScenarioRecording::checkFrame(const std::string& png) {
+  const std::string name = "check" + std::to_string(frameChecks_ + 1);
+  const std::string block = png.empty() ? std::string() : seenPictureLines(name, png);
+  if (size(kReserveBytes + block.size()) > kMaxScenarioBytes) return false;
   ++frameChecks_;
-  append(stepLine({.kind = ScenarioStep::ExpectFrame, .name = "check" + std::to_string(frameChecks_)}));
+  append(stepLine({.kind = ScenarioStep::ExpectFrame, .name = name}));
+  seen_ += block;
   return true;
 }
 
@@ -120,6 +130,7 @@ std::string ScenarioRecording::script(const std::vector<std::pair<uint32_t, doub
   for (const auto& [token, value] : reached) out += expectVarLine(token, value) + "\n";
   for (const std::string& line : events_) out += line;
   out += stepLine({.kind = ScenarioStep::ExpectNoEvent}) + "\n";
+  if (!seen_.empty()) out += std::string(kSeenNote) + seen_;
   return out;
 }
 

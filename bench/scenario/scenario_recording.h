@@ -36,10 +36,11 @@ class ScenarioRecording {
   // The session's log entries since the last call: the key events become
   // the expectations at the end; the rest is the log's business.
   void take(const std::vector<host::LogEntry>& entries);
-  // Checkpoints: `expect frame checkN` (N counts from 1), and `expect var`
-  // for each of `variables` at its value now. False, recording nothing, when
-  // there is no room.
-  bool checkFrame();
+  // Checkpoints: `expect frame checkN` (N counts from 1), with `png` the
+  // frame as seen, carried at the script's end; and `expect var` for each
+  // of `variables` at its value now. False, recording nothing, when there
+  // is no room.
+  bool checkFrame(const std::string& png = {});
   bool checkVariables(const std::map<uint32_t, double>& variables);
 
   size_t steps() const { return steps_; }
@@ -67,6 +68,7 @@ class ScenarioRecording {
   std::vector<std::string> events_;  // their expectations' lines
   size_t eventBytes_ = 0;
   size_t frameChecks_ = 0;
+  std::string seen_;  // the checked frames' picture blocks
 };
 
 // The variables the host model drives for this gauge (host::GaugeHost::

@@ -92,6 +92,12 @@ int createTemporary(const fs::path& target, std::string& name) {
 }
 
 Status replaceRegularFile(const std::string& path, std::string_view bytes) {
+  // Its folder is made first, as for every output folder.
+  if (const fs::path folder = fs::path(path).parent_path(); !folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return Error{path + ": cannot create the folder " + folder.string() + ": " + ec.message()};
+  }
   std::string temporary;
   const int fd = createTemporary(fs::path(path), temporary);
   if (fd < 0) return Error{path + ": cannot open: " + reason(errno)};
@@ -121,11 +127,16 @@ Status checkOutputFile(const std::string& path) {
   if (path == kStandardOutput) return Ok{};
   std::error_code ec;
   if (fs::is_directory(path, ec)) return Error{path + ": is a folder, not a file"};
-  const fs::path parent = fs::path(path).parent_path();
-  if (parent.empty()) return Ok{};
-  const fs::file_status folder = fs::status(parent, ec);
-  if (!fs::exists(folder)) return Error{path + ": no such folder " + parent.string()};
-  if (!fs::is_directory(folder)) return Error{path + ": " + parent.string() + " is not a folder"};
+  // A missing folder is made when the file is written; one of its parts
+  // that exists must be a folder.
+  for (fs::path parent = fs::path(path).parent_path(); !parent.empty(); parent = parent.parent_path()) {
+    const fs::file_status folder = fs::status(parent, ec);
+    if (fs::exists(folder)) {
+      if (!fs::is_directory(folder)) return Error{path + ": " + parent.string() + " is not a folder"};
+      break;
+    }
+    if (parent == parent.parent_path()) break;
+  }
   return Ok{};
 }
 

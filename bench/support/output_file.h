@@ -25,7 +25,8 @@ inline constexpr std::string_view kStandardOutput = "-";
 Status refuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Checks, before any work, that `path` can take one output file: not
-// empty, not a folder, and in a folder that exists. "-" passes.
+// empty, not a folder, and in a folder that exists or can be made (no part
+// of its way is a file). "-" passes.
 Status checkOutputFile(const std::string& path);
 
 // Checks, before any work, that `path` can be an output folder: not empty,
@@ -33,8 +34,8 @@ Status checkOutputFile(const std::string& path);
 // (it is created when first written into).
 Status checkOutputFolder(const std::string& path);
 
-// Writes `bytes` as `path` (see above for how); errors name the path:
-// "frame.png: cannot open: No such file or directory".
+// Writes `bytes` as `path` (see above for how), making its folder when
+// missing; errors name the path: "frame.png: cannot open: Permission denied".
 Status writeOutputFile(const std::string& path, std::string_view bytes);
 
 }  // namespace gb

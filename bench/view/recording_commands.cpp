@@ -4,6 +4,9 @@
 
 #include "view/live_session.h"
 
+#include "render/frame_picture.h"
+#include "render/png_encode.h"
+
 namespace gb::view {
 
 void LiveSession::endRecording(const std::string& why) {
@@ -53,7 +56,19 @@ Status LiveSession::checkpoint(Check check, const std::string& what) {
 }
 
 Status LiveSession::checkFrame() {
-  return checkpoint([](scenario::ScenarioRecording& r) { return r.checkFrame(); }, "frame checked");
+  // The frame goes into the recording with its check, so that the golden
+  // made from it is what the user saw. It is composed as the check composes
+  // it when played back (a frame with no time passing), and then shown.
+  return checkpoint(
+      [this](scenario::ScenarioRecording& r) {
+        Result<host::Frame> frame = session_->frame();
+        Result<render::FramePicture> shown = frame ? render::framePicture(*frame, {.scale = 1})
+                                                   : Result<render::FramePicture>(frame.error());
+        Result<std::string> png = shown ? render::encodePng(shown->composition.image, render::PngCompression::Smallest)
+                                        : Result<std::string>(shown.error());
+        return r.checkFrame(png ? *png : std::string());
+      },
+      "frame checked");
 }
 
 Status LiveSession::checkVariables() {

@@ -42,5 +42,5 @@ own golden folders (beside each script) differ.
   [1]
   $ printf 'frame x\n' > a/ok.txt && cp a/ok.txt b/ok.txt
   $ gaugebench test m.gau a/ok.txt b/ok.txt
-  gaugebench: b/ok.txt: a/ok.txt is also named 'ok', and both write frames into ./ok; give one of them another name
+  gaugebench: b/ok.txt: a/ok.txt is also named 'ok', and both write frames into gaugebench-results/ok; give one of them another name
   [1]
