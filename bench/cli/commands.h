@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "support/view_port.h"
 
 namespace gb::cli {
+
+class RunProbes;  // cli/run_probes.h
 
 struct InspectOptions {
   std::string path;
@@ -46,6 +49,10 @@ struct PlayOptions {
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineChoice engine;  // --engine both: a mirror session runs in lockstep
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::string gdb;       // --gdb [HOST:]PORT: wait for gdb before the module's first call
+  std::string coverage;  // --coverage FILE: an lcov tracefile of what the run reached
+  // Set by the command when --gdb or --coverage is given: attached to each session's engine.
+  std::shared_ptr<RunProbes> probes;
 };
 
 // How long one scenario of `test` may run, in seconds of wall-clock time,
@@ -70,6 +77,7 @@ struct ViewOptions {
   bool open = false;
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::string gdb;  // --gdb [HOST:]PORT: wait for gdb before the module's first call
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);

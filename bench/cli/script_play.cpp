@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/frame_outputs.h"
+#include "cli/run_probes.h"
 #include "machine/image_write_summary.h"
 #include "host/panel_session.h"
 #include "support/bounded_file.h"
@@ -71,6 +72,8 @@ Result<Sessions> openSessions(const PlayOptions& play) {
   }
   if (play.watchWrites)
     if (Status s = sessions.main->host().engine().watchImageWrites(true); !s) return s.error();
+  if (play.probes)
+    if (Status s = play.probes->attach(sessions.main->host()); !s) return s.error();
   return sessions;
 }
 

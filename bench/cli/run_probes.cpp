@@ -1,0 +1,59 @@
+#include "cli/run_probes.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "support/output_file.h"
+
+namespace gb::cli {
+
+RunProbes::RunProbes(std::string gdb, std::string coverage, std::ostream& err)
+    : gdbText_(std::move(gdb)), coverageFile_(std::move(coverage)), err_(err) {}
+
+Status RunProbes::attach(host::GaugeHost& host) {
+  machine::Engine& engine = host.engine();
+  if (!coverageFile_.empty()) {
+    if (!coverage_) {
+      // Laid out once, by the first engine's symbols: every scenario of a
+      // run loads the same module.
+      symbols_ = std::make_unique<pe::SymbolTable>(engine.symbols());
+      Result<std::unique_ptr<debug::Coverage>> made = debug::Coverage::forModule(host.file(), *symbols_);
+      if (!made) return made.error();
+      coverage_ = std::move(*made);
+    }
+    if (Status s = coverage_->attach(engine); !s) return s;
+  }
+  if (!gdbText_.empty()) {
+    if (stub_) return usageError("--gdb serves one scenario's run");
+    Result<debug::GdbEndpoint> endpoint = debug::parseGdbEndpoint(gdbText_);
+    if (!endpoint) return endpoint.error();
+    Result<std::unique_ptr<debug::GdbStub>> stub = debug::GdbStub::listen(*endpoint);
+    if (!stub) return stub.error();
+    stub_ = std::move(*stub);
+    err_ << "gdb: waiting on " << endpoint->host << ":" << stub_->port() << " (target remote " << endpoint->host
+         << ":" << stub_->port() << ")" << std::endl;
+    if (Status s = stub_->attach(engine, host.file().imageBase); !s) return s;
+  }
+  return Ok{};
+}
+
+Status RunProbes::finish(int exitStatus, std::ostream& out) {
+  if (stub_) stub_->finish(exitStatus);
+  if (!coverage_) return Ok{};
+  const std::string text = coverage_->tracefile();
+  if (Status s = writeOutputFile(coverageFile_, text); !s)
+    return s;
+  const debug::CoverageFigures f = coverage_->figures();
+  auto percent = [](size_t part, size_t whole) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%", whole ? 100.0 * double(part) / double(whole) : 100.0);
+    return std::string(text);
+  };
+  out << "coverage: functions " << percent(f.functionsHit, f.functions) << " (" << f.functionsHit << " of "
+      << f.functions << "), lines " << percent(f.linesHit, f.lines) << " (" << f.linesHit << " of " << f.lines
+      << "), branches " << percent(f.branchesTaken, f.branches) << " (" << f.branchesTaken << " of " << f.branches
+      << ") in " << coverageFile_ << "\n";
+  return Ok{};
+}
+
+}  // namespace gb::cli
