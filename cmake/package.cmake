@@ -29,7 +29,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# `gaugebench view --open` opens the page with xdg-open when it is there.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+# `gaugebench view --open` opens the page with xdg-open when it is there;
+# --gdb is for gdb, and --coverage's tracefile for lcov's genhtml. (libdwarf,
+# which reads the symbol file's lines, is a shared library: shlibdeps finds it.)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, gdb, lcov")
 
 include(CPack)

@@ -22,6 +22,25 @@ mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/vi
 build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources" "$work/symbols"
 cp "$module" "$work/pe/"
 cp scenarios/*.txt "$work/scenario/"
+# The line tables of the built symbol files, packed as line_table_fuzz reads
+# them: four sections, the first three each after its 4-byte size.
+mkdir -p "$work/lines"
+for sym in "$module.sym" build/trim/trim.gau.sym; do
+  [ -f "$sym" ] || continue
+  python3 - "$sym" "$work/lines/$(basename "$sym")" <<'PY'
+import struct, subprocess, sys, tempfile, os
+out = b""
+names = [".debug_info", ".debug_abbrev", ".debug_line", ".debug_str"]
+with tempfile.TemporaryDirectory() as folder:
+    for i, name in enumerate(names):
+        path = os.path.join(folder, name)
+        subprocess.run(["i686-w64-mingw32-objcopy", "--dump-section", f"{name}={path}", sys.argv[1],
+                        os.path.join(folder, "copy")], check=True)
+        data = open(path, "rb").read()
+        out += (struct.pack("<I", len(data)) if i < 3 else b"") + data
+open(sys.argv[2], "wb").write(out)
+PY
+done
 # Whole raw requests as a browser or a script sends them to the viewer.
 port=$(sed -n 's/^inline constexpr int kDefaultViewPort = \([0-9]*\);.*/\1/p' bench/support/view_port.h)
 [ -n "$port" ] || { echo "ci-fuzz: no kDefaultViewPort in bench/support/view_port.h" >&2; exit 1; }
@@ -65,6 +84,7 @@ run() {
 run pe_reader_fuzz "$work/pe"
 run resource_decoders_fuzz "$work/resources"
 run symbol_reader_fuzz "$work/symbols"
+run line_table_fuzz "$work/lines"
 run scenario_parser_fuzz "$work/scenario"
 run view_request_fuzz "$work/view"
 run composition_fuzz "$work/composition"

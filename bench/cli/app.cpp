@@ -10,6 +10,7 @@
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
 #include "cli/option_values.h"
+#include "debug/gdb_connection.h"
 #include "support/command_line.h"
 #include "support/version.h"
 #include "support/terminal_text.h"
@@ -280,6 +281,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (!view.gdb.empty() && !probeable({view.engine, std::nullopt}))
     return usage("--gdb needs the emulator (--engine unicorn)");
+  for (const std::string* gdb : {&play.gdb, &test.play.gdb, &view.gdb})
+    if (!gdb->empty())
+      if (Result<debug::GdbEndpoint> endpoint = debug::parseGdbEndpoint(*gdb); !endpoint)
+        return usage(endpoint.error().message);
 
   // An engine that cannot run here (either side of a lockstep run) fails the
   // command at once, in one line. The viewer asks where it runs the engine:

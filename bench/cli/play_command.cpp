@@ -45,6 +45,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (Status s = checkOutputFile(options.coverage); !s) return reportError(err, s.error());
   PlannedScenario& scenario = plan.scenarios.front();
   std::shared_ptr<RunProbes> probes = std::make_shared<RunProbes>(options.gdb, options.coverage, err);
+  if (Status s = probes->check(options.path, options.symbols); !s) return reportError(err, s.error());
   if (probes->any()) scenario.run.play.probes = probes;
   int status = runPlanned(options, scenario, log, err);
   if (probes->any())

@@ -1,6 +1,7 @@
 #include "cli/run_probes.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 
 #include "support/output_file.h"
@@ -9,6 +10,20 @@ namespace gb::cli {
 
 RunProbes::RunProbes(std::string gdb, std::string coverage, std::ostream& err)
     : gdbText_(std::move(gdb)), coverageFile_(std::move(coverage)), err_(err) {}
+
+Status RunProbes::check(const std::string& modulePath, const std::string& symbols) const {
+  if (coverageFile_.empty()) return Ok{};
+  Result<pe::PeFile> module = pe::loadPeFile(modulePath);
+  if (!module) return Ok{};  // the run says what is wrong with the module itself
+  const std::string path = symbols.empty() ? host::GaugeHost::symbolsBeside(modulePath) : symbols;
+  pe::SymbolTable none;
+  Result<pe::SymbolTable> table = std::filesystem::is_regular_file(path) ? pe::loadSymbolsFor(*module, path)
+                                                                         : Result<pe::SymbolTable>(none);
+  if (!table) return Ok{};  // so does the run, for a symbol file of another link
+  Result<std::unique_ptr<debug::Coverage>> layout = debug::Coverage::forModule(*module, *table);
+  if (!layout) return layout.error();
+  return Ok{};
+}
 
 Status RunProbes::attach(host::GaugeHost& host) {
   machine::Engine& engine = host.engine();
@@ -32,7 +47,8 @@ Status RunProbes::attach(host::GaugeHost& host) {
     stub_ = std::move(*stub);
     err_ << "gdb: waiting on " << endpoint->host << ":" << stub_->port() << " (target remote " << endpoint->host
          << ":" << stub_->port() << ")" << std::endl;
-    if (Status s = stub_->attach(engine, host.file().imageBase); !s) return s;
+    if (Status s = stub_->attach(engine, host.file().imageBase, engine.moduleBase() + host.file().entryRva); !s)
+      return s;
   }
   return Ok{};
 }

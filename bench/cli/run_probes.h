@@ -22,6 +22,9 @@ class RunProbes {
   // write (empty: none). Messages (the port gdb connects to) go to `err`.
   RunProbes(std::string gdb, std::string coverage, std::ostream& err);
   bool any() const { return !gdbText_.empty() || !coverageFile_.empty(); }
+  // Before anything runs: coverage needs the module's symbol file with
+  // source lines (`symbols`, or MODULE.sym beside `modulePath`).
+  Status check(const std::string& modulePath, const std::string& symbols) const;
 
   // Before the module's first call on `host`'s engine: waits for gdb (the
   // first time), and counts coverage.

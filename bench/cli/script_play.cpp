@@ -119,6 +119,15 @@ reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const Loa
   report.trace = steps.finish();
   frames.finish(report);
   if (options.play.watchWrites) report.imageWrites = machine::summarizeImageWrites(sessions->main->host().engine());
+  // The end of the run closes the panel as a host does at the end of a
+  // flight: GaugeKill, the module's de-initialisation, the library's detach.
+  if (report.outcome.status && !report.outcome.divergence)
+    for (host::PanelSession* session : {sessions->main.get(), sessions->mirror.get()})
+      if (session)
+        if (Status closed = session->stop(); !closed) {
+          report.outcome.status = withContext("closing the gauge", closed.error());
+          break;
+        }
   return report;
 }
 

@@ -35,6 +35,7 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
 
   // gdb and coverage follow every scenario's engine; coverage is merged.
   auto probes = std::make_shared<RunProbes>(options.play.gdb, options.play.coverage, err);
+  if (Status s = probes->check(options.play.path, options.play.symbols); !s) return reportError(err, s.error());
   if (probes->any())
     for (PlannedScenario& scenario : plan.scenarios) scenario.run.play.probes = probes;
   InterruptionWatch interruption;

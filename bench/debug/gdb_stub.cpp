@@ -56,9 +56,10 @@ Result<std::unique_ptr<GdbStub>> GdbStub::listen(const GdbEndpoint& endpoint) {
   return stub;
 }
 
-Status GdbStub::attach(machine::Engine& engine, uint32_t linkBase) {
+Status GdbStub::attach(machine::Engine& engine, uint32_t linkBase, uint32_t entry) {
   engine_ = &engine;
   linkBase_ = linkBase;
+  notStarted_ = entry;
   if (Status s = engine.attachProbe(*this); !s) return s;
   if (Status s = connection_.accept(); !s) return s;
   // gdb asks where the module stopped ('?') before anything runs.
@@ -78,6 +79,7 @@ void GdbStub::finish(int exitStatus) {
 
 machine::ExecutionProbe::Verdict GdbStub::beforeInstruction(uint32_t address) {
   if (killed_) return Verdict::Halt;  // gdb ended the run: no call goes on
+  notStarted_.reset();
   if (detached_) return Verdict::Run;
   const bool justResumed = resumedFrom_ == address;
   resumedFrom_.reset();
@@ -204,7 +206,7 @@ std::string GdbStub::resume(std::string_view how) {
   uint32_t eip = 0;
   uint8_t bytes[4];
   if (engine_->readDebugRegister(machine::kDebugEip, bytes)) std::memcpy(&eip, bytes, 4);
-  resumedFrom_ = eip;
+  resumedFrom_ = notStarted_ ? *notStarted_ : eip;
   return "";
 }
 
@@ -216,6 +218,7 @@ std::string GdbStub::readRegister(unsigned number) const {
   // At a fault's stop, EIP is the faulting instruction, whatever the
   // emulator left in it.
   if (number == machine::kDebugEip && faultAt_) std::memcpy(value, &*faultAt_, 4);
+  if (number == machine::kDebugEip && notStarted_) std::memcpy(value, &*notStarted_, 4);
   return hexBytes(value, out.size());
 }
 
@@ -231,6 +234,7 @@ std::string GdbStub::readRegisters() const {
 
 std::string GdbStub::writeRegister(unsigned number, const std::string& bytes) {
   if (number >= machine::kDebugRegisterCount || bytes.size() != machine::debugRegisterSize(number)) return "E01";
+  if (notStarted_ && number == machine::kDebugEip) return "E01";  // nothing runs yet to move
   // A value the register already holds is no change (gdb writes some back).
   if (readRegister(number) == hexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return "OK";
   if (!engine_->writeDebugRegister(number, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}))

@@ -29,7 +29,9 @@ class GdbStub final : public machine::ExecutionProbe {
   // Waits for gdb, attaches to `engine` (a module mapped, no call made yet)
   // and serves gdb until it resumes the module. `linkBase` is the base the
   // symbol file's addresses assume: gdb is told how far the module moved.
-  Status attach(machine::Engine& engine, uint32_t linkBase);
+  // Until the first call runs, gdb sees EIP at `entry`, the module's entry
+  // point, which the host calls first.
+  Status attach(machine::Engine& engine, uint32_t linkBase, uint32_t entry);
   // The run is over with `exitStatus`: a gdb still attached and waiting
   // hears that the program exited.
   void finish(int exitStatus);
@@ -66,6 +68,7 @@ class GdbStub final : public machine::ExecutionProbe {
   std::vector<std::pair<uint32_t, uint32_t>> watches_;  // [start, end)
   std::optional<uint32_t> watchHit_;    // a watched store, reported before the next instruction
   std::optional<uint32_t> faultAt_;     // while a fault's stop is held: the faulting instruction
+  std::optional<uint32_t> notStarted_;  // before the first call: the entry point, shown as EIP
   std::optional<uint32_t> resumedFrom_; // a breakpoint here does not stop the first instruction after a resume
   std::string lastStop_ = "S05";
   Resume resume_ = Resume::None;

@@ -61,7 +61,10 @@ std::optional<std::string> SymbolTable::sourceLine(uint32_t rva) const {
   if (!lines_) return std::nullopt;
   const Result<LineTable>& table = lines_->table();
   if (!table) return std::nullopt;
-  std::optional<SourcePlace> place = table->at(rva);
+  // A routine's first instruction by the line that defines the routine
+  // (the line table may give a header's line inlined there).
+  std::optional<SourcePlace> place = table->routineAt(rva);
+  if (!place) place = table->at(rva);
   if (!place) return std::nullopt;
   return std::string(place->file) + ":" + std::to_string(place->line);
 }
