@@ -29,9 +29,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The emulator, libpng and libwebp are linked in, so they are no dependency;
+# the disassembler is loaded only when a fault report needs it, so
+# dpkg-shlibdeps does not see it: its package is named here, after its soname
+# as Debian names library packages (libcapstone.so.4: libcapstone4).
+string(REGEX REPLACE "^(lib[a-z]+)\\.so\\.([0-9]+)$" "\\1\\2" capstone_package ${CAPSTONE_SONAME})
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ${capstone_package})
 # `gaugebench view --open` opens the page with xdg-open when it is there;
 # --gdb is for gdb, and --coverage's tracefile for lcov's genhtml. (libdwarf,
-# which reads the symbol file's lines, is a shared library: shlibdeps finds it.)
+# which reads the symbol file's lines, is linked in.)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, gdb, lcov")
 
 include(CPack)

@@ -202,7 +202,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = gaugebench ] || fail "package name $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), not $version"
 [ "$(field Maintainer)" = "quandel developers <maintainers@quandel.invalid>" ] || fail "maintainer $(field Maintainer)"
-for library in libunicorn libcapstone libpng16 libcpp-httplib libbenchmark libstdc++6 libc6; do
+# The emulator, libpng and libwebp are linked into the programs; the
+# disassembler, loaded only for fault reports, is named by the package itself.
+for library in libcapstone libcpp-httplib libbenchmark libstdc++6 libc6; do
   grep -q "$library" <<<"$(field Depends)" || fail "Depends lacks $library: $(field Depends)"
 done
 description=$(field Description)

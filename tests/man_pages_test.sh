@@ -49,7 +49,7 @@ has "$(section "$stats" SYNOPSIS)" "gaugebench_stats(1) SYNOPSIS" \
 [ "$(section "$stats" SYNOPSIS | grep -c .)" -eq 1 ] ||
   fail "gaugebench_stats(1) SYNOPSIS is not one line: $(section "$stats" SYNOPSIS)"
 first=$(section "$stats" DESCRIPTION | grep -m1 .)
-grep -qE "^ +Prints two kinds of figures" <<<"$first" ||
+grep -qE "^ +Prints its figures in one run, under three headings" <<<"$first" ||
   fail "gaugebench_stats(1) DESCRIPTION starts with: $first"
 has "$stats" "gaugebench_stats(1) options" "^ +--cold-runs=N$"
 

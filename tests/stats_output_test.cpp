@@ -1,11 +1,13 @@
 // gaugebench_stats as a user reads it through a pipe: no colour codes, no
-// warning from the benchmark library, and quandel.gau's minimums and goals
-// only for a module that is quandel.gau by its records, whatever its name.
+// warning from the benchmark library, quandel.gau's minimums and goals only
+// for a module that is quandel.gau by its records, whatever its name, and the
+// bench's own goals in their section, judged on quandel.gau alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "program_run.h"
 
@@ -48,6 +50,29 @@ TEST(StatsOutput, MinimumsOnlyForTheModuleItsRecordsNameAndNoColourInAPipe) {
     EXPECT_EQ(run.out.find("minimum made of") != std::string::npos, c.recognised);
     EXPECT_EQ(run.out.find("Not quandel.gau: its figures are shown without minimums") != std::string::npos,
               !c.recognised);
+    // The three cold starts are the program's own figures; the table and the
+    // text under it are in microseconds.
+    for (const char* command : {"gaugebench --version ", "gaugebench inspect MODULE ", "gaugebench render MODULE -o"})
+      EXPECT_NE(run.out.find("  " + std::string(command)), std::string::npos) << command;
+    EXPECT_NE(run.out.find("\ncompose/alone "), std::string::npos);
+    EXPECT_EQ(run.out.find(" ns "), std::string::npos) << run.out;
+    // The goals stand apart, "bench goal" on each line, judged on quandel.gau
+    // alone: no verdict beside another module's figures.
+    const size_t goals = run.out.find("== The bench's goals ==\n");
+    ASSERT_NE(goals, std::string::npos);
+    const std::string speed = run.out.substr(run.out.find("== The bench's own speed"));
+    EXPECT_EQ(speed.substr(0, speed.find("== The bench's goals ==")).find("goal"), std::string::npos) << speed;
+    if (!c.recognised) EXPECT_EQ(run.out.find("MISSED"), std::string::npos) << run.out;
+    std::istringstream lines(run.out.substr(goals));
+    int goalLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0) continue;
+      ++goalLines;
+      EXPECT_EQ(line.rfind("  bench goal: ", 0), 0u) << line;
+      const bool judged = line.ends_with(", met") || line.ends_with(", MISSED");
+      EXPECT_EQ(judged, c.recognised) << line;
+    }
+    EXPECT_EQ(goalLines, 4);
   }
 }
 

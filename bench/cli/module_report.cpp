@@ -18,6 +18,7 @@ Result<ModuleReport> buildModuleReport(const std::string& path, const std::strin
   report.path = path;
   host::GaugeHost::Options options;
   options.symbols = symbols;
+  options.pixels = false;  // the report draws nothing
   Result<std::unique_ptr<host::GaugeHost>> host = host::GaugeHost::load(path, options);
   if (!host) return host.error();
   report.host = std::move(*host);

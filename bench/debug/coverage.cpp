@@ -1,9 +1,10 @@
 #include "debug/coverage.h"
 
-#include <capstone/capstone.h>
-
 #include <algorithm>
 #include <limits>
+#include <optional>
+
+#include "machine/instruction_decoder.h"
 
 namespace gb::debug {
 namespace {
@@ -12,9 +13,19 @@ constexpr uint32_t kNoBranch = std::numeric_limits<uint32_t>::max();
 // Code past this many bytes is not counted: a gauge has a few KiB.
 constexpr uint32_t kMaxCodeBytes = 16u << 20;
 
-bool conditionalJump(csh handle, const cs_insn& insn) {
-  return cs_insn_group(handle, &insn, X86_GRP_JUMP) && insn.id != X86_INS_JMP && insn.id != X86_INS_LJMP &&
-         insn.detail->x86.op_count == 1 && insn.detail->x86.operands[0].type == X86_OP_IMM;
+// The target of a conditional jump ("jne 0x69001129", "jecxz ...",
+// "loop ..."): every `j` but `jmp`, and the loops, with one address.
+std::optional<uint64_t> conditionalTarget(const machine::DecodedInstruction& insn) {
+  const std::string& m = insn.mnemonic;
+  const bool conditional = (m.starts_with("j") && m != "jmp") || m.starts_with("loop");
+  if (!conditional || !insn.operands.starts_with("0x")) return std::nullopt;
+  uint64_t target = 0;
+  for (char c : insn.operands.substr(2)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0 || target > UINT32_MAX) return std::nullopt;
+    target = target * 16 + uint64_t(digit);
+  }
+  return target;
 }
 
 }  // namespace
@@ -70,26 +81,26 @@ Result<std::unique_ptr<Coverage>> Coverage::forModule(const pe::PeFile& file, co
   c->hits_.assign(c->codeEnd_ - c->codeStart_, 0);
   c->branchAt_.assign(c->codeEnd_ - c->codeStart_, kNoBranch);
 
-  // The conditional jumps of each row's code.
-  csh handle;
-  if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle) != CS_ERR_OK) return Error{"--coverage: cannot open the disassembler"};
-  cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
+  // The conditional jumps of each row's code, decoded instruction by
+  // instruction from the row's start.
   for (size_t i = 0; i + 1 < rows.size(); ++i) {
     if (rows[i].endSequence || rows[i + 1].rva <= rows[i].rva) continue;
     Result<std::span<const uint8_t>> code = file.bytesAtRva(rows[i].rva, rows[i + 1].rva - rows[i].rva, "code");
     if (!code) continue;  // past the section's raw data: zeros the module never runs
-    cs_insn* insns = nullptr;
-    const size_t count = cs_disasm(handle, code->data(), code->size(), rows[i].rva, 0, &insns);
-    for (size_t k = 0; k < count; ++k) {
-      if (!conditionalJump(handle, insns[k])) continue;
-      const uint64_t target = uint64_t(insns[k].detail->x86.operands[0].imm);
-      c->branchAt_[insns[k].address - c->codeStart_] = uint32_t(c->branches_.size());
-      c->branches_.push_back({uint32_t(insns[k].address), uint32_t(target),
-                              uint32_t(insns[k].address + insns[k].size), 0, 0});
+    for (uint32_t at = 0; at < code->size();) {
+      std::optional<machine::DecodedInstruction> insn = machine::decodeInstruction(code->subspan(at), rows[i].rva + at);
+      if (!insn || insn->size == 0) {
+        if (machine::decoderMissing()) return Error{"--coverage: cannot load the disassembler (libcapstone)"};
+        break;
+      }
+      if (std::optional<uint64_t> target = conditionalTarget(*insn)) {
+        const uint32_t rva = rows[i].rva + at;
+        c->branchAt_[rva - c->codeStart_] = uint32_t(c->branches_.size());
+        c->branches_.push_back({rva, uint32_t(*target), rva + insn->size, 0, 0});
+      }
+      at += insn->size;
     }
-    cs_free(insns, count);
   }
-  cs_close(&handle);
 
   for (const pe::Symbol& s : symbols.symbols())
     if (s.rva >= c->codeStart_ && s.rva < c->codeEnd_ && table->at(s.rva))

@@ -43,9 +43,9 @@ AxisInfo axisAt(const RecordBytes& r, uint32_t offset, uint32_t address, bool mo
 }  // namespace
 
 Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address) {
-  Result<RecordBytes> r = RecordBytes::read(m, address, layout::ModuleVar::size, "ModuleVar");
-  if (!r) return r.error();
-  return moduleVarAt(*r, 0, address);
+  RecordBytes r;
+  if (Status s = r.read(m, address, layout::ModuleVar::size, "ModuleVar"); !s) return s.error();
+  return moduleVarAt(r, 0, address);
 }
 
 Result<std::vector<uint32_t>> readNextList(const machine::Engine& engine, uint32_t element) {
@@ -85,41 +85,74 @@ Result<std::vector<uint32_t>> walkElementChain(const machine::Engine& engine, ui
   return order;
 }
 
-Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address) {
-  Result<uint32_t> kind = m.readU32(address + layout::ElementHeader::kind);
-  if (!kind) return Error{"element at " + m.describeAddress(address) + " is not mapped"};
+namespace {
+
+// The element record at `address`, read whole (its size by its kind).
+Status readElementRecord(const machine::Engine& m, uint32_t address, RecordBytes& r, uint32_t& kind) {
+  Result<uint32_t> kindWord = m.readU32(address + layout::ElementHeader::kind);
+  if (!kindWord) return Error{"element at " + m.describeAddress(address) + " is not mapped"};
+  kind = *kindWord;
   uint32_t size = 0;
-  switch (*kind) {
+  switch (kind) {
     case layout::kStaticImage: size = layout::StaticImageElement::size; break;
     case layout::kSlider: size = layout::SliderElement::size; break;
     case layout::kMovingImage: size = layout::MovingImageElement::size; break;
     default:
-      return Error{"element at " + m.describeAddress(address) + " has unknown kind " + std::to_string(*kind)};
+      return Error{"element at " + m.describeAddress(address) + " has unknown kind " + std::to_string(kind)};
   }
-  Result<RecordBytes> r = RecordBytes::read(m, address, size, "element");
-  if (!r) return r.error();
+  return r.read(m, address, size, "element");
+}
+
+ElementInfo decodeElementBytes(const RecordBytes& r, uint32_t kind, uint32_t address) {
   using E = layout::ElementHeader;
   ElementInfo info;
   info.address = address;
-  info.kind = *kind;
-  info.size = size;
-  info.resourceId = r->u32(E::resourceId);
-  info.x = r->i32(E::x);
-  info.y = r->i32(E::y);
-  info.gaugeHeader = r->u32(E::gaugeHeader);
-  info.nextList = r->u32(E::nextList);
-  info.failureList = r->u32(E::failureList);
-  info.imageFlags = r->u32(E::imageFlags);
-  info.image = r->u32(layout::ElementBody::image);
-  info.bytes.assign(r->bytes().begin(), r->bytes().end());
-  if (*kind == layout::kSlider) {
-    info.xAxis = axisAt(*r, layout::SliderElement::xAxis, address, false);
-    info.yAxis = axisAt(*r, layout::SliderElement::yAxis, address, false);
-  } else if (*kind == layout::kMovingImage) {
-    info.xAxis = axisAt(*r, layout::MovingImageElement::xAxis, address, true);
-    info.yAxis = axisAt(*r, layout::MovingImageElement::yAxis, address, true);
+  info.kind = kind;
+  info.size = uint32_t(r.bytes().size());
+  info.resourceId = r.u32(E::resourceId);
+  info.x = r.i32(E::x);
+  info.y = r.i32(E::y);
+  info.gaugeHeader = r.u32(E::gaugeHeader);
+  info.nextList = r.u32(E::nextList);
+  info.failureList = r.u32(E::failureList);
+  info.imageFlags = r.u32(E::imageFlags);
+  info.image = r.u32(layout::ElementBody::image);
+  info.bytes.assign(r.bytes().begin(), r.bytes().end());
+  if (kind == layout::kSlider) {
+    info.xAxis = axisAt(r, layout::SliderElement::xAxis, address, false);
+    info.yAxis = axisAt(r, layout::SliderElement::yAxis, address, false);
+  } else if (kind == layout::kMovingImage) {
+    info.xAxis = axisAt(r, layout::MovingImageElement::xAxis, address, true);
+    info.yAxis = axisAt(r, layout::MovingImageElement::yAxis, address, true);
   }
   return info;
+}
+
+}  // namespace
+
+Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address) {
+  RecordBytes r;
+  uint32_t kind = 0;
+  if (Status s = readElementRecord(m, address, r, kind); !s) return s.error();
+  return decodeElementBytes(r, kind, address);
+}
+
+Status refreshElementRecord(const machine::Engine& m, uint32_t address, ElementInfo& record) {
+  // The record as last decoded gives its size: one read, compared whole
+  // (its kind among its bytes), tells whether it changed.
+  if (record.address == address && !record.bytes.empty() && record.bytes.size() <= RecordBytes::kCapacity) {
+    RecordBytes same;
+    if (same.read(m, address, uint32_t(record.bytes.size()), "element") &&
+        std::equal(same.bytes().begin(), same.bytes().end(), record.bytes.begin(), record.bytes.end()))
+      return Ok{};
+  }
+  RecordBytes r;
+  uint32_t kind = 0;
+  if (Status s = readElementRecord(m, address, r, kind); !s) return s;
+  const std::span<const uint8_t> now = r.bytes();
+  if (record.address != address || !std::equal(now.begin(), now.end(), record.bytes.begin(), record.bytes.end()))
+    record = decodeElementBytes(r, kind, address);
+  return Ok{};
 }
 
 Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
@@ -132,10 +165,12 @@ Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address) {
   if (info.failureList) {
     for (uint32_t i = 0;; ++i) {
       if (i == 64) return Error{"failure list at " + m.describeAddress(info.failureList) + " has no end within 64 records"};
-      Result<RecordBytes> f = RecordBytes::read(m, info.failureList + i * layout::FailureRecord::size,
-                                                layout::FailureRecord::size, "failure record");
-      if (!f) return f.error();
-      FailureInfo failure{f->u32(layout::FailureRecord::key), f->u32(layout::FailureRecord::action)};
+      RecordBytes f;
+      if (Status s = f.read(m, info.failureList + i * layout::FailureRecord::size, layout::FailureRecord::size,
+                            "failure record");
+          !s)
+        return s.error();
+      FailureInfo failure{f.u32(layout::FailureRecord::key), f.u32(layout::FailureRecord::action)};
       if (failure.key == 0) break;
       info.failures.push_back(failure);
     }

@@ -37,7 +37,8 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
   host->file_ = std::move(file);
   host->name_ = std::move(name);
   host->pictures_ = std::move(options.pictures);
-  if (!host->pictures_) host->pictures_ = modulePictureSource(host->file_);
+  host->pixels_ = options.pixels;
+  if (!host->pictures_) host->pictures_ = modulePictureSource(host->file_, options.pixels);
   // The simulator variables the host's speed-brake model drives, at rest.
   host->variables_ = {{layout::kArmFlagVariable, 0.0}, {layout::kLeverPositionVariable, 0.0}};
   host->ranges_ = modelRanges();
@@ -137,19 +138,26 @@ Result<uint32_t> GaugeHost::callEntry(uint32_t reason) {
   return outcome->eax;
 }
 
-Status GaugeHost::callInitHook() { return callRoutine("ModuleInit", entry_.initHook, {}); }
-Status GaugeHost::callDeinitHook() { return callRoutine("ModuleDeinit", entry_.deinitHook, {}); }
-Status GaugeHost::gaugeQuery() { return callRoutine("GaugeQuery", entry_.query, {}); }
+// The routines' names, made once: three of them are called every frame.
+namespace routine {
+const std::string kModuleInit = "ModuleInit", kModuleDeinit = "ModuleDeinit", kQuery = "GaugeQuery",
+                  kInstall = "GaugeInstall", kInitialize = "GaugeInitialize", kUpdate = "GaugeUpdate",
+                  kGenerate = "GaugeGenerate", kDraw = "GaugeDraw", kKill = "GaugeKill";
+}  // namespace routine
+
+Status GaugeHost::callInitHook() { return callRoutine(routine::kModuleInit, entry_.initHook, {}); }
+Status GaugeHost::callDeinitHook() { return callRoutine(routine::kModuleDeinit, entry_.deinitHook, {}); }
+Status GaugeHost::gaugeQuery() { return callRoutine(routine::kQuery, entry_.query, {}); }
 Status GaugeHost::gaugeInstall(uint32_t installArgument) {
-  return callRoutine("GaugeInstall", entry_.install, {installArgument});
+  return callRoutine(routine::kInstall, entry_.install, {installArgument});
 }
-Status GaugeHost::gaugeInitialize() { return callRoutine("GaugeInitialize", entry_.initialize, {}); }
-Status GaugeHost::gaugeUpdate() { return callRoutine("GaugeUpdate", entry_.update, {}); }
+Status GaugeHost::gaugeInitialize() { return callRoutine(routine::kInitialize, entry_.initialize, {}); }
+Status GaugeHost::gaugeUpdate() { return callRoutine(routine::kUpdate, entry_.update, {}); }
 Status GaugeHost::gaugeGenerate(uint32_t generateArgument) {
-  return callRoutine("GaugeGenerate", entry_.generate, {generateArgument});
+  return callRoutine(routine::kGenerate, entry_.generate, {generateArgument});
 }
-Status GaugeHost::gaugeDraw() { return callRoutine("GaugeDraw", entry_.draw, {}); }
-Status GaugeHost::gaugeKill() { return callRoutine("GaugeKill", entry_.kill, {}); }
+Status GaugeHost::gaugeDraw() { return callRoutine(routine::kDraw, entry_.draw, {}); }
+Status GaugeHost::gaugeKill() { return callRoutine(routine::kKill, entry_.kill, {}); }
 
 Result<uint32_t> GaugeHost::callHandler(const std::string& name, uint32_t handler, uint32_t arg1,
                                         uint32_t arg2) {
@@ -160,10 +168,15 @@ Result<uint32_t> GaugeHost::callHandler(const std::string& name, uint32_t handle
 }
 
 Result<double> GaugeHost::callValueCallback(uint32_t callback, uint32_t variableAddress) {
+  // Named once per callback rather than every frame; a module that changes
+  // its callbacks all the time keeps the table small.
+  auto named = callbackRoutines_.find(callback);
+  if (named == callbackRoutines_.end()) {
+    if (callbackRoutines_.size() >= 64) callbackRoutines_.clear();
+    named = callbackRoutines_.emplace(callback, "value callback " + engine_->describeAddress(callback)).first;
+  }
   uint32_t args[] = {variableAddress};
-  Result<machine::CallOutcome> outcome = engine_->call(
-      "value callback " + engine_->describeAddress(callback), callback, args,
-      machine::Returns::Double);
+  Result<machine::CallOutcome> outcome = engine_->call(named->second, callback, args, machine::Returns::Double);
   if (!outcome) return outcome.error();
   return outcome->st0;
 }

@@ -72,6 +72,9 @@ class GaugeHost {
   struct Options {
     std::optional<uint32_t> base;  // default: the image's preferred base
     PictureSource pictures;        // default: the module's own bitmaps
+    // Whether the module's own bitmaps are decoded to pixels; a host that
+    // never draws (inspect) has their sizes alone, which is all the module sees.
+    bool pixels = true;
     machine::EngineKind engine = machine::EngineKind::Unicorn;
     uint64_t instructionBudget = 1'000'000;                  // engines that count instructions
     std::chrono::microseconds timeBudget{std::chrono::seconds(1)};  // the others
@@ -132,7 +135,7 @@ class GaugeHost {
   Status reloadModule();
 
   const ServiceLog& log() const { return log_; }
-  void clearLog() { log_.clear(); }
+  void clearLog();
   std::vector<KeyEvent> takeKeyEvents();
 
   bool mouseListRegistered() const { return mouseRegistered_; }
@@ -150,6 +153,7 @@ class GaugeHost {
   Result<std::shared_ptr<const Picture>> loadPicture(uint32_t resourceId);
 
   // Services.
+  void logServiceCall(const char* name, std::span<const uint32_t> args);
   Status elementListInstall(uint32_t head);
   Status elementListKill();
   Status refreshAxisVariables();
@@ -169,11 +173,16 @@ class GaugeHost {
   std::unique_ptr<machine::Engine> engine_;
   ModuleEntryPoints entry_;
   PictureSource pictures_;
+  bool pixels_ = true;  // pictures come with their pixels
   std::map<uint32_t, double> variables_;
   std::map<uint32_t, ValueRange> ranges_;
   ServiceLog log_;
+  // Cleared entries kept for the next calls to fill: a frame logs its
+  // services afresh without allocating their names and arguments again.
+  ServiceLog spareLogEntries_;
   std::vector<KeyEvent> keyEvents_;
   std::vector<InstalledElement> elements_;
+  std::map<uint32_t, std::string> callbackRoutines_;  // "value callback NAME" by address
   bool mouseRegistered_ = false;
   uint32_t mouseList_ = 0;
   uint32_t mousePictureReference_ = 0;

@@ -7,8 +7,8 @@
 
 namespace gb::host {
 
-PictureSource modulePictureSource(const pe::PeFile& file) {
-  return [&file](uint32_t resourceId) -> Result<Picture> {
+PictureSource modulePictureSource(const pe::PeFile& file, bool pixels) {
+  return [&file, pixels](uint32_t resourceId) -> Result<Picture> {
     const pe::Resource* resource =
         file.findResource(pe::kResourceTypeBitmap, resourceId, kResourceLanguage);
     if (!resource)
@@ -21,6 +21,7 @@ PictureSource modulePictureSource(const pe::PeFile& file) {
     picture.resourceId = resourceId;
     picture.width = bitmap->width();
     picture.height = bitmap->height();
+    if (!pixels) return picture;
     // The colour table resolved once and each stored row read once: the
     // strip alone has 212,000 pixels, and every load resolves all of them.
     // An index past the table's end reads as transparent black.

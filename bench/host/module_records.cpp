@@ -39,14 +39,14 @@ std::string mouseAreaKindName(uint32_t kind) {
 }
 
 Result<LinkageInfo> decodeLinkage(const machine::Engine& m, uint32_t address) {
-  Result<RecordBytes> r = RecordBytes::read(m, address, layout::Linkage::size, "Linkage");
-  if (!r) return r.error();
+  RecordBytes r;
+  if (Status s = r.read(m, address, layout::Linkage::size, "Linkage"); !s) return s.error();
   LinkageInfo info;
   info.address = address;
-  info.linkageId = r->u32(layout::Linkage::linkageId);
-  info.initHook = r->u32(layout::Linkage::initHook);
-  info.deinitHook = r->u32(layout::Linkage::deinitHook);
-  for (uint32_t i = 0; i < 3; ++i) info.reserved[i] = r->u32(layout::Linkage::reserved + 4 * i);
+  info.linkageId = r.u32(layout::Linkage::linkageId);
+  info.initHook = r.u32(layout::Linkage::initHook);
+  info.deinitHook = r.u32(layout::Linkage::deinitHook);
+  for (uint32_t i = 0; i < 3; ++i) info.reserved[i] = r.u32(layout::Linkage::reserved + 4 * i);
   // The header list runs on past the record's first two slots until its null.
   for (uint32_t i = 0; i < 64; ++i) {
     Result<uint32_t> header = m.readU32(address + layout::Linkage::gaugeHeaders + 4 * i);
@@ -60,10 +60,11 @@ Result<LinkageInfo> decodeLinkage(const machine::Engine& m, uint32_t address) {
 Result<std::vector<ImportEntryInfo>> decodeImportTable(const machine::Engine& m, uint32_t address) {
   std::vector<ImportEntryInfo> entries;
   for (uint32_t i = 0; i < 64; ++i) {
-    Result<RecordBytes> r = RecordBytes::read(m, address + i * layout::ImportEntry::size,
-                                              layout::ImportEntry::size, "ImportTable entry");
-    if (!r) return r.error();
-    ImportEntryInfo entry{r->u32(layout::ImportEntry::importId), r->u32(layout::ImportEntry::tableAddress)};
+    RecordBytes r;
+    if (Status s = r.read(m, address + i * layout::ImportEntry::size, layout::ImportEntry::size, "ImportTable entry");
+        !s)
+      return s.error();
+    ImportEntryInfo entry{r.u32(layout::ImportEntry::importId), r.u32(layout::ImportEntry::tableAddress)};
     entries.push_back(entry);
     if (entry.importId == 0) return entries;
   }
@@ -85,22 +86,22 @@ Result<std::vector<ImportEntryInfo>> decodeImportTableInFile(const pe::PeFile& f
 }
 
 Result<GaugeHeaderInfo> decodeGaugeHeader(const machine::Engine& m, uint32_t address) {
-  Result<RecordBytes> r = RecordBytes::read(m, address, layout::GaugeHeader::size, "gauge header");
-  if (!r) return r.error();
+  RecordBytes r;
+  if (Status s = r.read(m, address, layout::GaugeHeader::size, "gauge header"); !s) return s.error();
   using H = layout::GaugeHeader;
   GaugeHeaderInfo info;
   info.address = address;
-  info.formatNumber = r->u32(H::formatNumber);
-  info.nameAddress = r->u32(H::name);
-  info.elementList = r->u32(H::elementList);
-  info.query = r->u32(H::query);
-  info.install = r->u32(H::install);
-  info.initialize = r->u32(H::initialize);
-  info.update = r->u32(H::update);
-  info.generate = r->u32(H::generate);
-  info.draw = r->u32(H::draw);
-  info.kill = r->u32(H::kill);
-  for (uint32_t i = 0; i < 12; ++i) info.hostFields[i] = r->u32(H::hostFields + 4 * i);
+  info.formatNumber = r.u32(H::formatNumber);
+  info.nameAddress = r.u32(H::name);
+  info.elementList = r.u32(H::elementList);
+  info.query = r.u32(H::query);
+  info.install = r.u32(H::install);
+  info.initialize = r.u32(H::initialize);
+  info.update = r.u32(H::update);
+  info.generate = r.u32(H::generate);
+  info.draw = r.u32(H::draw);
+  info.kill = r.u32(H::kill);
+  for (uint32_t i = 0; i < 12; ++i) info.hostFields[i] = r.u32(H::hostFields + 4 * i);
   Result<std::string> name = readCString(m, info.nameAddress, "gauge name");
   if (!name) return name.error();
   info.name = *name;
@@ -115,21 +116,21 @@ Result<std::vector<MouseAreaInfo>> decodeMouseAreas(const machine::Engine& m, ui
   std::vector<MouseAreaInfo> areas;
   for (uint32_t i = 0; i < kMaxMouseAreas; ++i) {
     uint32_t at = address + i * A::size;
-    Result<RecordBytes> r = RecordBytes::read(m, at, A::size, "mouse area");
-    if (!r) return r.error();
+    RecordBytes r;
+    if (Status s = r.read(m, at, A::size, "mouse area"); !s) return s.error();
     MouseAreaInfo area;
     area.address = at;
-    area.kind = r->u32(A::kind);
-    area.x = r->i32(A::x);
-    area.y = r->i32(A::y);
-    area.width = r->i32(A::width);
-    area.height = r->i32(A::height);
-    area.cursor = r->i32(A::cursor);
-    area.helpId = r->u32(A::helpId);
-    area.flags = r->u32(A::flags);
-    area.eventId = r->u32(A::eventId);
-    area.handler = r->u32(A::handler);
-    area.userData = r->u32(A::userData);
+    area.kind = r.u32(A::kind);
+    area.x = r.i32(A::x);
+    area.y = r.i32(A::y);
+    area.width = r.i32(A::width);
+    area.height = r.i32(A::height);
+    area.cursor = r.i32(A::cursor);
+    area.helpId = r.u32(A::helpId);
+    area.flags = r.u32(A::flags);
+    area.eventId = r.u32(A::eventId);
+    area.handler = r.u32(A::handler);
+    area.userData = r.u32(A::userData);
     areas.push_back(area);
     if (area.kind == layout::kEndOfList) return areas;
   }

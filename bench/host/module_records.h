@@ -109,6 +109,10 @@ Result<ModuleVarInfo> decodeModuleVar(const machine::Engine& m, uint32_t address
 Result<ElementInfo> decodeElement(const machine::Engine& m, uint32_t address);
 // The element's record alone (header, axes, body): what drawing a frame needs.
 Result<ElementInfo> decodeElementRecord(const machine::Engine& m, uint32_t address);
+// The same into `record`, read afresh and decoded again only when its bytes
+// differ from those `record` was decoded from (or it is another element's):
+// what a frame reads of every element.
+Status refreshElementRecord(const machine::Engine& m, uint32_t address, ElementInfo& record);
 // The addresses of an element's next list, up to its null.
 Result<std::vector<uint32_t>> readNextList(const machine::Engine& m, uint32_t element);
 // The elements of the chain from `head` as the host walks it: each element,

@@ -73,12 +73,13 @@ Status PanelSession::stop() {
   return Ok{};
 }
 
-Result<ElementPlacement> PanelSession::place(const InstalledElement& element) {
-  Result<ElementInfo> record = decodeElementRecord(host_->engine(), element.address);
-  if (!record) return record.error();
+Result<ElementPlacement> PanelSession::place(const InstalledElement& element, ElementInfo& record) {
+  // The record is the module's to change between frames; it is read every
+  // frame and decoded again when it did.
+  if (Status s = refreshElementRecord(host_->engine(), element.address, record); !s) return s.error();
   // An axis's value is its callback's result where it has one.
   double values[2] = {0.0, 0.0};
-  const std::optional<AxisInfo>* axes[2] = {&record->xAxis, &record->yAxis};
+  const std::optional<AxisInfo>* axes[2] = {&record.xAxis, &record.yAxis};
   for (int i = 0; i < 2; ++i) {
     const std::optional<AxisInfo>& axis = *axes[i];
     if (!axis) continue;
@@ -89,7 +90,7 @@ Result<ElementPlacement> PanelSession::place(const InstalledElement& element) {
       values[i] = *result;
     }
   }
-  return placeElement(*record, element.picture, element.window, values[0], values[1]);
+  return placeElement(record, element.picture, element.window, values[0], values[1]);
 }
 
 Result<Frame> PanelSession::frame() {
@@ -99,9 +100,11 @@ Result<Frame> PanelSession::frame() {
   host_->clearLog();
   if (Status s = host_->gaugeUpdate(); !s) return s.error();
   Frame frame;
-  frame.elements.reserve(host_->installedElements().size());
-  for (const InstalledElement& element : host_->installedElements()) {
-    Result<ElementPlacement> placement = place(element);
+  const std::vector<InstalledElement>& installed = host_->installedElements();
+  frame.elements.reserve(installed.size());
+  records_.resize(installed.size());
+  for (size_t i = 0; i < installed.size(); ++i) {
+    Result<ElementPlacement> placement = place(installed[i], records_[i]);
     if (!placement) return placement.error();
     frame.elements.push_back(std::move(*placement));
   }

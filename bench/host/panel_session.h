@@ -103,7 +103,8 @@ class PanelSession {
   void note(std::string text) { log_.emplace_back(NoteEntry{std::move(text)}); }
   void logChanges(const std::vector<VariableChange>& changes);
   void applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes);
-  Result<ElementPlacement> place(const InstalledElement& element);
+  // `record` holds the element's record as the last frame decoded it.
+  Result<ElementPlacement> place(const InstalledElement& element, ElementInfo& record);
   // Ok when the gauge is started; otherwise why `what` cannot be done.
   Status requireStarted(const char* what) const;
   // The steps of start(), from a freshly loaded module.
@@ -114,6 +115,7 @@ class PanelSession {
   SpeedBrakeModel model_;
   State state_ = State::Opened;
   Frame lastFrame_;
+  std::vector<ElementInfo> records_;  // the installed elements' records, as the last frame read them
   std::vector<LogEntry> log_;
   std::vector<KeyEvent> sent_;
   double time_ = 0.0;

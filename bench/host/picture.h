@@ -14,7 +14,7 @@ struct Picture {
   uint32_t resourceId = 0;
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> rgb;  // 0x00RRGGBB, row-major from the top row
+  std::vector<uint32_t> rgb;  // 0x00RRGGBB, row-major from the top row; empty for a host that never draws
 };
 
 // Supplies the picture for a resource id (from the module's resources, or a

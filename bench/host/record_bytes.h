@@ -22,18 +22,18 @@ namespace gb::host {
 class RecordBytes {
  public:
   // Large enough for the largest record read whole: the records are read
-  // afresh every frame, so they are copied without a heap allocation.
+  // afresh every frame, so they are copied into the reader's own buffer,
+  // without a heap allocation or a second copy.
   static constexpr uint32_t kCapacity = 256;
 
-  static Result<RecordBytes> read(const machine::Engine& m, uint32_t address, uint32_t size,
-                                  const std::string& what) {
+  // Copies the `size` bytes at `address` out; `what` names the record in the error.
+  Status read(const machine::Engine& m, uint32_t address, uint32_t size, const char* what) {
     assert(size <= kCapacity);
-    RecordBytes r;
-    r.size_ = size;
-    if (!m.read(address, std::span<uint8_t>(r.bytes_.data(), size)))
-      return Error{what + " at " + m.describeAddress(address) + ": " + std::to_string(size) +
+    size_ = size;
+    if (!m.read(address, std::span<uint8_t>(bytes_.data(), size)))
+      return Error{std::string(what) + " at " + m.describeAddress(address) + ": " + std::to_string(size) +
                    " bytes are not mapped"};
-    return r;
+    return Ok{};
   }
   uint32_t u32(uint32_t offset) const { return loadU32(bytes_.data() + offset); }
   int32_t i32(uint32_t offset) const { return int32_t(u32(offset)); }
@@ -42,7 +42,6 @@ class RecordBytes {
   std::span<const uint8_t> bytes() const { return {bytes_.data(), size_}; }
 
  private:
-  RecordBytes() = default;
   std::array<uint8_t, kCapacity> bytes_;
   uint32_t size_ = 0;
 };

@@ -1,6 +1,7 @@
 // The host services the module calls, each recorded in the service log.
 // Services never call back into the module: value callbacks and clicks are
 // run by the host between gauge routines.
+#include <bit>
 #include <cmath>
 
 #include "host/gauge_host.h"
@@ -18,7 +19,7 @@ void GaugeHost::defineServices() {
                     std::function<Status(std::span<const uint32_t>)> effect) {
     m.defineService(slot, name, argCount,
                     [this, name, effect](machine::Engine&, std::span<const uint32_t> args) {
-                      log_.push_back({name, {args.begin(), args.end()}});
+                      logServiceCall(name, args);
                       return effect ? effect(args) : Status(Ok{});
                     });
   };
@@ -57,6 +58,28 @@ void GaugeHost::defineServices() {
          [this](std::span<const uint32_t> args) { return storeVariable(args[0]); });
 }
 
+void GaugeHost::logServiceCall(const char* name, std::span<const uint32_t> args) {
+  if (spareLogEntries_.empty()) {
+    log_.push_back({name, {args.begin(), args.end()}});
+    return;
+  }
+  machine::ServiceCall entry = std::move(spareLogEntries_.back());
+  spareLogEntries_.pop_back();
+  entry.service.assign(name);
+  entry.args.assign(args.begin(), args.end());
+  log_.push_back(std::move(entry));
+}
+
+void GaugeHost::clearLog() {
+  // As many spares as a frame of a gauge uses, not a long log's worth.
+  constexpr size_t kMaxSpares = 32;
+  for (machine::ServiceCall& entry : log_) {
+    if (spareLogEntries_.size() == kMaxSpares) break;
+    spareLogEntries_.push_back(std::move(entry));
+  }
+  log_.clear();
+}
+
 Status GaugeHost::storeVariable(uint32_t moduleVar) {
   Result<ModuleVarInfo> var = decodeModuleVar(*engine_, moduleVar);
   if (!var) return var.error();
@@ -77,14 +100,24 @@ Status GaugeHost::learnVariable(uint32_t token, const std::string& where) {
 }
 
 Status GaugeHost::storeVariable(const ModuleVarInfo& var) {
-  if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
-  return engine_->writeF64(var.address + layout::ModuleVar::value, variable(var.token));
+  auto known = variables_.find(var.token);
+  if (known == variables_.end()) {
+    if (Status s = learnVariable(var.token, "record at " + engine_->describeAddress(var.address)); !s) return s;
+    known = variables_.find(var.token);
+  }
+  // A record that holds the value already, bit for bit, is left as it is:
+  // the module's memory is the same either way, and the axes' records are
+  // stored every frame.
+  const double value = known->second;
+  if (std::bit_cast<uint64_t>(var.value) == std::bit_cast<uint64_t>(value)) return Ok{};
+  return engine_->writeF64(var.address + layout::ModuleVar::value, value);
 }
 
 Result<std::shared_ptr<const Picture>> GaugeHost::loadPicture(uint32_t resourceId) {
   Result<Picture> picture = pictures_(resourceId);
   if (!picture) return picture.error();
-  if (Status s = checkPixelCount(*picture); !s) return s.error();
+  if (pixels_)
+    if (Status s = checkPixelCount(*picture); !s) return s.error();
   return std::make_shared<const Picture>(std::move(*picture));
 }
 

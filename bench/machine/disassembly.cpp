@@ -1,9 +1,8 @@
-// The instruction at an address, for fault reports, through Capstone.
-#include <capstone/capstone.h>
-
+// The instruction at an address, for fault reports.
 #include <cstdio>
 
 #include "machine/engine.h"
+#include "machine/instruction_decoder.h"
 
 namespace gb::machine {
 
@@ -14,20 +13,12 @@ std::string Engine::disassembleAt(uint32_t address) const {
     for (uint32_t n = 14; n > 0 && !bytes; --n) bytes = readBytes(address, n);
     if (!bytes) return "";
   }
-  csh handle;
-  if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle) != CS_ERR_OK) return "";
-  cs_insn* insn = nullptr;
-  std::string text;
-  if (cs_disasm(handle, bytes->data(), bytes->size(), address, 1, &insn) == 1) {
-    text = std::string(" (") + insn[0].mnemonic + (insn[0].op_str[0] ? " " : "") + insn[0].op_str + ")";
-    cs_free(insn, 1);
-  } else {
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "%02x", (*bytes)[0]);
-    text = std::string(" (undecodable byte ") + byte + ")";
-  }
-  cs_close(&handle);
-  return text;
+  if (std::optional<DecodedInstruction> insn = decodeInstruction(*bytes, address))
+    return " (" + insn->mnemonic + (insn->operands.empty() ? "" : " ") + insn->operands + ")";
+  if (decoderMissing()) return "";
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "%02x", (*bytes)[0]);
+  return std::string(" (undecodable byte ") + byte + ")";
 }
 
 }  // namespace gb::machine

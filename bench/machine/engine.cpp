@@ -13,7 +13,7 @@
 
 namespace gb::machine {
 
-Engine::Engine() : heap_(HostArea::heap, HostArea::heapSize) {}
+Engine::Engine() : services_(HostArea::serviceSlots), heap_(HostArea::heap, HostArea::heapSize) {}
 
 Engine::~Engine() = default;
 

@@ -126,7 +126,9 @@ class Engine {
   Status writeF64(uint32_t address, double value);
   Status writeBytes(uint32_t address, std::span<const uint8_t> bytes) { return write(address, bytes); }
 
-  // Calls the stdcall routine at `address`, named `routine` in errors.
+  // Calls the stdcall routine at `address`, named `routine` in errors, with
+  // at most kMaxCallArguments arguments (the host's routines take three).
+  static constexpr size_t kMaxCallArguments = 16;
   Result<CallOutcome> call(const std::string& routine, uint32_t address, std::span<const uint32_t> args,
                            Returns returns = Returns::Int32);
   // While set, every call ends by handing its record to `recorder`.
@@ -177,6 +179,7 @@ class Engine {
  protected:
   Engine();
   struct ServiceSlot {
+    bool defined = false;
     std::string name;
     unsigned argCount = 0;
     Service service;
@@ -243,7 +246,7 @@ class Engine {
   uint32_t moduleSize_ = 0;
   std::string moduleName_;
   pe::SymbolTable symbols_;
-  std::map<uint32_t, ServiceSlot> services_;  // by slot offset
+  std::vector<ServiceSlot> services_;  // by slot, HostArea::serviceSlots of them
   std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
   std::function<void(CallRecord)> recorder_;
   std::vector<ExecutionProbe*> probes_;

@@ -3,7 +3,6 @@
 // code, and turns how the engine left into the outcome or the report, and
 // into the call's fault.
 #include <cstring>
-#include <vector>
 
 #include "machine/engine.h"
 #include "machine/host_area.h"
@@ -16,7 +15,9 @@ Result<CallOutcome> Engine::runCall(const std::string& routine, uint32_t address
   // Frame: arguments right to left, then the sentinel as return address.
   const uint32_t esp = HostArea::stackTop - 16;
   const uint32_t stackAtEntry = esp - 4 * uint32_t(args.size()) - 4;
-  std::vector<uint8_t> frame(4 + 4 * args.size());
+  uint8_t frameBytes[4 + 4 * kMaxCallArguments];
+  if (args.size() > kMaxCallArguments) return Error{routine + ": more arguments than a call takes"};
+  const std::span<uint8_t> frame(frameBytes, 4 + 4 * args.size());
   std::memcpy(frame.data(), &HostArea::sentinel, 4);
   if (!args.empty()) std::memcpy(frame.data() + 4, args.data(), 4 * args.size());
   if (Status s = write(stackAtEntry, frame); !s) return s.error();

@@ -1,12 +1,12 @@
 // The native engine's part of a call: the switch into 32-bit code
 // (native_switch.S) under the guards, host services reached from the
 // module, and how the call left, with its faults in the emulator's terms.
-#include <capstone/capstone.h>
 #include <signal.h>
 
 #include <cstring>
 
 #include "machine/host_area.h"
+#include "machine/instruction_decoder.h"
 #include "machine/native_engine.h"
 #include "machine/native_guard.h"
 
@@ -137,20 +137,13 @@ CallExit::Stopped NativeEngine::stoppedBySignal() const {
 }
 
 uint32_t NativeEngine::callBefore(uint32_t caller) const {
-  csh handle;
-  if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle) != CS_ERR_OK) return caller;
-  uint32_t found = caller;
-  for (uint32_t length = 2; length <= 7 && found == caller; ++length) {
+  for (uint32_t length = 2; length <= 7; ++length) {
     Result<std::vector<uint8_t>> bytes = readBytes(caller - length, length);
     if (!bytes) continue;
-    cs_insn* insn = nullptr;
-    if (cs_disasm(handle, bytes->data(), bytes->size(), caller - length, 1, &insn) == 1) {
-      if (insn[0].size == length && std::strcmp(insn[0].mnemonic, "call") == 0) found = caller - length;
-      cs_free(insn, 1);
-    }
+    std::optional<DecodedInstruction> insn = decodeInstruction(*bytes, caller - length);
+    if (insn && insn->size == length && insn->mnemonic == "call") return caller - length;
   }
-  cs_close(&handle);
-  return found;
+  return caller;
 }
 
 }  // namespace gb::machine

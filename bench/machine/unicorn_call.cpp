@@ -3,6 +3,7 @@
 // the run left (a return, a fault, or an emulator error).
 #include <unicorn/unicorn.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -19,16 +20,11 @@ constexpr uint32_t kWindowsMxcsr = 0x1F80;
 }  // namespace
 
 Status UnicornEngine::installHooks() {
+  // The host's code: the stubs and the sentinel (hookCode, over the image
+  // too once a module is mapped).
+  if (Status s = hookCode(HostArea::stubs, HostArea::sentinel); !s) return s;
   uc_hook hook;
   uc_err err = uc_hook_add(
-      uc_, &hook, UC_HOOK_CODE,
-      reinterpret_cast<void*>(+[](uc_engine*, uint64_t address, uint32_t, void* self) {
-        static_cast<UnicornEngine*>(self)->onStub(address);
-      }),
-      this, uint64_t(HostArea::stubs),
-      uint64_t(HostArea::stubs) + HostArea::serviceSlots * HostArea::stubSize - 1);
-  if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook the stubs: ") + uc_strerror(err)};
-  err = uc_hook_add(
       uc_, &hook, UC_HOOK_MEM_INVALID,
       reinterpret_cast<void*>(+[](uc_engine*, uc_mem_type type, uint64_t address, int size,
                                   int64_t, void* self) -> bool {
@@ -59,17 +55,38 @@ Status UnicornEngine::installHooks() {
       }),
       this, 1, 0);
   if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook exceptions: ") + uc_strerror(err)};
-  // A call ends when it returns to the sentinel: this hook stops the machine
-  // there, before its `hlt`. Unicorn drops the code it translated at a
-  // call's end address after every call, and its translation buffer grows
-  // by the new translation each time, so the end address given to it is one
-  // no code runs at (the read-only service table).
-  err = uc_hook_add(
-      uc_, &hook, UC_HOOK_CODE,
-      reinterpret_cast<void*>(+[](uc_engine* uc, uint64_t, uint32_t, void*) { uc_emu_stop(uc); }), this,
-      uint64_t(HostArea::sentinel), uint64_t(HostArea::sentinel));
-  if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook the sentinel: ") + uc_strerror(err)};
   return Ok{};
+}
+
+Status UnicornEngine::hookCode(uint32_t first, uint32_t last) {
+  if (codeHook_ && uc_hook_del(uc_, codeHook_) != UC_ERR_OK)
+    return Error{"unicorn engine: cannot replace the code hook"};
+  codeHook_ = 0;
+  uc_hook hook = 0;
+  uc_err err = uc_hook_add(
+      uc_, &hook, UC_HOOK_CODE,
+      reinterpret_cast<void*>(+[](uc_engine*, uint64_t address, uint32_t, void* self) {
+        static_cast<UnicornEngine*>(self)->onCode(uint32_t(address));
+      }),
+      this, uint64_t(first), uint64_t(last));
+  if (err != UC_ERR_OK) return Error{std::string("unicorn engine: cannot hook the code: ") + uc_strerror(err)};
+  codeHook_ = hook;
+  return Ok{};
+}
+
+void UnicornEngine::onCode(uint32_t address) {
+  if (address - moduleBase() < moduleSize()) {
+    onModuleInstruction(address);
+  } else if (address == HostArea::sentinel) {
+    // A call ends when it returns to the sentinel: the machine stops there,
+    // before its `hlt`. The emulator is given no end address of its own
+    // (unicorn_engine.cpp): it would drop what it translated there at every
+    // start of a run, and its translation buffer would grow by the new
+    // translation each time.
+    uc_emu_stop(uc_);
+  } else if (address >= HostArea::stubs && address < HostArea::stubs + HostArea::serviceSlots * HostArea::stubSize) {
+    onStub(address);
+  }
 }
 
 void UnicornEngine::onModuleInstruction(uint64_t address) {
@@ -111,16 +128,38 @@ void UnicornEngine::onInvalidMemory(int type, uint64_t address, int) {
 
 Status UnicornEngine::resetCpuState(uint32_t esp) {
   uint32_t entry = kEntryRegisterValue;
+  uint32_t flags = 0x202;  // IF set, as in user mode
   uint16_t control = kWindowsFpuControl, tags = 0xFFFF, status = 0;
   uint32_t mxcsr = kWindowsMxcsr;
-  int regs[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP};
-  for (int reg : regs) uc_reg_write(uc_, reg, &entry);
-  uint32_t flags = 0x202;  // IF set, as in user mode
-  if (uc_reg_write(uc_, UC_X86_REG_ESP, &esp) || uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags) ||
-      uc_reg_write(uc_, UC_X86_REG_FPCW, &control) || uc_reg_write(uc_, UC_X86_REG_FPTAG, &tags) ||
-      uc_reg_write(uc_, UC_X86_REG_FPSW, &status) || uc_reg_write(uc_, UC_X86_REG_MXCSR, &mxcsr))
+  // One batch. A register the last call left as a call starts (as its end
+  // read it) is not written again: most keep EBX, ESI, EDI and EBP, and the
+  // x87 and SSE words, whose writes cost the emulator most.
+  int ids[13];
+  void* values[13];
+  int count = 0;
+  auto set = [&](int id, void* value, bool already) {
+    if (already) return;
+    ids[count] = id;
+    values[count++] = value;
+  };
+  const KnownState* k = known_ ? &*known_ : nullptr;
+  set(UC_X86_REG_EAX, &entry, k && k->registers.eax == entry);
+  set(UC_X86_REG_EBX, &entry, k && k->registers.ebx == entry);
+  set(UC_X86_REG_ECX, &entry, k && k->registers.ecx == entry);
+  set(UC_X86_REG_EDX, &entry, k && k->registers.edx == entry);
+  set(UC_X86_REG_ESI, &entry, k && k->registers.esi == entry);
+  set(UC_X86_REG_EDI, &entry, k && k->registers.edi == entry);
+  set(UC_X86_REG_EBP, &entry, k && k->registers.ebp == entry);
+  set(UC_X86_REG_ESP, &esp, false);
+  set(UC_X86_REG_EFLAGS, &flags, k && k->registers.eflags == flags);
+  set(UC_X86_REG_FPCW, &control, k && k->control == control);
+  set(UC_X86_REG_FPTAG, &tags, k && k->tags == tags);
+  set(UC_X86_REG_FPSW, &status, k && k->status == status);
+  set(UC_X86_REG_MXCSR, &mxcsr, k && k->mxcsr == mxcsr);
+  if (uc_reg_write_batch(uc_, ids, values, count) != UC_ERR_OK) {
+    known_.reset();
     return Error{"unicorn engine: cannot reset the CPU state"};
+  }
   return Ok{};
 }
 
@@ -131,55 +170,59 @@ CallExit UnicornEngine::enter(uint32_t address, uint32_t esp) {
     // saved when it was opened.
     if (uc_context_restore(uc_, cleanState_) != UC_ERR_OK) return {Error{"unicorn engine: cannot reset the CPU"}};
     exceptionRaised_ = false;
+    known_.reset();
   }
   if (Status s = resetCpuState(esp); !s) return {s.error()};
 
   stop_.reset();
   instructionsRun_ = 0;
   lastModuleInstruction_ = address;
+  // The end address is ignored (no exits are set); it names one no code runs at.
   uc_err err = uc_emu_start(uc_, address, HostArea::serviceTable, 0, 0);
 
   CallExit exit;
   exit.instructions = instructionsRun_;
-  uint32_t eip = 0;
-  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+  // What a return is checked by, in one batch: the registers, then the x87
+  // status, control and tag words and MXCSR.
+  Registers r;
+  uint16_t status = 0, control = 0, tags = 0;
+  uint32_t mxcsr = 0;
+  int ids[] = {UC_X86_REG_EAX,  UC_X86_REG_EBX,  UC_X86_REG_ECX,   UC_X86_REG_EDX,   UC_X86_REG_ESI,
+               UC_X86_REG_EDI,  UC_X86_REG_EBP,  UC_X86_REG_ESP,   UC_X86_REG_EIP,   UC_X86_REG_EFLAGS,
+               UC_X86_REG_FPSW, UC_X86_REG_FPCW, UC_X86_REG_FPTAG, UC_X86_REG_MXCSR};
+  void* values[] = {&r.eax, &r.ebx, &r.ecx,    &r.edx,  &r.esi,    &r.edi, &r.ebp,
+                    &r.esp, &r.eip, &r.eflags, &status, &control, &tags,  &mxcsr};
+  static_assert(std::size(ids) == std::size(values));
+  if (uc_reg_read_batch(uc_, ids, values, int(std::size(ids))) == UC_ERR_OK)
+    known_ = KnownState{r, status, control, tags, mxcsr};
+  else
+    known_.reset();
+  const uint32_t eip = r.eip;
   if (!stop_ && err != UC_ERR_OK) {
     if (err != UC_ERR_INSN_INVALID) {
       exit.how = CallExit::Unexplained{std::string(uc_strerror(err)) + " at " +
                                            describeAddress(lastModuleInstruction_) +
                                            disassembleAt(lastModuleInstruction_),
-                                       registers()};
+                                       r};
       return exit;
     }
     stop_ = Fault{Fault::InvalidInstruction, lastModuleInstruction_, 0, ""};
   }
   if (stop_) {
-    exit.how = CallExit::Stopped{std::move(*stop_), lastModuleInstruction_, registers()};
+    exit.how = CallExit::Stopped{std::move(*stop_), lastModuleInstruction_, r};
   } else if (eip != HostArea::sentinel) {
-    exit.how = CallExit::Stopped{Fault{Fault::NoReturn, eip, 0, ""}, eip, registers()};
+    exit.how = CallExit::Stopped{Fault{Fault::NoReturn, eip, 0, ""}, eip, r};
   } else {
     ReturnState state;
-    state.registers = registers();
-    uint16_t status = 0;
-    uc_reg_read(uc_, UC_X86_REG_FPSW, &status);
+    state.registers = r;
     state.x87Top = (status >> 11) & 7;
-    uc_reg_read(uc_, UC_X86_REG_FPCW, &state.x87Control);
-    uc_reg_read(uc_, UC_X86_REG_MXCSR, &state.mxcsr);
+    state.x87Control = control;
+    state.mxcsr = mxcsr;
     if (state.x87Top == 7) uc_reg_read(uc_, UC_X86_REG_ST0, state.st0);
     // The last module instruction is the `ret` that came back.
     exit.how = CallExit::Returned{state, lastModuleInstruction_};
   }
   return exit;
-}
-
-Registers UnicornEngine::registers() const {
-  Registers r;
-  // One batch: every call's return reads them all.
-  int ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
-               UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
-  void* values[] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi, &r.edi, &r.ebp, &r.esp, &r.eip, &r.eflags};
-  uc_reg_read_batch(uc_, ids, values, 10);
-  return r;
 }
 
 }  // namespace gb::machine

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/bench_goals.h"
+#include "stats/cold_starts.h"
 #include "stats/module_figures.h"
 #include "stats/module_identity.h"
 #include "stats/stats_settings.h"
@@ -69,12 +71,12 @@ int run(int argc, char** argv) {
   if (!printInstructions(settings.module, settings.symbols, *isQuandel)) return 1;
   if (!printFileSize(settings.module, *isQuandel)) return 1;
 
-  std::printf("== The bench's own speed: gaugebench running this module on the %s engine ==\n"
-              "The goals below are gaugebench's, not your module's.\n\n",
+  std::printf("== The bench's own speed: gaugebench running this module on the %s engine ==\n\n",
               gb::machine::engineName(settings.engine));
   // A module without a value callback has no call to time; the other figures stand.
   gb::Result<double> call = measureModuleCall(settings.module, settings.engine);
   gb::Result<double> hostWork = measureHostWorkPerFrame(settings.module, settings.engine);
+  gb::Result<FrameAndComposition> paired = measureFrameAgainstComposition(settings.module, settings.engine);
   if (gb::Status s = registerFrameBenchmarks(settings.module, settings.engine); !s) {
     std::cerr << "gaugebench_stats: " << s.error().message << "\n";
     return 1;
@@ -85,56 +87,62 @@ int run(int argc, char** argv) {
   benchmark::Shutdown();
   std::fflush(stdout);
 
-  gb::Result<ColdStart> cold = measureColdStart(settings.gaugebench, settings.module, settings.coldRuns);
+  gb::Result<std::vector<ColdStart>> cold = measureColdStarts(settings.gaugebench, settings.module, settings.coldRuns);
   if (!cold) {
     std::cerr << "gaugebench_stats: " << cold.error().message << "\n";
     return 1;
   }
 
-  const bool onNative = settings.engine == gb::machine::EngineKind::Native;
-  std::printf("\nWhat each figure measures:\n");
-  const double frame = recorder.nanoseconds[kFrameBenchmark], composition = recorder.nanoseconds[kComposeBenchmark];
-  const double click = recorder.nanoseconds[kClickBenchmark];
+  BenchFigures figures;
+  std::printf("\nWhat each figure measures (times in microseconds, us; of CPU: this program's processor time):\n");
   if (!call) {
     std::printf("  one module call (value callback): not measured: %s\n", call.error().message.c_str());
   } else {
-    std::printf("  one module call (value callback): median %.3f us of CPU", *call / 1e3);
-    if (onNative)
-      std::printf("   bench goal under %.1f us: %s", kNativeCallGoalUs, verdict(*call / 1e3 < kNativeCallGoalUs).c_str());
-    std::printf("\n    (one call into the module and back, the engine's cost of a call)\n");
+    figures.callUs = *call / 1e3;
+    std::printf("  one module call (value callback):  %9.3f us of CPU, median\n"
+                "    (one call into the module and back, the engine's cost of a call)\n",
+                *figures.callUs);
   }
   if (!hostWork) {
     std::printf("  host work per frame: not measured: %s\n", hostWork.error().message.c_str());
   } else {
-    std::printf("  host work per frame (a frame minus its composition): median %.2f us of CPU", *hostWork / 1e3);
-    if (onNative)
-      std::printf("   bench goal at most %.1f us: %s", kNativeHostWorkGoalUs,
-                  verdict(*hostWork / 1e3 <= kNativeHostWorkGoalUs).c_str());
-    std::printf("\n    (update, callbacks, generate and draw, the elements placed: the bench's own work)\n");
+    figures.hostWorkUs = *hostWork / 1e3;
+    std::printf("  host work per frame:               %9.2f us of CPU, median\n"
+                "    (a frame minus its composition: update, callbacks, generate and draw, the elements placed)\n",
+                *figures.hostWorkUs);
   }
-  if (frame > 0 && composition > 0) {
-    const double goal = onNative ? kNativeFrameGoal : kFrameGoal;
-    std::printf("  full frame at scale 1:            %9.1f us\n"
-                "    (the module's update, callbacks, generate and draw, then the picture composed)\n",
-                frame / 1e3);
-    std::printf("  composition of that frame alone:  %9.1f us\n"
-                "    (the same picture composed from a frame already evaluated: no module calls)\n",
-                composition / 1e3);
-    std::printf("  ratio frame / composition:        %9.2f   bench goal at most %.2f: %s\n", frame / composition, goal,
-                verdict(frame / composition <= goal).c_str());
-    if (onNative)
-      std::printf("native engine: frame %.1f us, composition %.1f us, ratio %.2f\n", frame / 1e3, composition / 1e3,
-                  frame / composition);
+  if (!paired) {
+    std::printf("  frame against its composition: not measured: %s\n", paired.error().message.c_str());
+  } else {
+    figures.frameRatio = paired->ratio;
+    std::printf("  full frame at scale 1:             %9.2f us of CPU, median\n"
+                "    (the module's update, callbacks, generate and draw, then the picture composed)\n"
+                "  composition of that frame alone:   %9.2f us of CPU, median\n"
+                "    (the same picture composed from a frame already evaluated: no module calls)\n"
+                "  ratio frame / composition:         %9.2f\n"
+                "    (batches of frames alternating with batches of compositions alone, so that the\n"
+                "    machine's load falls on both alike; the median of the batches' ratios)\n",
+                paired->frameNs / 1e3, paired->compositionNs / 1e3, paired->ratio);
+    if (settings.engine == gb::machine::EngineKind::Native)
+      std::printf("native engine: frame %.1f us, composition %.1f us, ratio %.2f\n", paired->frameNs / 1e3,
+                  paired->compositionNs / 1e3, paired->ratio);
   }
-  if (click > 0)
-    std::printf("  click to the next composed frame: %9.1f us\n"
+  if (const double click = recorder.nanoseconds[kClickBenchmark]; click > 0)
+    std::printf("  click to the next composed frame:  %9.2f us of CPU\n"
                 "    (a click in the module's mouse areas, its handler, then the next frame composed)\n",
                 click / 1e3);
-  std::printf("  cold `gaugebench render`, a new process each time (start, load, one frame, PNG written)\n");
-  std::printf("  %d runs: median %.1f ms (min %.1f, max %.1f), CPU median %.1f ms\n"
-              "    bench goal under %.0f ms: %s\n",
-              settings.coldRuns, cold->median(), cold->min(), cold->max(), cold->medianCpu(), kColdStartGoalMs,
-              verdict(cold->median() < kColdStartGoalMs).c_str());
+
+  std::printf("\nCold starts: gaugebench as a new process each time, %d runs of each command in turn\n"
+              "(milliseconds, ms: wall time from the start to the exit, and the process's CPU time):\n",
+              settings.coldRuns);
+  for (const ColdStart& c : *cold)
+    std::printf("  %-38s median %7.1f ms (min %.1f, max %.1f), CPU median %.1f ms\n", c.command.c_str(), c.median(),
+                c.min(), c.max(), c.medianCpu());
+  figures.versionMs = (*cold)[kColdVersion].median();
+  figures.inspectMs = (*cold)[kColdInspect].median();
+  figures.renderMs = (*cold)[kColdRender].median();
+
+  printBenchGoals(figures, settings.engine, *isQuandel);
   return 0;
 }
 

@@ -77,7 +77,7 @@ bool Recorder::ReportContext(const Context& context) { return shown_->ReportCont
 void Recorder::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs)
     if (run.iterations > 0 && !run.error_occurred)
-      nanoseconds[run.benchmark_name()] = run.real_accumulated_time * 1e9 / double(run.iterations);
+      nanoseconds[run.benchmark_name()] = run.cpu_accumulated_time * 1e9 / double(run.iterations);
   shown_->ReportRuns(runs);
 }
 

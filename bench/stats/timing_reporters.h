@@ -1,6 +1,6 @@
 // How Google Benchmark's runs are shown and kept: the library's reporter for
 // the format asked for, without its "built as DEBUG" warning, and each
-// benchmark's time per iteration kept for the summary.
+// benchmark's processor time per iteration kept for the summary.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,7 @@ DisplayFlags displayFlags(const std::vector<std::string>& benchmarkArgs);
 // table is coloured only on a terminal unless --benchmark_color says.
 class Recorder : public benchmark::BenchmarkReporter {
  public:
-  std::map<std::string, double> nanoseconds;
+  std::map<std::string, double> nanoseconds;  // CPU time per iteration, by benchmark
   explicit Recorder(const DisplayFlags& flags);
 
   bool ReportContext(const Context& context) override;

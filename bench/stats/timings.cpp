@@ -1,24 +1,15 @@
 #include "stats/timings.h"
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "host/module_records.h"
 #include "host/panel_session.h"
 #include "record_layout.h"
 #include "render/compose.h"
-
-extern char** environ;
 
 namespace gb::stats {
 namespace {
@@ -62,6 +53,7 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
     *slot = std::move(*s);
   }
 
+  // Each is timed in microseconds, the unit of the text under the table.
   // Update, value callbacks, generate and draw in the emulator, then the
   // composition at scale 1: what the bench does for every frame it shows.
   benchmark::RegisterBenchmark(kFrameBenchmark, [frameSession](benchmark::State& state) {
@@ -74,7 +66,7 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
       Result<render::Composition> picture = render::compose(*frame, {});
       benchmark::DoNotOptimize(picture->image.pixels.data());
     }
-  });
+  })->Unit(benchmark::kMicrosecond);
 
   // A click on the lever (alternately one detent up and one down), its
   // handler and key event applied by the model, then the next frame composed.
@@ -92,7 +84,7 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
       benchmark::DoNotOptimize(picture->image.pixels.data());
     }
     clickSession->clearLog();
-  });
+  })->Unit(benchmark::kMicrosecond);
 
   // The same picture from a frame evaluated once: no emulated calls.
   benchmark::RegisterBenchmark(kComposeBenchmark, [frameSession](benchmark::State& state) {
@@ -101,7 +93,7 @@ Status registerFrameBenchmarks(const std::string& modulePath, machine::EngineKin
       Result<render::Composition> picture = render::compose(frame, {});
       benchmark::DoNotOptimize(picture->image.pixels.data());
     }
-  });
+  })->Unit(benchmark::kMicrosecond);
   return Ok{};
 }
 
@@ -137,6 +129,38 @@ Result<double> measureHostWorkPerFrame(const std::string& modulePath, machine::E
   });
 }
 
+Result<FrameAndComposition> measureFrameAgainstComposition(const std::string& modulePath,
+                                                           machine::EngineKind engine) {
+  Result<std::unique_ptr<host::PanelSession>> session = openSession(modulePath, engine);
+  if (!session) return session.error();
+  host::PanelSession& s = **session;
+  const host::Frame still = s.lastFrame();
+  constexpr int kPairs = 15, kRuns = 500;
+  std::vector<double> frames, compositions, ratios;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    Result<double> frame = medianCpuNanoseconds(1, kRuns, [&]() -> Status {
+      Result<host::Frame> f = s.frame();
+      if (!f) return f.error();
+      Result<render::Composition> picture = render::compose(*f, {});
+      if (!picture) return picture.error();
+      benchmark::DoNotOptimize(picture->image.pixels.data());
+      return Ok{};
+    });
+    if (!frame) return frame.error();
+    Result<double> composition = medianCpuNanoseconds(1, kRuns, [&]() -> Status {
+      Result<render::Composition> picture = render::compose(still, {});
+      if (!picture) return picture.error();
+      benchmark::DoNotOptimize(picture->image.pixels.data());
+      return Ok{};
+    });
+    if (!composition) return composition.error();
+    frames.push_back(*frame);
+    compositions.push_back(*composition);
+    ratios.push_back(*frame / *composition);
+  }
+  return FrameAndComposition{median(frames), median(compositions), median(ratios)};
+}
+
 Result<double> measureModuleCall(const std::string& modulePath, machine::EngineKind engine) {
   Result<std::unique_ptr<host::PanelSession>> session = openSession(modulePath, engine);
   if (!session) return session.error();
@@ -168,49 +192,4 @@ double median(std::vector<double> sorted) {
   const size_t n = sorted.size();
   return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
 }
-double ColdStart::median() const { return stats::median(milliseconds); }
-double ColdStart::medianCpu() const { return stats::median(cpuMilliseconds); }
-double ColdStart::min() const {
-  return milliseconds.empty() ? 0.0 : *std::min_element(milliseconds.begin(), milliseconds.end());
-}
-double ColdStart::max() const {
-  return milliseconds.empty() ? 0.0 : *std::max_element(milliseconds.begin(), milliseconds.end());
-}
-
-Result<ColdStart> measureColdStart(const std::string& gaugebench, const std::string& modulePath, int runs) {
-  const std::string output =
-      (std::filesystem::temp_directory_path() / ("gaugebench_stats_" + std::to_string(getpid()) + ".png")).string();
-  // The picture is removed however the runs end.
-  struct RemovedAtEnd {
-    const std::string& path;
-    ~RemovedAtEnd() {
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-    }
-  } removed{output};
-  std::vector<std::string> words = {gaugebench, "render", modulePath, "-o", output};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  ColdStart result;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (int err = posix_spawn(&pid, gaugebench.c_str(), nullptr, nullptr, argv.data(), environ); err != 0)
-      return Error{"cold start: cannot run " + gaugebench + ": " + std::strerror(err)};
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return Error{"cold start: wait4 failed: " + std::string(std::strerror(errno))};
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      return Error{"cold start: " + gaugebench + " render " + modulePath + " failed (status " +
-                   std::to_string(status) + ")"};
-    result.milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    result.cpuMilliseconds.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
-  }
-  return result;
-}
-
 }  // namespace gb::stats

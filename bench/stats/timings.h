@@ -1,5 +1,5 @@
 // The bench's own speed: one full frame, a click to the next composed frame,
-// the same picture composed natively, and the cold start of a whole render.
+// the same picture composed alone, the host's work per frame and one module call.
 #pragma once
 
 #include <cstdint>
@@ -29,25 +29,19 @@ Result<double> measureModuleCall(const std::string& modulePath, machine::EngineK
 // composition), in nanoseconds, over batches of frames on `engine`.
 Result<double> measureHostWorkPerFrame(const std::string& modulePath, machine::EngineKind engine);
 
-double median(std::vector<double> values);
-
-struct ColdStart {
-  std::vector<double> milliseconds;     // wall time of each run, in run order
-  std::vector<double> cpuMilliseconds;  // user + system time of each run
-  double median() const;
-  double medianCpu() const;
-  double min() const;
-  double max() const;
+// A frame and its composition timed against each other: batches of full
+// frames (the module's calls, then the picture composed) alternate with
+// batches of the same picture composed alone, so that a shared machine's
+// load falls on both alike. Medians of processor time, in nanoseconds, and
+// the median of the batches' ratios.
+struct FrameAndComposition {
+  double frameNs = 0.0;
+  double compositionNs = 0.0;
+  double ratio = 0.0;
 };
+Result<FrameAndComposition> measureFrameAgainstComposition(const std::string& modulePath,
+                                                           machine::EngineKind engine);
 
-// Runs `gaugebench render MODULE -o <temp png>` as a new process `runs`
-// times, waiting for each.
-Result<ColdStart> measureColdStart(const std::string& gaugebench, const std::string& modulePath, int runs);
-
-inline constexpr double kFrameGoal = 2.0;         // frame / composition, emulated
-inline constexpr double kNativeFrameGoal = 1.15;  // frame / composition, native
-inline constexpr double kNativeCallGoalUs = 0.5;
-inline constexpr double kNativeHostWorkGoalUs = 3.0;  // per frame, native
-inline constexpr double kColdStartGoalMs = 50.0;
+double median(std::vector<double> values);
 
 }  // namespace gb::stats
