@@ -88,9 +88,10 @@ TEST(Coverage, IsMergedOverTheScenariosOfARun) {
   };
   const std::string out = folder.path().string(), info = out + "/c.info";
   long each = 0;
-  for (const char* script : {"lever-tour.txt", "recorded-session.txt"})
-    each += count({"play", QUANDEL_GAU_PATH, std::string(SCENARIOS_DIR) + "/" + script, "-o", out, "--coverage", info},
-                  "quandel::LeverStepUp");
+  for (const fs::directory_entry& script : fs::directory_iterator(SCENARIOS_DIR))
+    if (script.path().extension() == ".txt")
+      each += count({"play", QUANDEL_GAU_PATH, script.path().string(), "-o", out, "--coverage", info},
+                    "quandel::LeverStepUp");
   EXPECT_GT(each, 0);
   EXPECT_EQ(count({"test", QUANDEL_GAU_PATH, SCENARIOS_DIR, "-o", out, "--coverage", info}, "quandel::LeverStepUp"),
             each);

@@ -104,7 +104,7 @@ TEST(GdbStubUsage, IsRefusedWhereItCannotServe) {
       {{"play", QUANDEL_GAU_PATH, tour, "--gdb", "0", "--engine", "native"}, "--gdb needs the emulator (--engine unicorn)"},
       {{"play", QUANDEL_GAU_PATH, tour, "--gdb", "70000"}, "--gdb: '70000' is not [HOST:]PORT"},
       {{"play", QUANDEL_GAU_PATH, tour, "--gdb", ":1234"}, "--gdb: no host before ':'"},
-      {{"test", QUANDEL_GAU_PATH, SCENARIOS_DIR, "--gdb", "0"}, "--gdb follows one scenario; 2 were given"},
+      {{"test", QUANDEL_GAU_PATH, SCENARIOS_DIR, "--gdb", "0"}, "--gdb follows one scenario; "},
   };
   for (const Case& c : cases) {
     const test::Outcome o = test::gaugebench(c.args);

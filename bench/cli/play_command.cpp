@@ -49,7 +49,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (probes->any()) scenario.run.play.probes = probes;
   int status = runPlanned(options, scenario, log, err);
   if (probes->any())
-    if (Status s = probes->finish(status, log); !s) return reportError(err, s.error());
+    if (Result<std::string> s = probes->finish(status, log); !s) return reportError(err, s.error());
   return status;
 }
 

@@ -53,23 +53,24 @@ Status RunProbes::attach(host::GaugeHost& host) {
   return Ok{};
 }
 
-Status RunProbes::finish(int exitStatus, std::ostream& out) {
+Result<std::string> RunProbes::finish(int exitStatus, std::ostream& out) {
   if (stub_) stub_->finish(exitStatus);
-  if (!coverage_) return Ok{};
+  if (!coverage_) return std::string();
   const std::string text = coverage_->tracefile();
-  if (Status s = writeOutputFile(coverageFile_, text); !s)
-    return s;
+  if (Status s = writeOutputFile(coverageFile_, text); !s) return s.error();
   const debug::CoverageFigures f = coverage_->figures();
   auto percent = [](size_t part, size_t whole) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f%%", whole ? 100.0 * double(part) / double(whole) : 100.0);
     return std::string(text);
   };
-  out << "coverage: functions " << percent(f.functionsHit, f.functions) << " (" << f.functionsHit << " of "
-      << f.functions << "), lines " << percent(f.linesHit, f.lines) << " (" << f.linesHit << " of " << f.lines
-      << "), branches " << percent(f.branchesTaken, f.branches) << " (" << f.branchesTaken << " of " << f.branches
-      << ") in " << coverageFile_ << "\n";
-  return Ok{};
+  const std::string line = "functions " + percent(f.functionsHit, f.functions) + " (" +
+                           std::to_string(f.functionsHit) + " of " + std::to_string(f.functions) + "), lines " +
+                           percent(f.linesHit, f.lines) + " (" + std::to_string(f.linesHit) + " of " +
+                           std::to_string(f.lines) + "), branches " + percent(f.branchesTaken, f.branches) + " (" +
+                           std::to_string(f.branchesTaken) + " of " + std::to_string(f.branches) + ")";
+  out << "coverage: " << line << " in " << coverageFile_ << "\n";
+  return line;
 }
 
 }  // namespace gb::cli

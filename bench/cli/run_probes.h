@@ -30,8 +30,9 @@ class RunProbes {
   // first time), and counts coverage.
   Status attach(host::GaugeHost& host);
   // The run ended with `exitStatus`: gdb hears it, and the tracefile is
-  // written with its summary line on `out`.
-  Status finish(int exitStatus, std::ostream& out);
+  // written with its summary line on `out`. Returns that line (without
+  // "coverage: "), empty without coverage.
+  Result<std::string> finish(int exitStatus, std::ostream& out);
   const std::string& coverageFile() const { return coverageFile_; }
 
  private:

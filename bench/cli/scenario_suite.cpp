@@ -126,9 +126,17 @@ Status writeReports(const TestOptions& options, const SuiteOutcome& suite) {
     if (Status written = writeOutputFile(options.junit, reports::junitReport("gaugebench", suite.results)); !written)
       return written;
   if (!options.report.empty())
-    return reports::writeHtmlReport(options.report,
-                           {.module = options.play.path, .scale = options.play.scale, .seconds = suite.seconds},
-                           suite.results);
+    return reports::writeHtmlReport(
+        options.report,
+        {.module = options.play.path,
+         .scale = options.play.scale,
+         .seconds = suite.seconds,
+         .coverage = suite.coverage,
+         // Linked from the page: relative to it, so the folder can move with the file.
+         .coverageFile = options.play.coverage.empty()
+                             ? std::string()
+                             : fs::relative(fs::absolute(options.play.coverage), fs::absolute(options.report)).string()},
+        suite.results);
   return Ok{};
 }
 

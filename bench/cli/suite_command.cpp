@@ -41,8 +41,11 @@ int runTest(const TestOptions& options, std::ostream& out, std::ostream& err) {
   InterruptionWatch interruption;
   SuiteOutcome suite = runSuite(options, plan.scenarios, interruption, progress);
   progress << countsText(suite) << "\n";
-  if (probes->any())
-    if (Status s = probes->finish(suite.failed() == 0 ? 0 : 1, progress); !s) return fail(s.error().message);
+  if (probes->any()) {
+    Result<std::string> coverage = probes->finish(suite.failed() == 0 ? 0 : 1, progress);
+    if (!coverage) return fail(coverage.error().message);
+    suite.coverage = *coverage;
+  }
   if (Status written = writeReports(options, suite); !written) return fail(written.error().message);
   if (!options.report.empty()) progress << "wrote " << (fs::path(options.report) / "index.html").string() << "\n";
   if (suite.signal) {

@@ -202,6 +202,14 @@ std::optional<std::string> bytesFromHex(std::string_view hex) {
   return bytes;
 }
 
+std::optional<std::pair<uint64_t, uint64_t>> parseAddressAndLength(std::string_view text) {
+  size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::optional<uint64_t> address = parseHex(text.substr(0, comma)), length = parseHex(text.substr(comma + 1));
+  if (!address || !length || *address > UINT32_MAX) return std::nullopt;
+  return std::pair{*address, *length};
+}
+
 std::optional<uint64_t> parseHex(std::string_view text) {
   if (text.empty() || text.size() > 16) return std::nullopt;
   uint64_t value = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/result.h"
 
@@ -63,5 +64,7 @@ std::string hexBytes(const uint8_t* bytes, size_t size);
 // The bytes of an even run of hex digits; nullopt on anything else.
 std::optional<std::string> bytesFromHex(std::string_view hex);
 std::optional<uint64_t> parseHex(std::string_view text);
+// "ADDR,LEN" of memory and point packets; the address within 32 bits.
+std::optional<std::pair<uint64_t, uint64_t>> parseAddressAndLength(std::string_view text);
 
 }  // namespace gb::debug

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/gdb_target_description.h"
 #include "support/debugger_pause.h"
 
 namespace gb::debug {
@@ -15,8 +14,6 @@ namespace {
 constexpr int kSigIll = 4, kSigTrap = 5, kSigAbrt = 6, kSigFpe = 8, kSigSegv = 11;
 // The one thread the module has.
 constexpr std::string_view kThread = "thread:01;";
-// The most a memory packet moves: well inside the packet size announced.
-constexpr uint64_t kMaxMemoryBytes = 0x1000;
 
 int signalOf(const machine::Fault& fault) {
   using F = machine::Fault;
@@ -39,15 +36,6 @@ std::string stopReply(int signal, std::string_view reason = {}) {
   return reply + std::string(reason) + std::string(kThread);
 }
 
-// "ADDR,LEN" of memory and point packets.
-std::optional<std::pair<uint64_t, uint64_t>> addressAndLength(std::string_view text) {
-  size_t comma = text.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  std::optional<uint64_t> address = parseHex(text.substr(0, comma)), length = parseHex(text.substr(comma + 1));
-  if (!address || !length || *address > UINT32_MAX) return std::nullopt;
-  return std::pair{*address, *length};
-}
-
 }  // namespace
 
 Result<std::unique_ptr<GdbStub>> GdbStub::listen(const GdbEndpoint& endpoint) {
@@ -64,6 +52,12 @@ Status GdbStub::attach(machine::Engine& engine, uint32_t linkBase, uint32_t entr
   if (Status s = connection_.accept(); !s) return s;
   // gdb asks where the module stopped ('?') before anything runs.
   if (holdStop("") == Verdict::Halt) return Error{"gdb killed the run before it started"};
+  return Ok{};
+}
+
+Status GdbStub::follow(machine::Engine& engine) {
+  if (Status s = engine.attachProbe(*this); !s) return s;
+  engine_ = &engine;
   return Ok{};
 }
 
@@ -210,60 +204,8 @@ std::string GdbStub::resume(std::string_view how) {
   return "";
 }
 
-std::string GdbStub::readRegister(unsigned number) const {
-  if (number >= machine::kDebugRegisterCount) return "E01";
-  uint8_t value[10] = {};
-  std::span<uint8_t> out(value, machine::debugRegisterSize(number));
-  if (!engine_->readDebugRegister(number, out)) return "E01";
-  // At a fault's stop, EIP is the faulting instruction, whatever the
-  // emulator left in it.
-  if (number == machine::kDebugEip && faultAt_) std::memcpy(value, &*faultAt_, 4);
-  if (number == machine::kDebugEip && notStarted_) std::memcpy(value, &*notStarted_, 4);
-  return hexBytes(value, out.size());
-}
 
-std::string GdbStub::readRegisters() const {
-  std::string all;
-  for (unsigned number = 0; number < machine::kDebugRegisterCount; ++number) {
-    std::string one = readRegister(number);
-    if (one == "E01") return one;
-    all += one;
-  }
-  return all;
-}
 
-std::string GdbStub::writeRegister(unsigned number, const std::string& bytes) {
-  if (number >= machine::kDebugRegisterCount || bytes.size() != machine::debugRegisterSize(number)) return "E01";
-  if (notStarted_ && number == machine::kDebugEip) return "E01";  // nothing runs yet to move
-  // A value the register already holds is no change (gdb writes some back).
-  if (readRegister(number) == hexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return "OK";
-  if (!engine_->writeDebugRegister(number, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}))
-    return "E01";
-  changed_ = true;
-  return "OK";
-}
-
-std::string GdbStub::readMemory(std::string_view args) const {
-  auto range = addressAndLength(args);
-  if (!range || range->second > kMaxMemoryBytes) return "E01";
-  Result<std::vector<uint8_t>> bytes = engine_->readBytes(uint32_t(range->first), uint32_t(range->second));
-  if (!bytes) return "E01";
-  return hexBytes(bytes->data(), bytes->size());
-}
-
-std::string GdbStub::writeMemory(std::string_view args) {
-  size_t colon = args.find(':');
-  if (colon == std::string_view::npos) return "E01";
-  auto range = addressAndLength(args.substr(0, colon));
-  std::optional<std::string> bytes = bytesFromHex(args.substr(colon + 1));
-  if (!range || !bytes || bytes->size() != range->second || range->second > kMaxMemoryBytes) return "E01";
-  std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-  Result<std::vector<uint8_t>> before = engine_->readBytes(uint32_t(range->first), uint32_t(range->second));
-  if (before && std::equal(before->begin(), before->end(), data.begin())) return "OK";
-  if (!engine_->writeBytes(uint32_t(range->first), data)) return "E01";
-  changed_ = true;
-  return "OK";
-}
 
 std::string GdbStub::changePoint(std::string_view packet) {
   // "Ztype,addr,kind": 0 and 1 break, 2 watches writes. Read and access
@@ -271,7 +213,7 @@ std::string GdbStub::changePoint(std::string_view packet) {
   const bool insert = packet[0] == 'Z';
   if (packet.size() < 3 || packet[2] != ',') return "E01";
   const char type = packet[1];
-  auto point = addressAndLength(packet.substr(3));
+  auto point = parseAddressAndLength(packet.substr(3));
   if (!point) return "E01";
   const uint32_t address = uint32_t(point->first);
   if (type == '0' || type == '1') {
@@ -285,15 +227,6 @@ std::string GdbStub::changePoint(std::string_view packet) {
   if (insert) watches_.push_back(range);
   else std::erase(watches_, range);
   return "OK";
-}
-
-std::string GdbStub::features(std::string_view args) const {
-  auto range = addressAndLength(args);
-  if (!range) return "E01";
-  std::string_view xml = i386TargetDescription();
-  if (range->first >= xml.size()) return "l";
-  std::string_view part = xml.substr(range->first, range->second);
-  return (range->first + part.size() >= xml.size() ? "l" : "m") + std::string(part);
 }
 
 }  // namespace gb::debug

@@ -32,6 +32,9 @@ class GdbStub final : public machine::ExecutionProbe {
   // Until the first call runs, gdb sees EIP at `entry`, the module's entry
   // point, which the host calls first.
   Status attach(machine::Engine& engine, uint32_t linkBase, uint32_t entry);
+  // Follows the module into `engine`, a fresh load of it (no call made
+  // yet), under the gdb already connected.
+  Status follow(machine::Engine& engine);
   // The run is over with `exitStatus`: a gdb still attached and waiting
   // hears that the program exited.
   void finish(int exitStatus);

@@ -106,6 +106,9 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
                                                               : json(nullptr)}});
   }
   const json data = {{"module", summary.module},
+                     {"coverage", summary.coverage.empty() ? json(nullptr)
+                                                           : json{{"summary", summary.coverage},
+                                                                  {"file", summary.coverageFile}}},
                      {"scale", summary.scale},
                      {"seconds", summary.seconds},
                      {"passed", passed},

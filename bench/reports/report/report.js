@@ -148,6 +148,9 @@
     const header = document.getElementById('summary');
     const total = report.scenarios.length;
     header.append(element('div', { class: 'muted', text: `${report.module}, scale ${report.scale}` }));
+    if (report.coverage)
+      header.append(element('div', { class: 'muted' },
+        element('a', { href: report.coverage.file, text: report.coverage.summary })));
     const totals = element('div', { class: 'totals' },
       `${total} scenario${total === 1 ? '' : 's'}: ${report.passed} passed, `,
       element('span', { class: report.failed ? 'fail-count' : '', text: `${report.failed} failed` }),
