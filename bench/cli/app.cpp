@@ -6,11 +6,11 @@
 #include <map>
 
 #include "cli/commands.h"
+#include "cli/debug_options.h"
 #include "cli/exit_status.h"
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
 #include "cli/option_values.h"
-#include "debug/gdb_connection.h"
 #include "support/command_line.h"
 #include "support/version.h"
 #include "support/terminal_text.h"
@@ -197,21 +197,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                           "an empty path names no file"});
 
   // The module's code under gdb, and what the scenarios reached of it.
-  const char* gdbHelp =
-      "Wait for gdb on [HOST:]PORT (loopback unless HOST is given; port 0 takes a free one and prints it) before "
-      "the module's first call, and let it stop, step and inspect the module's code (the emulator only; test: "
-      "one scenario)";
-  for (auto [command, gdb] : {std::pair{playCommand, &play.gdb}, {testCommand, &test.play.gdb}, {viewCommand, &view.gdb}})
-    command->add_option("--gdb", *gdb, gdbHelp)->type_name("[HOST:]PORT");
-  for (auto [command, coverage] : {std::pair{playCommand, &play.coverage}, {testCommand, &test.play.coverage}})
-    namedPaths.push_back(
-        {command
-             ->add_option("--coverage", *coverage,
-                          "Write an lcov tracefile of the module's functions, lines and branches the run reached, "
-                          "merged over its scenarios, and print the three percentages (the emulator only; needs "
-                          "the symbol file with its source lines)")
-             ->type_name("FILE"),
-         coverage, "an empty path names no file"});
+  for (auto [option, path] : addDebugOptions(*playCommand, play, *testCommand, test, *viewCommand, view))
+    namedPaths.push_back({option, path, "an empty path names no file"});
 
   // A first word that names no command is said so, with the commands there are.
   if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
@@ -268,23 +255,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (render.watchWrites && !watchable({render.engine, std::nullopt}))
     return usage("--watch-writes needs the emulator (--engine unicorn)");
 
-  // gdb and coverage see the module's code through the emulator's probes.
-  auto probeable = [](const machine::EngineChoice& choice) {
-    for (machine::EngineKind kind : machine::enginesOf(choice))
-      if (!machine::engineOffers(kind, machine::Capability::Probing)) return false;
-    return true;
-  };
-  for (const PlayOptions* options : {&play, &test.play}) {
-    if (!options->gdb.empty() && !probeable(options->engine)) return usage("--gdb needs the emulator (--engine unicorn)");
-    if (!options->coverage.empty() && !probeable(options->engine))
-      return usage("--coverage needs the emulator (--engine unicorn)");
-  }
-  if (!view.gdb.empty() && !probeable({view.engine, std::nullopt}))
-    return usage("--gdb needs the emulator (--engine unicorn)");
-  for (const std::string* gdb : {&play.gdb, &test.play.gdb, &view.gdb})
-    if (!gdb->empty())
-      if (Result<debug::GdbEndpoint> endpoint = debug::parseGdbEndpoint(*gdb); !endpoint)
-        return usage(endpoint.error().message);
+  if (std::optional<std::string> refused = debugOptionsRefused(play, test, view)) return usage(*refused);
 
   // An engine that cannot run here (either side of a lockstep run) fails the
   // command at once, in one line. The viewer asks where it runs the engine:
