@@ -41,11 +41,14 @@ inline std::string fileText(const std::string& path) {
 
 // `benchArgs` are gaugebench's (with --gdb 0 among them); `commands` gdb's
 // -ex commands after `target remote`.
+// A `program` that serves until stopped (the viewer) gets SIGTERM once gdb
+// is done.
 inline GdbRun runUnderGdb(const std::vector<std::string>& benchArgs, const std::vector<std::string>& commands,
-                          const std::string& symbolFile, const std::string& folder) {
+                          const std::string& symbolFile, const std::string& folder,
+                          const char* program = GAUGEBENCH_PATH, bool serves = false) {
   GdbRun run;
   const std::string outPath = folder + "/bench.out", errPath = folder + "/bench.err";
-  std::vector<char*> argv{const_cast<char*>(GAUGEBENCH_PATH)};
+  std::vector<char*> argv{const_cast<char*>(program)};
   for (const std::string& a : benchArgs) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -54,7 +57,7 @@ inline GdbRun runUnderGdb(const std::vector<std::string>& benchArgs, const std::
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, GAUGEBENCH_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return {{-1, "", "spawn failed"}, {}};
 
@@ -74,7 +77,9 @@ inline GdbRun runUnderGdb(const std::vector<std::string>& benchArgs, const std::
     gdbArgs.push_back(symbolFile);
     run.gdb = runProgram(gdbProgram(), gdbArgs);
   }
-  // The bench ends on its own once gdb has detached, killed or let it run out.
+  // The bench ends on its own once gdb has detached, killed or let it run
+  // out; the viewer when told.
+  if (serves) kill(pid, SIGTERM);
   int status = 0;
   for (int i = 0; i < 800; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) break;

@@ -8,6 +8,7 @@
 
 #include "cli_runner.h"
 #include "gdb_session.h"
+#include "machine/instruction_decoder.h"
 #include "pe/symbols.h"
 #include "support/number_text.h"
 
@@ -93,6 +94,49 @@ TEST_F(GdbStub, KillEndsTheRun) {
   const test::GdbRun r = run(QUANDEL_GAU_PATH, kOneClick, {"break quandel::LeverStepUp", "continue", "kill"});
   EXPECT_EQ(r.bench.status, 1);
   EXPECT_NE(r.bench.err.find("halted by the debugger at quandel::LeverStepUp"), std::string::npos) << r.bench.err;
+}
+
+TEST_F(GdbStub, SteppingOverAServiceCallLandsAfterItReturns) {
+  // The handler's call into the host's key-event service.
+  auto module = gb::pe::loadPeFile(QUANDEL_GAU_PATH);
+  const uint32_t stepUp = address("quandel::LeverStepUp");
+  uint32_t call = 0, size = 0;
+  for (uint32_t at = stepUp; call == 0 && at < stepUp + 64;) {
+    auto bytes = module->bytesAtRva(at - module->imageBase, 16, "code");
+    ASSERT_TRUE(bytes);
+    auto insn = gb::machine::decodeInstruction(*bytes, at);
+    ASSERT_TRUE(insn);
+    if (insn->mnemonic == "call") call = at, size = insn->size;
+    at += insn->size;
+  }
+  ASSERT_NE(call, 0u);
+  const test::GdbRun r = run(QUANDEL_GAU_PATH, kOneClick,
+                             {"break *" + gb::hex(call), "continue", "stepi", "info registers eip", "detach"});
+  EXPECT_NE(r.gdb.out.find("eip            " + gb::hex(call + size)), std::string::npos) << r.gdb.out << r.gdb.err;
+  // The service ran: the click's key event was sent.
+  EXPECT_EQ(r.bench.status, 0) << r.bench.err;
+  EXPECT_NE(r.bench.out.find("key event SpeedBrakeSetEvent 4096"), std::string::npos) << r.bench.out;
+}
+
+TEST_F(GdbStub, TheTimeoutWaitsWhileGdbHoldsAStop) {
+  // gdb holds the handler for 4 s; the scenario's 2 s limit counts only the run.
+  const test::GdbRun r = test::runUnderGdb(
+      {"test", QUANDEL_GAU_PATH, script(kOneClick), "-o", folder_.path().string(), "--timeout", "2", "--gdb", "0"},
+      {"break quandel::LeverStepUp", "continue", "shell sleep 4", "detach"}, kSymbols, folder_.path().string());
+  EXPECT_NE(r.gdb.out.find("Breakpoint 1, "), std::string::npos) << r.gdb.out << r.gdb.err;
+  EXPECT_EQ(r.bench.status, 0) << r.bench.out << r.bench.err;
+  EXPECT_NE(r.bench.out.find("1 passed, 0 failed"), std::string::npos) << r.bench.out;
+}
+
+TEST_F(GdbStub, TheViewerWaitsForGdbAndRunsOnAfterADetach) {
+  const test::GdbRun r = test::runUnderGdb({QUANDEL_GAU_PATH, "--port", "0", "--gdb", "0"},
+                                           {"break quandel::GaugeUpdate", "continue", "info registers eip", "delete",
+                                            "detach"},
+                                           kSymbols, folder_.path().string(), GAUGEBENCH_VIEW_PATH, true);
+  EXPECT_NE(r.gdb.out.find("eip            " + gb::hex(address("quandel::GaugeUpdate"))), std::string::npos)
+      << r.gdb.out << r.gdb.err << r.bench.err;
+  EXPECT_NE(r.gdb.out.find("detached"), std::string::npos) << r.gdb.out;
+  EXPECT_NE(r.bench.out.find("gaugebench view: "), std::string::npos) << r.bench.out << r.bench.err;
 }
 
 TEST(GdbStubUsage, IsRefusedWhereItCannotServe) {
