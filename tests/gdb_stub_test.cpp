@@ -149,6 +149,9 @@ TEST(GdbStubUsage, IsRefusedWhereItCannotServe) {
       {{"play", QUANDEL_GAU_PATH, tour, "--gdb", "70000"}, "--gdb: '70000' is not [HOST:]PORT"},
       {{"play", QUANDEL_GAU_PATH, tour, "--gdb", ":1234"}, "--gdb: no host before ':'"},
       {{"test", QUANDEL_GAU_PATH, SCENARIOS_DIR, "--gdb", "0"}, "--gdb follows one scenario; "},
+      {{"test", QUANDEL_GAU_PATH, tour, "--gdb", "0", "--watch"}, "--gdb follows one run; --watch makes many"},
+      {{"test", QUANDEL_GAU_PATH, tour, "--coverage", "c.info", "--watch"},
+       "--coverage counts one run; --watch makes many"},
   };
   for (const Case& c : cases) {
     const test::Outcome o = test::gaugebench(c.args);

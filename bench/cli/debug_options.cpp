@@ -46,6 +46,9 @@ std::optional<std::string> debugOptionsRefused(const PlayOptions& play, const Te
       return "--coverage needs the emulator (--engine unicorn)";
   }
   if (!view.gdb.empty() && !probeable({view.engine, std::nullopt})) return "--gdb needs the emulator (--engine unicorn)";
+  // --watch runs the suite again and again: no one run to follow or count.
+  if (test.watch && !test.play.gdb.empty()) return "--gdb follows one run; --watch makes many";
+  if (test.watch && !test.play.coverage.empty()) return "--coverage counts one run; --watch makes many";
   for (const std::string* gdb : {&play.gdb, &test.play.gdb, &view.gdb})
     if (!gdb->empty())
       if (Result<debug::GdbEndpoint> endpoint = debug::parseGdbEndpoint(*gdb); !endpoint)
