@@ -46,6 +46,8 @@ install(TARGETS gaugebench gaugebench-view gaugebench_stats RUNTIME DESTINATION 
 install(FILES ${QUANDEL_GAU} DESTINATION ${QUANDEL_INSTALL_DATADIR})
 # The scenarios with their golden frames, as examples for panel builders.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/scenarios/ DESTINATION ${QUANDEL_INSTALL_DATADIR}/examples)
+# The built-in host model, for people to read and to start their own from.
+install(FILES ${CMAKE_SOURCE_DIR}/models/speed-brake.toml DESTINATION ${QUANDEL_INSTALL_DATADIR}/host-models)
 set(QUANDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/gaugebench)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QUANDEL_INSTALL_DOCDIR})
 file(GLOB QUANDEL_README_DOCS CONFIGURE_DEPENDS

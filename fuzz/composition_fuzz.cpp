@@ -13,13 +13,13 @@
 #include "host/element_placement.h"
 #include "host/frame.h"
 #include "host/mouse_layout.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "render/compose.h"
 #include "render/overlay.h"
 
 namespace {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 using namespace gb;
 
 std::shared_ptr<const host::Picture> makePicture(FuzzedDataProvider& input) {

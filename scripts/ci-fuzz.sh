@@ -18,10 +18,14 @@ cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/view" "$work/composition"
+mkdir -p "$work/pe" "$work/resources" "$work/symbols" "$work/scenario" "$work/view" "$work/composition" "$work/model"
 build-fuzz/fuzz/write_fuzz_corpus "$module" "$work/pe" "$work/resources" "$work/symbols"
 cp "$module" "$work/pe/"
 cp scenarios/*.txt "$work/scenario/"
+# The host model files the project ships.
+cp models/speed-brake.toml "$work/model/"
+cp tests/fixtures/trim/scenarios/host-model.toml "$work/model/trim.toml"
+cp tests/fixtures/flaps/scenarios/host-model.toml "$work/model/flaps.toml"
 # The line tables of the built symbol files, packed as line_table_fuzz reads
 # them: four sections, the first three each after its 4-byte size.
 mkdir -p "$work/lines"
@@ -86,6 +90,7 @@ run resource_decoders_fuzz "$work/resources"
 run symbol_reader_fuzz "$work/symbols"
 run line_table_fuzz "$work/lines"
 run scenario_parser_fuzz "$work/scenario"
+run host_model_fuzz "$work/model"
 run view_request_fuzz "$work/view"
 run composition_fuzz "$work/composition"
 exit $status

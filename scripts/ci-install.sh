@@ -52,6 +52,11 @@ check_programs() {
   PATH="$prefix/bin:$PATH" gaugebench test "$trim/trim.gau" "$trim" -o trim-frames >trim.txt 2>&1 ||
     fail "the installed trim example fails its scenarios: $(cat trim.txt)"
   grep -q "^2 passed, 0 failed$" trim.txt || fail "the installed trim example ran: $(tail -1 trim.txt)"
+  # The flap gauge, whose scenarios need its host model beside them.
+  local flaps=$1/share/quandel/examples/flaps
+  PATH="$prefix/bin:$PATH" gaugebench test "$flaps/flaps.gau" "$flaps" -o flaps-frames >flaps.txt 2>&1 ||
+    fail "the installed flaps example fails its scenarios: $(cat flaps.txt)"
+  grep -q "^2 passed, 0 failed$" flaps.txt || fail "the installed flaps example ran: $(tail -1 flaps.txt)"
   cd "$source"
 }
 
@@ -62,6 +67,9 @@ for file in bin/gaugebench bin/gaugebench-view bin/gaugebench_stats bin/gaugeben
             share/cmake/gaugebench/gaugebench-config.cmake share/cmake/gaugebench/gauge-toolchain.cmake \
             share/quandel/examples/lever-tour.txt share/doc/gaugebench/README.md \
             share/quandel/examples/trim/trim.gau share/quandel/examples/trim/trim-tour.txt \
+            share/quandel/examples/trim/host-model.toml share/quandel/host-models/speed-brake.toml \
+            share/quandel/examples/flaps/flaps.gau share/quandel/examples/flaps/host-model.toml \
+            share/doc/gaugebench/docs/host-model-file.md \
             share/doc/gaugebench/docs/host-model.md share/doc/gaugebench/docs/commands.md \
             share/doc/gaugebench/docs/engines.md share/doc/gaugebench/docs/viewer.md \
             share/doc/gaugebench/docs/performance.md \
@@ -96,7 +104,7 @@ done
 xmllint --noout --schema "$source/tests/junit.xsd" junit.xml 2>/dev/null || fail "the JUnit report does not follow tests/junit.xsd"
 [ -s animations/lever-tour.webp ] || fail "test --animation-dir wrote no lever-tour.webp"
 cd "$source"
-step "installed tree runs from $prefix: --version, inspect, render, the trim example's scenarios, $(echo "$examples" | wc -l) man page examples, test's reports"
+step "installed tree runs from $prefix: --version, inspect, render, the trim and flaps examples' scenarios, $(echo "$examples" | wc -l) man page examples, test's reports"
 
 # A gauge's own project built with the installed package alone. The package
 # is found from the installed programs on PATH, with no flag; the generator

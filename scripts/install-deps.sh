@@ -16,6 +16,6 @@ scripts/install-packages.sh \
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
   libunicorn-dev libcapstone-dev libdwarf-dev libpng-dev zlib1g-dev libwebp-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev \
+  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev libtomlplusplus-dev \
   help2man man-db file dpkg-dev libxml2-utils python3-yaml python3-cram \
   gdb lcov

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # gaugebench view end to end: installs what the browser tests need (chromium,
 # Node 18 or newer and npm: scripts/install-browser-deps.sh), starts a viewer
-# on the built module and one on the trim test gauge, runs the browser tests
+# on the built module, one on the trim test gauge and one on the flap test
+# gauge with its host model, runs the browser tests
 # (Playwright driving Debian's chromium, headless) and the load test against
 # them, stops them, and prints "N passed, N failed".
 # ESLint checks the page's script and the tests first, as one more test.
-# Expects build/gaugebench, build/quandel.gau and build/trim/trim.gau
+# Expects build/gaugebench, build/quandel.gau, build/trim/trim.gau and build/flaps/flaps.gau
 # (scripts/test.sh builds them); BUILD_DIR picks another build directory.
 # The report test's screenshot goes to BUILD/report.png; with
 # UPDATE_SCREENSHOT=1 it replaces the README's docs/report.png instead.
@@ -15,7 +16,7 @@ build=${BUILD_DIR:-build}
 case "$build" in /*) build_path=$build ;; *) build_path=$PWD/$build ;; esac
 
 scripts/install-browser-deps.sh || exit 1
-for file in gaugebench quandel.gau trim/trim.gau; do
+for file in gaugebench quandel.gau trim/trim.gau flaps/flaps.gau; do
   if [ ! -e "$build/$file" ]; then
     echo "test-browser: $build/$file is missing; run scripts/test.sh first" >&2
     exit 1
@@ -36,14 +37,19 @@ fi
 
 server_log=$(mktemp)
 trim_log=$(mktemp)
+flaps_log=$(mktemp)
 "$build/gaugebench" view "$build/quandel.gau" --port 0 >"$server_log" 2>&1 &
 server=$!
 "$build/gaugebench" view "$build/trim/trim.gau" --port 0 >"$trim_log" 2>&1 &
 trim_server=$!
+"$build/gaugebench" view "$build/flaps/flaps.gau" --port 0 \
+  --host-model tests/fixtures/flaps/scenarios/host-model.toml >"$flaps_log" 2>&1 &
+flaps_server=$!
 cleanup() {
   kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   kill "$trim_server" 2>/dev/null && wait "$trim_server" 2>/dev/null
-  rm -f "$server_log" "$trim_log"
+  kill "$flaps_server" 2>/dev/null && wait "$flaps_server" 2>/dev/null
+  rm -f "$server_log" "$trim_log" "$flaps_log"
 }
 trap cleanup EXIT
 
@@ -63,11 +69,12 @@ viewer_url() {
   fi
   echo "$found"
 }
-url=$(viewer_url "$server_log" "$server") && trim_url=$(viewer_url "$trim_log" "$trim_server") || {
+url=$(viewer_url "$server_log" "$server") && trim_url=$(viewer_url "$trim_log" "$trim_server") &&
+  flaps_url=$(viewer_url "$flaps_log" "$flaps_server") || {
   echo "0 passed, 1 failed"
   exit 1
 }
-echo "test-browser: viewers at $url (quandel.gau) and $trim_url (trim.gau)"
+echo "test-browser: viewers at $url (quandel.gau), $trim_url (trim.gau) and $flaps_url (flaps.gau)"
 
 passed=$lint_passed
 failed=$lint_failed
@@ -91,6 +98,7 @@ started=$(date +%s)
 run_suite view.test.mjs
 run_suite load.test.mjs
 run_suite trim.test.mjs "$trim_url" trim/trim.gau
+run_suite flaps.test.mjs "$flaps_url" flaps/flaps.gau
 # The HTML report of a failing run, and its screenshot.
 screenshot=$build_path/report.png
 [ "${UPDATE_SCREENSHOT:-0}" = 1 ] && screenshot=$PWD/docs/report.png
@@ -116,6 +124,7 @@ stop_viewer() {
 }
 stop_viewer "$server" "$server_log" quandel.gau
 stop_viewer "$trim_server" "$trim_log" trim.gau
+stop_viewer "$flaps_server" "$flaps_log" flaps.gau
 echo "test-browser: $(($(date +%s) - started)) s"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -42,10 +42,10 @@ Known knownVariables(const PanelSession& session) {
 }
 
 TEST(AnyGauge, SessionKnowsTheTokensItsModuleNamesAndTheModels) {
+  // The speed brake's group attaches to quandel (its records name 326), not
+  // to trim, which sees only its own variables.
   const std::pair<double, double> lever{0, 16382};
-  const Known trimAxes = {{324, std::nullopt},
-                          {326, lever},
-                          {700, std::pair(0.0, 1000.0)},  // the drum's axis
+  const Known trimAxes = {{700, std::pair(0.0, 1000.0)},  // the drum's axis
                           {701, std::nullopt},
                           {702, std::nullopt}};
   Known trimStarted = trimAxes;
@@ -80,10 +80,11 @@ TEST(AnyGauge, SettingAVariableTakesTheGaugesTokensInTheirRanges) {
       {TRIM_GAU_PATH, 700, 1000.5, "variable 700 takes values from 0 to 1000, not 1000.5"},
       {TRIM_GAU_PATH, 701, -1e300, ""},
       {TRIM_GAU_PATH, 703, 7, ""},
-      {TRIM_GAU_PATH, 326, 16383, "variable 326 takes values from 0 to 16382, not 16383"},
-      {TRIM_GAU_PATH, 318, 0, "unknown host variable token 318 (this gauge's variables: 324, 326, 700, 701, 702, 703)"},
-      {QUANDEL_GAU_PATH, 700, 0, "unknown host variable token 700 (this gauge's variables: 318, 324, 326)"},
-      {QUANDEL_GAU_PATH, 318, -16385, "variable 318 takes values from -16384 to 16384, not -16385"},
+      {TRIM_GAU_PATH, 326, 16383,
+       "unknown host variable token 326 LeverPosition (this gauge's variables: 700, 701, 702, 703)"},
+      {TRIM_GAU_PATH, 318, 0, "unknown host variable token 318 StripOffset (this gauge's variables: 700, 701, 702, 703)"},
+      {QUANDEL_GAU_PATH, 700, 0, "unknown host variable token 700 (this gauge's variables: 318 StripOffset, 324 ArmFlag, 326 LeverPosition)"},
+      {QUANDEL_GAU_PATH, 318, -16385, "variable 318 StripOffset takes values from -16384 to 16384, not -16385"},
       {QUANDEL_GAU_PATH, 324, 5, ""},
   };
   for (const auto& c : cases) {

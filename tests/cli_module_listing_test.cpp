@@ -46,8 +46,8 @@ TEST(CliInspect, ShowsTheRecordsOfTheModule) {
        {"exports of \"quandel.gau\" (ordinal base 1):", "  1  ImportTable  rva", "  2  Linkage  rva",
         "  linkageId     19", "  formatNumber  610", "\"Marvik Talmerend  by Y Pellam\"",
         "  host fields   0 100 0 0 0 0 0 0 0 0 0 0", "element chain (4 elements, drawing order):",
-        "resourceId 0x4500  x 0  y 0  imageFlags 0x3", "token 318  callback null  min 16384  max -16384",
-        "token 326  callback quandel::HandlePositionCallback", "scale 0.002155", "(key 2, action 0)",
+        "resourceId 0x4500  x 0  y 0  imageFlags 0x3", "token 318 StripOffset  callback null  min 16384  max -16384",
+        "token 326 LeverPosition  callback quandel::HandlePositionCallback", "scale 0.002155", "(key 2, action 0)",
         "  0  Parent          0    0      0      0     -1  42023  0x00000000",
         "  3  Child           0  172     38     85      2      0  0x20000000"})
     EXPECT_NE(run.out.find(expected), std::string::npos) << expected;

@@ -78,22 +78,22 @@ TEST_F(CliCommands, RenderRefusesBadInput) {
   const Case cases[] = {
       // A malformed --set, or one the gauge cannot take, is bad usage, like any malformed option.
       {{"render", gau, "--set", "999=1", "-o", out}, 2,
-       "gaugebench: --set 999=1: unknown host variable token 999 (this gauge's variables: 318, 324, 326)\nRun 'gaugebench render --help' for usage.\n"},
+       "gaugebench: --set 999=1: unknown host variable token 999 (this gauge's variables: 318 StripOffset, 324 ArmFlag, 326 LeverPosition)\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318", "-o", out}, 2,
-       "gaugebench: --set 318: expected TOKEN=VALUE, for example 318=-8000\nRun 'gaugebench render --help' for usage.\n"},
-      {{"render", gau, "--set", "x=1", "-o", out}, 2, "gaugebench: --set x=1: 'x' is not a variable token\nRun 'gaugebench render --help' for usage.\n"},
-      {{"render", gau, "--set", "=5", "-o", out}, 2, "gaugebench: --set =5: '' is not a variable token\nRun 'gaugebench render --help' for usage.\n"},
+       "gaugebench: --set 318: expected VARIABLE=VALUE, for example 318=-8000 or StripOffset=-8000\nRun 'gaugebench render --help' for usage.\n"},
+      {{"render", gau, "--set", "x=1", "-o", out}, 2, "gaugebench: --set x=1: 'x' is neither a variable token nor a name the host model knows (its names: ArmFlag, LeverPosition, StripOffset)\nRun 'gaugebench render --help' for usage.\n"},
+      {{"render", gau, "--set", "=5", "-o", out}, 2, "gaugebench: --set =5: '' is not a variable token or name\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318=fast", "-o", out}, 2,
        "gaugebench: --set 318=fast: 'fast' is not a finite number\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318=", "-o", out}, 2, "gaugebench: --set 318=: '' is not a finite number\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318=16385", "-o", out}, 2,
-       "gaugebench: --set 318=16385: variable 318 takes values from -16384 to 16384, not 16385\nRun 'gaugebench render --help' for usage.\n"},
+       "gaugebench: --set 318=16385: variable 318 StripOffset takes values from -16384 to 16384, not 16385\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "318=-16384.5", "-o", out}, 2,
-       "gaugebench: --set 318=-16384.5: variable 318 takes values from -16384 to 16384, not -16384.5\nRun 'gaugebench render --help' for usage.\n"},
+       "gaugebench: --set 318=-16384.5: variable 318 StripOffset takes values from -16384 to 16384, not -16384.5\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "326=1e9", "--overflow", "--scale", "16", "-o", out}, 2,
-       "gaugebench: --set 326=1e9: variable 326 takes values from 0 to 16382, not 1e+09\nRun 'gaugebench render --help' for usage.\n"},
+       "gaugebench: --set 326=1e9: variable 326 LeverPosition takes values from 0 to 16382, not 1e+09\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "--set", "326=-1", "-o", out}, 2,
-       "gaugebench: --set 326=-1: variable 326 takes values from 0 to 16382, not -1\nRun 'gaugebench render --help' for usage.\n"},
+       "gaugebench: --set 326=-1: variable 326 LeverPosition takes values from 0 to 16382, not -1\nRun 'gaugebench render --help' for usage.\n"},
       {{"render", gau, "-o", path("no/such/dir/f.png")}, 1,
        "gaugebench: " + path("no/such/dir/f.png") + ": no such folder " + path("no/such/dir") + "\n"},
       {{"render", gau, "-o", dir.string()}, 1, "gaugebench: " + dir.string() + ": is a folder, not a file\n"},
@@ -226,7 +226,7 @@ TEST_F(CliCommands, PlayWithoutInstantLetsTheLeverTravel) {
   const std::string s = script("click 20 120\nadvance 0.1\nexpect var 326 4096\n");
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, s});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(":3: expected var 326 to be 4096, found 10"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(":3: expected var 326 LeverPosition to be 4096, found 10"), std::string::npos) << run.err;
 }
 
 TEST_F(CliCommands, PlayRefusesScriptsThatDoNotParse) {
@@ -234,12 +234,12 @@ TEST_F(CliCommands, PlayRefusesScriptsThatDoNotParse) {
   Outcome run = gaugebench({"play", QUANDEL_GAU_PATH, s});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "") << "nothing runs before the whole script parses";
-  EXPECT_EQ(run.err, "gaugebench: " + s + ":3: unknown step 'clik' (steps: set, click, advance, target, rate, frame, expect)\n");
+  EXPECT_EQ(run.err, "gaugebench: " + s + ":3: unknown step 'clik' (steps: host-model, set, click, advance, target, rate, frame, expect)\n");
   // A value out of its range is an error of the script's line, like the others.
   const std::string far = script("set 318 100\nset 326 1e9\n");
   Outcome farRun = gaugebench({"play", QUANDEL_GAU_PATH, far});
   EXPECT_EQ(farRun.status, 1);
-  EXPECT_EQ(farRun.err, "gaugebench: " + far + ":2: variable 326 takes values from 0 to 16382, not 1e+09\n");
+  EXPECT_EQ(farRun.err, "gaugebench: " + far + ":2: variable 326 LeverPosition takes values from 0 to 16382, not 1e+09\n");
   Outcome missing = gaugebench({"play", QUANDEL_GAU_PATH, path("none.txt")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "gaugebench: " + path("none.txt") + ": cannot open: No such file or directory\n");

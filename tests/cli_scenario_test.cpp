@@ -214,7 +214,7 @@ TEST_F(CliScenarios, TestRunsAFolderOfScenariosAndWritesJUnit) {
   EXPECT_TRUE(out[0].starts_with("ok   " + path("suite/a-pass.txt") + " (")) << out[0];
   EXPECT_TRUE(out[0].ends_with(" s)")) << out[0];
   EXPECT_TRUE(out[1].starts_with("FAIL " + path("suite/b-fail.txt") + " (")) << out[1];
-  EXPECT_TRUE(out[1].ends_with("): " + path("suite/b-fail.txt") + ":3: expected var 324 to be 0, found 1")) << out[1];
+  EXPECT_TRUE(out[1].ends_with("): " + path("suite/b-fail.txt") + ":3: expected var 324 ArmFlag to be 0, found 1")) << out[1];
   EXPECT_TRUE(out[2].starts_with("ok   " + path("suite/c-golden.txt"))) << out[2];
   EXPECT_EQ(out[3], "2 passed, 1 failed");
 
@@ -225,7 +225,7 @@ TEST_F(CliScenarios, TestRunsAFolderOfScenariosAndWritesJUnit) {
   for (size_t at = 0; (at = xml.find("<testcase ", at)) != std::string::npos; ++at) ++cases;
   EXPECT_EQ(cases, 3u) << xml;
   EXPECT_TRUE(contains(xml, "tests=\"3\" failures=\"1\"")) << xml;
-  EXPECT_TRUE(contains(xml, "<failure message=\"" + path("suite/b-fail.txt") + ":3: expected var 324 to be 0, found 1\""))
+  EXPECT_TRUE(contains(xml, "<failure message=\"" + path("suite/b-fail.txt") + ":3: expected var 324 ArmFlag to be 0, found 1\""))
       << xml;
 
   // All passing: status 0.

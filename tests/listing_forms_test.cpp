@@ -174,8 +174,10 @@ void compareModuleListings(const std::string& module) {
     for (const char* axis : {"xAxis", "yAxis"}) {
       if (!j["elements"][i].contains(axis)) continue;
       const std::string a = e + "/" + axis;
+      // The token, with its name where the host model gives one.
+      const std::string name = j["elements"][i][axis].contains("name") ? " " + l.str(a + "/name") : "";
       std::vector<std::string> parts = {std::string(axis) + " at " + l.where(a + "/at") + ": token " +
-                                            l.dec(a + "/token") + "  callback " + l.where(a + "/callback"),
+                                            l.dec(a + "/token") + name + "  callback " + l.where(a + "/callback"),
                                         "  value " + l.number(a + "/value")};
       if (j["elements"][i][axis].contains("min"))
         parts.push_back("  min " + l.number(a + "/min") + "  max " + l.number(a + "/max"));

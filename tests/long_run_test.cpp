@@ -50,7 +50,7 @@ TEST(LongRuns, TheEmulatorTakesNoMemoryPerFrame) {
 }
 
 TEST(LongRuns, AScenarioLetsGoOfWhatItPrinted) {
-  auto session = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
+  auto session = test::openSession(16384.0 / 1.5);
   auto scenario = gb::scenario::parseScenario("click 20 120\nadvance 600\nclick 20 120\nadvance 600\n", "long.txt");
   ASSERT_TRUE(scenario) << scenario.error().message;
   size_t changes = 0;

@@ -36,9 +36,9 @@ for command in "inspect \[OPTIONS\] FILE" "render \[OPTIONS\] FILE -o OUT.png" "
   has "$page" "gaugebench(1) the command's subsection" "^ +gaugebench $command:$"
 done
 # Each row of the table a paragraph of its own, its token as the tag.
-has "$page" "gaugebench(1) host variables" "^ +318 +moves +the +strip +and +the +pointer"
-has "$page" "gaugebench(1) host variables" "^ +324 +the +speed +brake's +arm +flag"
-has "$page" "gaugebench(1) host variables" "^ +326 +the +lever +position, +0 +to +16382"
+has "$page" "gaugebench(1) host variables" "^ +318 +StripOffset: +the +strip +and +pointer"
+has "$page" "gaugebench(1) host variables" "^ +324 +ArmFlag: +the +speed +brake's +arm +flag"
+has "$page" "gaugebench(1) host variables" "^ +326 +LeverPosition: +the +lever +position, +0 +to +16382"
 has "$page" "gaugebench(1) options" "^ +--scale N$"
 has "$page" "gaugebench(1) options" "^ +-o, --output OUT.png$"
 has "$page" "gaugebench(1) scenario steps" "^ +expect frame NAME within N$"

@@ -101,7 +101,7 @@ TEST(PanelClicks, WorkIsRefusedUnlessTheGaugeIsStarted) {
 }
 
 TEST(PanelClicks, RoadOfOneClick) {
-  auto session = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
+  auto session = test::openSession(16384.0 / 1.5);
   ASSERT_TRUE(session->frame().ok());
   EXPECT_EQ(session->lastFrame().elements[2].dy, 0);
 
@@ -156,7 +156,7 @@ TEST(PanelClicks, EventLogTellsTheRoad) {
   EXPECT_EQ(lines[0], "click 20 120");
   EXPECT_EQ(lines[1].rfind("  area 2 (0,86 38x85): handler quandel::LeverStepUp [lever/detent_handlers.cpp:17] returned 0", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "key event SpeedBrakeSetEvent 4096");
-  EXPECT_EQ(lines[3], "var 326: 0 -> 4096");
+  EXPECT_EQ(lines[3], "var 326 LeverPosition: 0 -> 4096");
 
   // The same road as fields.
   const auto& log = session->log();
@@ -192,7 +192,7 @@ TEST(PanelClicks, UserVariablesAreChecked) {
   auto session = test::openSession();
   auto status = session->setVariable(999, 1.0);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message, "unknown host variable token 999 (this gauge's variables: 318, 324, 326)");
+  EXPECT_EQ(status.error().message, "unknown host variable token 999 (this gauge's variables: 318 StripOffset, 324 ArmFlag, 326 LeverPosition)");
   EXPECT_TRUE(session->setVariable(layout::kStripScrollVariable, -8000).ok());
 }
 

@@ -156,7 +156,7 @@ TEST_F(PlannedOutputs, EachWatchRoundListsTheFoldersAfresh) {
   EXPECT_TRUE(watched(added));
   const std::string second = round(2);
   EXPECT_TRUE(second.starts_with("run 2: 1 passed, 1 failed (")) << second;
-  EXPECT_TRUE(second.ends_with("; first failure: " + added + ":2: expected var 326 to be 5, found 0\n")) << second;
+  EXPECT_TRUE(second.ends_with("; first failure: " + added + ":2: expected var 326 LeverPosition to be 5, found 0\n")) << second;
 
   fs::remove(passing);
   EXPECT_FALSE(watched(passing));

@@ -121,9 +121,10 @@ TEST(ProgramHelp, HelpFitsATerminalAndHelp2man) {
   for (const char* command : {"inspect", "render", "play", "test", "view"})
     EXPECT_NE(synopsis.find(std::string("gaugebench ") + command + " [OPTIONS] FILE"), std::string::npos)
         << command << " in the synopsis:\n" << synopsis;
-  EXPECT_NE(all.find("\n\n  318  moves the strip"), std::string::npos) << "the table stands apart from the paragraph";
-  EXPECT_NE(all.find("\n  324  the speed brake's arm flag"), std::string::npos);
-  EXPECT_NE(all.find("\n  326  the lever position, 0 to 16382 (the model's range)\n\n"), std::string::npos);
+  EXPECT_NE(all.find("\n\n  318  StripOffset: the strip and pointer"), std::string::npos)
+      << "the table stands apart from the paragraph";
+  EXPECT_NE(all.find("\n  324  ArmFlag: the speed brake's arm flag"), std::string::npos);
+  EXPECT_NE(all.find("\n  326  LeverPosition: the lever position, 0 to 16382 (the model's range)\n\n"), std::string::npos);
   EXPECT_NE(all.find("--scale N                     Enlarge each pixel N times, without smoothing\n"
                      "                                (1 to 16; default: 1)\n"),
             std::string::npos)

@@ -135,7 +135,8 @@ class Driver {
     }
     ASSERT_FALSE(set) << "set " << token << " " << text << " lies outside " << range->text();
     ASSERT_TRUE(set.refused) << checked.error().message;
-    EXPECT_EQ(checked.error().message, "variable " + std::to_string(token) + " takes values " + range->text() +
+    EXPECT_EQ(checked.error().message, "variable " + gb::host::HostModel::builtIn().variableLabel(token) +
+                                           " takes values " + range->text() +
                                            ", not " + gb::formatNumber(variable->value));
     expectScriptRefuses("set " + std::to_string(token) + " " + text, checked.error().message);
     ++tally_.variablesRefused;
@@ -156,10 +157,22 @@ class Driver {
       ++tally_.modelsSet;
       return;
     }
-    ASSERT_FALSE(model) << field << " " << text << " lies outside " << range.text();
-    const std::string what = rate ? "the travel rate lies " : "the lever target lies ";
-    EXPECT_EQ(model.error().message.rfind(what + range.text(), 0), 0u) << model.error().message;
-    expectScriptRefuses(field + " " + text, model.error().message);
+    // A rate past its bound is the request's fault; a target past the
+    // variable's range is the session's to refuse, which knows the range.
+    std::string refusal;
+    if (rate) {
+      ASSERT_FALSE(model) << field << " " << text << " lies outside " << range.text();
+      refusal = model.error().message;
+    } else {
+      ASSERT_TRUE(model) << model.error().message;
+      gb::view::ActionStatus set = session_.setTarget(*model->target);
+      ASSERT_FALSE(set) << field << " " << text << " lies outside " << range.text();
+      ASSERT_TRUE(set.refused);
+      refusal = set.status.error().message;
+    }
+    const std::string what = rate ? "the travel rate lies " : "the target of 326 LeverPosition lies ";
+    EXPECT_EQ(refusal.rfind(what + range.text(), 0), 0u) << refusal;
+    expectScriptRefuses(field + " " + text, refusal);
     ++tally_.modelsRefused;
   }
 

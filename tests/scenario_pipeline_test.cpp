@@ -39,7 +39,7 @@ TEST_F(Pipeline, PlayAndTestGiveTheSameResultAndTheSameFrames) {
   };
   const Case cases[] = {
       {"moves", "frame rest\nclick 20 120\nadvance 5 frames\nframe moving\nadvance 1\nframe down\nexpect var 326 4096\n", ""},
-      {"fails", "click 20 40\nframe armed\nexpect var 324 0\nframe never\n", ":3: expected var 324 to be 0, found 1"},
+      {"fails", "click 20 40\nframe armed\nexpect var 324 0\nframe never\n", ":3: expected var 324 ArmFlag to be 0, found 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,8 +110,8 @@ TEST_F(Pipeline, LockstepRunsOnTwoEmulatorsAndFindsAPlantedDifference) {
 
   auto script = gb::scenario::parseScenario("click 20 120\nadvance 3 frames\nclick 20 40\n", "s.txt");
   ASSERT_TRUE(script);
-  auto a = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
-  auto b = test::openSession(gb::host::SpeedBrakeModel::kDefaultRate);
+  auto a = test::openSession(16384.0 / 1.5);
+  auto b = test::openSession(16384.0 / 1.5);
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(b->start());
   b->model().setRate(1000);  // the mirror's lever travels slower
@@ -200,7 +200,7 @@ TEST_F(Pipeline, StdoutIsFlushedBeforeAnErrorIsWritten) {
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   EXPECT_NE(pclose(pipe), 0);
   const size_t log = output.find("key event SpeedBrakeSetEvent 4096");
-  const size_t failure = output.find("gaugebench: " + script + ":2: expected var 326 to be 1");
+  const size_t failure = output.find("gaugebench: " + script + ":2: expected var 326 LeverPosition to be 1");
   ASSERT_NE(log, std::string::npos) << output;
   ASSERT_NE(failure, std::string::npos) << output;
   EXPECT_LT(log, failure) << output;

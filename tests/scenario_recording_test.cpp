@@ -23,7 +23,7 @@ namespace layout = quandel::layout;
 std::vector<gb::host::LogEntry> clickLog(int x, int y, uint32_t value) {
   gb::host::AreaHit area{2, {0, 86, 38, 85}, 0x69001114, "quandel.gau+0x1114"};
   return {gb::host::ClickEntry{x, y, area}, gb::host::HandlerReturnEntry{area, 0},
-          gb::host::KeyEventEntry{{layout::kSpeedBrakeSetEvent, value}},
+          gb::host::KeyEventEntry{{layout::kSpeedBrakeSetEvent, value}, "SpeedBrakeSetEvent"},
           gb::host::VariableChangeEntry{{326, 0, double(value)}}, gb::host::NoteEntry{"a note"}};
 }
 
@@ -50,7 +50,7 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
   r.performed({.kind = ScenarioStep::Target, .value = 16382});
   r.performed(frames(1));
   EXPECT_EQ(r.steps(), 7u);
-  const std::string script = r.script(1, 4096);
+  const std::string script = r.script({{324, 1}, {326, 4096}});
   EXPECT_EQ(script.substr(script.find("advance")),
             "advance 5 frames\n"
             "click 18 128\n"
@@ -73,13 +73,13 @@ TEST(ScenarioRecording, WritesStepsTimeAndTheStateReached) {
 TEST(ScenarioRecording, CheckpointsAreNumberedFrameChecksAndTheVariablesNow) {
   ScenarioRecording r;
   ASSERT_TRUE(r.checkVariables({}));  // nothing to check adds nothing
-  EXPECT_EQ(r.script(0, 0).find("--update-golden"), std::string::npos) << "no frame check, no goldens to create";
+  EXPECT_EQ(r.script({{324, 0}, {326, 0}}).find("--update-golden"), std::string::npos) << "no frame check, no goldens to create";
   r.performed(frames(4));
   ASSERT_TRUE(r.checkFrame());
   ASSERT_TRUE(r.checkVariables({{318, -0.5}, {324, 1}, {326, 4096}}));
   ASSERT_TRUE(r.checkFrame());
   EXPECT_EQ(r.steps(), 6u);
-  const std::string script = r.script(1, 4096);
+  const std::string script = r.script({{324, 1}, {326, 4096}});
   EXPECT_NE(script.find("#   gaugebench play MODULE THIS-FILE --update-golden\n"), std::string::npos) << script;
   EXPECT_NE(script.find("advance 4 frames\n"
                         "expect frame check1\n"
@@ -105,7 +105,7 @@ TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
   EXPECT_FALSE(r.hasRoomFor({.kind = ScenarioStep::Set, .token = 318, .value = 1})) << "once full, no room for a step";
   EXPECT_FALSE(r.checkFrame()) << "nor for a checkpoint";
   EXPECT_TRUE(r.hasRoomFor(frames(1))) << "time merges into the step before it";
-  const std::string script = r.script(0, 16382);
+  const std::string script = r.script({{324, 0}, {326, 16382}});
   EXPECT_LE(script.size(), gb::scenario::kMaxScenarioBytes);
   gb::Result<gb::scenario::Scenario> parsed = gb::scenario::parseScenario(script, "recording.txt");
   ASSERT_TRUE(parsed) << parsed.error().message;
@@ -114,7 +114,7 @@ TEST(ScenarioRecording, StaysWithinTheSizeOfAScript) {
   // One step that sends more events than the reserve holds cannot be saved.
   ScenarioRecording flood;
   flood.performed({.kind = ScenarioStep::Click, .x = 20, .y = 120});
-  flood.take(std::vector<gb::host::LogEntry>(30000, gb::host::KeyEventEntry{{layout::kSpeedBrakeSetEvent, 16382}}));
+  flood.take(std::vector<gb::host::LogEntry>(30000, gb::host::KeyEventEntry{{layout::kSpeedBrakeSetEvent, 16382}, "SpeedBrakeSetEvent"}));
   EXPECT_FALSE(flood.fits());
 }
 

@@ -28,11 +28,15 @@ TEST(Scenario, ParsesEveryKindOfStep) {
       "expect var 326 4096\n"
       "expect event SpeedBrakeSetEvent 4096\n"
       "expect event 0x1013d 0\n"
-      "expect event none",
+      "expect event none\n"
+      "set StripOffset 8000\n"
+      "target LeverPosition 4096\n"
+      "rate 326 0\n"
+      "target 8192",
       "s.txt");
   ASSERT_TRUE(scenario.ok()) << scenario.error().message;
   const auto& steps = scenario->steps;
-  ASSERT_EQ(steps.size(), 8u);
+  ASSERT_EQ(steps.size(), 12u);
   EXPECT_EQ(steps[0].kind, ScenarioStep::Set);
   EXPECT_EQ(steps[0].line, 3u);
   EXPECT_EQ(steps[0].token, 318u);
@@ -44,11 +48,29 @@ TEST(Scenario, ParsesEveryKindOfStep) {
   EXPECT_EQ(steps[2].value, 0.5);
   EXPECT_EQ(steps[3].name, "lever-down_1.x");
   EXPECT_EQ(steps[4].kind, ScenarioStep::ExpectVar);
-  EXPECT_EQ(steps[5].eventId, layout::kSpeedBrakeSetEvent);
+  EXPECT_EQ(steps[5].event, "SpeedBrakeSetEvent");  // the session's host model resolves it
   EXPECT_EQ(steps[5].eventValue, 4096u);
   EXPECT_EQ(steps[6].eventId, layout::kSpeedBrakeArmToggleEvent);
   EXPECT_EQ(steps[7].kind, ScenarioStep::ExpectNoEvent);
   EXPECT_EQ(steps[7].line, 10u);
+  // Names wait for the session's model; a target or rate without a variable
+  // means the first travelling one (token 0).
+  EXPECT_EQ(steps[8].variable, "StripOffset");
+  EXPECT_EQ(steps[9].kind, ScenarioStep::Target);
+  EXPECT_EQ(steps[9].variable, "LeverPosition");
+  EXPECT_EQ(steps[9].value, 4096.0);
+  EXPECT_EQ(steps[10].kind, ScenarioStep::Rate);
+  EXPECT_EQ(steps[10].token, 326u);
+  EXPECT_EQ(steps[11].token, 0u);
+  EXPECT_TRUE(steps[11].variable.empty());
+  // Each reads back as the line that gave it.
+  for (const ScenarioStep& step : steps) EXPECT_EQ(gb::scenario::stepLine(step), step.text);
+}
+
+TEST(Scenario, HostModelStepsComeFirst) {
+  auto scenario = parseScenario("# flaps\nhost-model flaps.toml\nhost-model more.toml\nclick 1 2\n", "s.txt");
+  ASSERT_TRUE(scenario.ok()) << scenario.error().message;
+  EXPECT_EQ(scenario->hostModels(), (std::vector<std::string>{"flaps.toml", "more.toml"}));
 }
 
 // A byte-order mark that an editor put before the first step is skipped;
@@ -71,14 +93,14 @@ TEST(Scenario, RefusesMalformedLines) {
     std::string error;  // after "s.txt:2: "
   };
   const Case cases[] = {
-      {"clik 20 120", "unknown step 'clik' (steps: set, click, advance, target, rate, frame, expect)"},
-      {"set 318", "'set' is written set TOKEN VALUE (e.g. set 318 -8000)"},
+      {"clik 20 120", "unknown step 'clik' (steps: host-model, set, click, advance, target, rate, frame, expect)"},
+      {"set 318", "'set' is written set VARIABLE VALUE (e.g. set 318 -8000)"},
       {"set 318 +-5", "'+-5' is not a finite number"},
       {"set 318 --5", "'--5' is not a finite number"},
-      {"set x 1", "'x' is not a variable token"},
+      {"set 1x 1", "'1x' is not a variable token or name"},
       {"set 318 nan", "'nan' is not a finite number"},
       {"set 318 1e999", "'1e999' is not a finite number"},
-      {"set -1 5", "'-1' is not a variable token"},
+      {"set -1 5", "'-1' is not a variable token or name"},
       {"click 20", "'click' is written click X Y (e.g. click 20 120)"},
       {"click 2.5 3", "'click 2.5 3': the column and row must be whole numbers"},
       {"click 4097 3", "a click's column and row lie from -4096 to 4096, not 4097, 3"},
@@ -89,14 +111,16 @@ TEST(Scenario, RefusesMalformedLines) {
       {"advance 1.5 frames", "'1.5' is not a whole number of frames from 0 to 64800"},
       {"advance -1 frames", "'-1' is not a whole number of frames from 0 to 64800"},
       {"advance 64801 frames", "'64801' is not a whole number of frames from 0 to 64800"},
-      {"target", "'target' is written target POSITION (e.g. target 8192)"},
-      {"target 2e9", "the lever target lies from 0 to 16382 (variable 326's range), not 2e+09"},
-      {"target 20000", "the lever target lies from 0 to 16382 (variable 326's range), not 20000"},
+      {"target", "'target' is written target POSITION (e.g. target 8192) or target VARIABLE POSITION (e.g. target "
+                 "LeverPosition 8192)"},
+      {"target 1.5 2", "'1.5' is not a variable token or name"},
       {"target +-0.5", "'+-0.5' is not a finite number"},
       {"rate -1", "the travel rate lies from 0 to 1e+07 units per second (0: at once), not -1"},
       {"rate 1e8", "the travel rate lies from 0 to 1e+07 units per second (0: at once), not 1e+08"},
       {"rate inf", "'inf' is not a finite number"},
-      {"rate 1 2", "'rate' is written rate UNITS (e.g. rate 0)"},
+      {"rate 1 2 3", "'rate' is written rate UNITS (e.g. rate 0) or rate VARIABLE UNITS (e.g. rate LeverPosition 0)"},
+      {"host-model", "'host-model' is written host-model FILE (e.g. host-model flaps.toml)"},
+      {"host-model m.toml", "host-model stands before every other step: the model is the session's from its start"},
       {"expect frame", "'expect frame' is written expect frame NAME (e.g. expect frame lever-down) or expect frame NAME "
                        "within N (e.g. expect frame lever-down within 20)"},
       {"expect frame a within", "'expect frame' is written expect frame NAME (e.g. expect frame lever-down) or expect "
@@ -109,13 +133,12 @@ TEST(Scenario, RefusesMalformedLines) {
       {"frame ../x", "'../x' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
       {"frame a/b", "'a/b' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"},
       {"expect",
-       "'expect' is written expect var TOKEN VALUE (e.g. expect var 326 4096) or expect event EVENT VALUE (e.g. expect "
+       "'expect' is written expect var VARIABLE VALUE (e.g. expect var 326 4096) or expect event EVENT VALUE (e.g. expect "
        "event SpeedBrakeSetEvent 4096) or expect event none (e.g. expect event none) or expect frame NAME (e.g. expect "
        "frame lever-down) or expect frame NAME within N (e.g. expect frame lever-down within 20)"},
-      {"expect var 326", "'expect var' is written expect var TOKEN VALUE (e.g. expect var 326 4096)"},
+      {"expect var 326", "'expect var' is written expect var VARIABLE VALUE (e.g. expect var 326 4096)"},
       {"expect var 326 +-1", "'+-1' is not a finite number"},
-      {"expect event Bogus 1",
-       "'Bogus' is not a key event (SpeedBrakeSetEvent, SpeedBrakeArmToggleEvent or a number)"},
+      {"expect event 1.5 1", "'1.5' is not a key event (a name or a number)"},
       {"expect event SpeedBrakeSetEvent -1", "'-1' is not a 32-bit event value"},
       {"expect event SpeedBrakeSetEvent 4294967296", "'4294967296' is not a 32-bit event value"},
       {std::string(1100, 'a'), "line longer than 1024 characters"},
@@ -206,7 +229,7 @@ TEST_F(ScenarioRun, TellsEachStepAndItsLogToTheSinks) {
   EXPECT_EQ(told[1], "  click 20 120");
   EXPECT_EQ(told[2].rfind("    area 2 (0,86 38x85): handler quandel::LeverStepUp [lever/detent_handlers.cpp:17] returned 0", 0), 0u) << told[2];
   EXPECT_EQ(told[3], "  key event SpeedBrakeSetEvent 4096");
-  EXPECT_EQ(told[4], "  var 326: 0 -> 4096");
+  EXPECT_EQ(told[4], "  var 326 LeverPosition: 0 -> 4096");
   EXPECT_EQ(told[5], "2 expect event SpeedBrakeSetEvent 4096");
   EXPECT_EQ(told[7], "4 expect var 326 4096");
 }
@@ -244,15 +267,26 @@ TEST_F(ScenarioRun, StopsAtTheFirstFailedExpectation) {
     std::string error;
   };
   const Case cases[] = {
-      {"click 20 120\nexpect var 326 8192\nclick 20 120\n", "s.txt:2: expected var 326 to be 8192, found 4096"},
+      {"click 20 120\nexpect var 326 8192\nclick 20 120\n", "s.txt:2: expected var 326 LeverPosition to be 8192, found 4096"},
       {"expect event SpeedBrakeSetEvent 0\n",
        "s.txt:1: expected event SpeedBrakeSetEvent 0, but no unchecked key event was sent"},
       {"click 20 40\nexpect event SpeedBrakeSetEvent 0\n",
        "s.txt:2: expected event SpeedBrakeSetEvent 0, found SpeedBrakeArmToggleEvent 0"},
       {"click 20 40\nexpect event none\n",
        "s.txt:2: expected no unchecked key event, found SpeedBrakeArmToggleEvent 0"},
-      {"expect var 12 0\n", "s.txt:1: expect var 12: unknown host variable token 12 (this gauge's variables: 318, 324, 326)"},
-      {"set 12 0\n", "s.txt:1: unknown host variable token 12 (this gauge's variables: 318, 324, 326)"},
+      {"expect var 12 0\n", "s.txt:1: expect var 12: unknown host variable token 12 (this gauge's variables: "
+                            "318 StripOffset, 324 ArmFlag, 326 LeverPosition)"},
+      {"set 12 0\n", "s.txt:1: unknown host variable token 12 (this gauge's variables: 318 StripOffset, 324 ArmFlag, "
+                     "326 LeverPosition)"},
+      // Names are the host model's, and the range a travelling variable's.
+      {"set Bogus 0\n", "s.txt:1: 'Bogus' is neither a variable token nor a name the host model knows (its names: "
+                        "ArmFlag, LeverPosition, StripOffset)"},
+      {"click 20 120\nexpect event Bogus 1\n", "s.txt:2: 'Bogus' is neither a key event id nor a name the host model "
+                                               "knows (its events: SpeedBrakeArmToggleEvent, SpeedBrakeSetEvent)"},
+      {"target 20000\n", "s.txt:1: the target of 326 LeverPosition lies from 0 to 16382, not 20000"},
+      {"target StripOffset 5\n",
+       "s.txt:1: variable 318 StripOffset does not travel (no event of the host model moves it toward a target)"},
+      {"set StripOffset 20000\n", "s.txt:1: variable 318 StripOffset takes values from -16384 to 16384, not 20000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -326,7 +326,7 @@ TEST_F(TestReports, WatchRunsAgainWhenAScriptChangesUntilInterrupted) {
   write("w.txt", "click 20 120\nadvance 1\nexpect var 326 0\n");
   line = watch.nextLine();
   EXPECT_TRUE(line.starts_with("run 2: 0 passed, 1 failed (")) << line;
-  EXPECT_TRUE(line.ends_with("; first failure: " + script + ":3: expected var 326 to be 0, found 4096")) << line;
+  EXPECT_TRUE(line.ends_with("; first failure: " + script + ":3: expected var 326 LeverPosition to be 0, found 4096")) << line;
   write("w.txt", good);
   line = watch.nextLine();
   EXPECT_TRUE(line.starts_with("run 3: 1 passed, 0 failed (")) << line;

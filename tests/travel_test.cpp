@@ -9,16 +9,19 @@
 #include <map>
 #include <vector>
 
-#include "host/speed_brake_model.h"
+#include "host/model_actions.h"
+#include "model_host.h"
 #include "record_layout.h"
 
 namespace {
 
 using gb::host::kFrameRate;
 using gb::host::PanelClock;
-using gb::host::SpeedBrakeModel;
 using gb::host::VariableChange;
+using gb::test::MapHost;
 constexpr uint32_t kLever = quandel::layout::kLeverPositionVariable;
+// The speed brake's set event, as the built-in model gives its rate.
+constexpr double kDefaultRate = 16384.0 / 1.5;
 
 TEST(LeverTravel, ArrivesExactlyOnTheFrameItsTravelTimeEnds) {
   struct Case {
@@ -32,8 +35,8 @@ TEST(LeverTravel, ArrivesExactlyOnTheFrameItsTravelTimeEnds) {
       {1800, 0, 1000, 10},                         // 100 units a frame, the last one short
       {7, 0, 1, 3},                                // 7/18 units a frame
       {10922.666666666666, 0, 16382, 27},          // the default rate over the full range
-      {SpeedBrakeModel::kDefaultRate, 0, 16384, 27},
-      {SpeedBrakeModel::kDefaultRate, 16382, 0, 27},  // downward
+      {kDefaultRate, 0, 16384, 27},
+      {kDefaultRate, 16382, 0, 27},  // downward
       {1e7, 0, 16382, 1},
       {0.5, 3, 2, 36},
       {3, 1, 0.1, 6},                              // 0.9 units at 1/6 a frame: 5.4 frames
@@ -42,8 +45,9 @@ TEST(LeverTravel, ArrivesExactlyOnTheFrameItsTravelTimeEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << " from " << c.from << " to " << c.to);
-    std::map<uint32_t, double> variables{{kLever, c.from}};
-    SpeedBrakeModel model(variables);
+    MapHost host({{kLever, c.from}});
+    std::map<uint32_t, double>& variables = host.variables;
+    gb::host::ModelActions model(host);
     model.setRate(c.rate);
     model.setTarget(c.to);
     std::vector<VariableChange> changes;
@@ -64,8 +68,9 @@ TEST(LeverTravel, ArrivesExactlyOnTheFrameItsTravelTimeEnds) {
 }
 
 TEST(LeverTravel, ARateOrTargetChangedMidwayStartsAfreshFromWhereTheLeverIs) {
-  std::map<uint32_t, double> variables{{kLever, 0}};
-  SpeedBrakeModel model(variables);
+  MapHost host({{kLever, 0}});
+  std::map<uint32_t, double>& variables = host.variables;
+  gb::host::ModelActions model(host);
   model.setRate(1800);  // 100 units a frame
   model.setTarget(1000);
   std::vector<VariableChange> changes;
@@ -94,21 +99,22 @@ TEST(LeverTravel, ASetEventPastTheTrackSetsItsEndAndSaysSo) {
     double target;
     const char* note;  // empty: taken as sent
   } cases[] = {
-      {99999, 16382, "  target 99999 is past the lever's track (0 to 16382): clamped to 16382"},
-      {4294967295u, 16382, "  target 4294967295 is past the lever's track (0 to 16382): clamped to 16382"},
-      {16383, 16382, "  target 16383 is past the lever's track (0 to 16382): clamped to 16382"},
+      {99999, 16382, "  target 99999 is past 326 LeverPosition's range (0 to 16382): clamped to 16382"},
+      {4294967295u, 16382, "  target 4294967295 is past 326 LeverPosition's range (0 to 16382): clamped to 16382"},
+      {16383, 16382, "  target 16383 is past 326 LeverPosition's range (0 to 16382): clamped to 16382"},
       {16382, 16382, ""},
       {4096, 4096, ""},
       {0, 0, ""},
   };
-  for (double rate : {SpeedBrakeModel::kDefaultRate, 0.0}) {
+  for (double rate : {kDefaultRate, 0.0}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "value " << c.value << " at rate " << rate);
-      std::map<uint32_t, double> variables{{kLever, 8000}};
-      SpeedBrakeModel model(variables);
+      MapHost host({{kLever, 8000}});
+      std::map<uint32_t, double>& variables = host.variables;
+      gb::host::ModelActions model(host);
       model.setRate(rate);
       std::vector<VariableChange> changes;
-      const SpeedBrakeModel::Answer answer = model.apply(quandel::layout::kSpeedBrakeSetEvent, c.value, changes);
+      const gb::host::ModelActions::Answer answer = model.apply(quandel::layout::kSpeedBrakeSetEvent, c.value, changes);
       EXPECT_TRUE(answer.known);
       EXPECT_EQ(answer.note, c.note);
       EXPECT_EQ(model.target(), c.target);

@@ -24,7 +24,7 @@
 
 #include "cli_runner.h"
 #include "host/panel_session.h"
-#include "host/speed_brake_model.h"
+#include "host/model_actions.h"
 #include "host/variable_ranges.h"
 #include "pe/pe_file.h"
 #include "support/file_stamp.h"
@@ -84,8 +84,9 @@ Reply rawRequest(int port, const std::string& bytes) {
 
 class ViewServerTest : public ::testing::Test {
  protected:
-  void startOn(const std::string& path) {
-    server_ = std::make_unique<gb::view::ViewServer>(gb::view::ViewServerOptions{.path = path, .port = 0});
+  void startOn(const std::string& path, std::vector<std::string> hostModels = {}) {
+    server_ = std::make_unique<gb::view::ViewServer>(
+        gb::view::ViewServerOptions{.path = path, .port = 0, .hostModels = std::move(hostModels)});
     gb::Result<int> port = server_->bind();
     ASSERT_TRUE(port) << port.error().message;
     port_ = *port;
@@ -186,12 +187,12 @@ const BadRequest kBadRequests[] = {
     {"a pixel far off", [](auto& h) { return postWith(h, "/api/click", R"({"x":1,"y":99999999999999999999})"); }, 400, "field 'y'"},
     {"a string for a number", [](auto& h) { return postWith(h, "/api/click-area", R"({"index":"2"})"); }, 400, "'index' must be a whole number"},
     {"a variable the bench does not model", [](auto& h) { return postWith(h, "/api/variable", R"({"token":999,"value":1})"); }, 400, "unknown host variable token 999"},
-    {"a variable value out of range", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":1e300})"); }, 400, "variable 318 takes values from -16384 to 16384"},
-    {"a lever position far out", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":1e9})"); }, 400, "variable 326 takes values from 0 to 16382, not 1e+09"},
-    {"a lever position below 0", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":-1})"); }, 400, "variable 326 takes values from 0 to 16382"},
-    {"a strip value just past its end", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":-16385})"); }, 400, "variable 318 takes values from -16384 to 16384"},
-    {"a lever target far out", [](auto& h) { return postWith(h, "/api/model", R"({"rate":1e7,"target":-1e9})"); }, 400, "the lever target lies from 0 to 16382"},
-    {"a lever target past the top", [](auto& h) { return postWith(h, "/api/model", R"({"target":16383})"); }, 400, "the lever target lies from 0 to 16382"},
+    {"a variable value out of range", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":1e300})"); }, 400, "variable 318 StripOffset takes values from -16384 to 16384"},
+    {"a lever position far out", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":1e9})"); }, 400, "variable 326 LeverPosition takes values from 0 to 16382, not 1e+09"},
+    {"a lever position below 0", [](auto& h) { return postWith(h, "/api/variable", R"({"token":326,"value":-1})"); }, 400, "variable 326 LeverPosition takes values from 0 to 16382"},
+    {"a strip value just past its end", [](auto& h) { return postWith(h, "/api/variable", R"({"token":318,"value":-16385})"); }, 400, "variable 318 StripOffset takes values from -16384 to 16384"},
+    {"a lever target far out", [](auto& h) { return postWith(h, "/api/model", R"({"rate":1e7,"target":-1e9})"); }, 400, "the target of 326 LeverPosition lies from 0 to 16382"},
+    {"a lever target past the top", [](auto& h) { return postWith(h, "/api/model", R"({"target":16383})"); }, 400, "the target of 326 LeverPosition lies from 0 to 16382"},
     {"a negative travel rate", [](auto& h) { return postWith(h, "/api/model", R"({"rate":-1})"); }, 400, "the travel rate lies from 0 to 1e+07"},
     {"a travel rate past the top", [](auto& h) { return postWith(h, "/api/model", R"({"rate":1e8})"); }, 400, "the travel rate lies from 0 to 1e+07"},
     {"a model change with nothing in it", [](auto& h) { return postWith(h, "/api/model", "{}"); }, 400, "give 'rate'"},
@@ -231,15 +232,48 @@ TEST_F(ViewServerTest, RefusesBadRequestsWithAStatusAndAReason) {
   EXPECT_EQ(s["clicks"], 0);
 }
 
+// The page's fields come from the host model: names, units, and a target
+// and rate for what travels; a target for what does not is refused.
+TEST_F(ViewServerTest, DescribesEachVariableAsTheHostModelGivesIt) {
+  startOn(FLAPS_GAU_PATH, {FLAPS_SCENARIOS_DIR "/host-model.toml"});
+  json s = state();
+  EXPECT_EQ(s["variableViews"]["800"]["name"], "FlapsHandle");
+  EXPECT_EQ(s["variableViews"]["800"]["unit"], "detent");
+  EXPECT_FALSE(s["variableViews"]["800"].contains("travel"));
+  EXPECT_EQ(s["variableRanges"]["801"], json::parse(R"({"min": 0, "max": 40})"));
+  Reply refused = post("/api/model", R"({"token":800,"target":1})");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_NE(refused.body.find("variable 800 FlapsHandle does not travel"), std::string::npos) << refused.body;
+  // A click is answered by the model's step, and told by name.
+  json click = json::parse(post("/api/click", R"({"x":20,"y":80})").body);
+  ASSERT_EQ(click["events"].size(), 1u);
+  EXPECT_EQ(click["events"][0]["name"], "FlapsIncrement");
+  EXPECT_EQ(click["changes"][0]["after"], 1.0);
+}
+
+TEST_F(ViewServerTest, AQuandelLeverTravelsByTokenOrAsTheFirstTravellingVariable) {
+  startOn(QUANDEL_GAU_PATH);
+  json s = state();
+  EXPECT_EQ(s["variableViews"]["326"]["name"], "LeverPosition");
+  EXPECT_EQ(s["variableViews"]["326"]["travel"]["rate"], 16384.0 / 1.5);
+  EXPECT_FALSE(s["variableViews"]["318"].contains("travel"));
+  ASSERT_EQ(post("/api/run", R"({"running":false})").status, 200);
+  ASSERT_EQ(post("/api/model", R"({"token":326,"rate":0,"target":4096})").status, 200);
+  EXPECT_EQ(state()["variables"]["326"], 4096.0);
+  EXPECT_EQ(post("/api/model", R"({"token":318,"target":1})").status, 400);
+  EXPECT_EQ(post("/api/model", R"({"token":0,"rate":1})").status, 400) << "a token is 1 or more";
+}
+
 TEST_F(ViewServerTest, ListsTheGaugesOwnVariablesWithTheirRanges) {
-  // The page builds its variable panel from these: the trim gauge's tokens,
-  // a range where its records or the model give one.
+  // The page builds its variable panel from these: the trim gauge's tokens
+  // alone (no group of the default model attaches to it), a range where its
+  // records give one.
   startOn(TRIM_GAU_PATH);
   json s = state();
   std::vector<std::string> tokens;
   for (const auto& [token, value] : s["variables"].items()) tokens.push_back(token);
-  EXPECT_EQ(tokens, (std::vector<std::string>{"324", "326", "700", "701", "702", "703"}));
-  EXPECT_EQ(s["variableRanges"], json::parse(R"({"326": {"min": 0, "max": 16382}, "700": {"min": 0, "max": 1000}})"));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"700", "701", "702", "703"}));
+  EXPECT_EQ(s["variableRanges"], json::parse(R"({"700": {"min": 0, "max": 1000}})"));
   EXPECT_EQ(post("/api/variable", R"({"token":318,"value":0})").status, 400);
   EXPECT_EQ(post("/api/variable", R"({"token":703,"value":-1e300})").status, 200);
 }
@@ -261,7 +295,7 @@ TEST_F(ViewServerTest, ServesThePageAndAFrameWithoutReachingElsewhere) {
   }
   json constants = json::parse(get("/api/constants").body);
   EXPECT_EQ(constants["frameRate"], gb::host::kFrameRate);
-  EXPECT_EQ(constants["leverPosition"]["max"], gb::host::kLeverPositionRange.max);
+  EXPECT_EQ(constants["travelRate"]["max"], gb::host::kTravelRateRange.max);
   Reply png = get("/api/frame.png?scale=2&areas=1");
   ASSERT_EQ(png.status, 200);
   EXPECT_NE(png.head.find("Content-Type: image/png"), std::string::npos);
@@ -324,7 +358,7 @@ TEST_F(ViewServerTest, AClickOnTheMiddleAreaStepsTheLever) {
   const json lines = state()["log"];
   for (const json& line : lines) log += line["text"].get<std::string>() + "\n";
   EXPECT_NE(log.find("key event SpeedBrakeSetEvent 4096"), std::string::npos) << log;
-  EXPECT_NE(log.find("var 326: 0 -> 4096"), std::string::npos) << log;
+  EXPECT_NE(log.find("var 326 LeverPosition: 0 -> 4096"), std::string::npos) << log;
 
   // A dead row between two areas reaches no handler.
   json miss = json::parse(post("/api/click", R"({"x":10,"y":85})").body);
@@ -343,7 +377,7 @@ TEST_F(ViewServerTest, APausedGaugeShowsAnInstantLeverTargetAtOnce) {
   EXPECT_GT(after["frameCount"].get<int>(), before["frameCount"].get<int>()) << "the picture follows the lever";
   std::string log;
   for (const json& line : after["log"]) log += line["text"].get<std::string>() + "\n";
-  EXPECT_NE(log.find("var 326: 0 -> 8192"), std::string::npos) << log;
+  EXPECT_NE(log.find("var 326 LeverPosition: 0 -> 8192"), std::string::npos) << log;
 }
 
 TEST_F(ViewServerTest, ARecordedSessionPlaysBackAndPasses) {

@@ -58,9 +58,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       "render", "Run the gauge for some frames and write the last one as a PNG");
   renderCommand->add_option("FILE", render.path, "The gauge module")->required();
   renderCommand->add_option("--set", render.sets,
-                            "Set a host variable before the first frame, e.g. --set 318=-8000: "
-                            "one the gauge names, or 324 or 326; see Host variables below")
-      ->type_name("TOKEN=VALUE");
+                            "Set a host variable before the first frame, by token or name, e.g. --set 318=-8000 or "
+                            "--set StripOffset=-8000: one the gauge names, or one of the host model's groups attached "
+                            "to it; see Host variables below")
+      ->type_name("VARIABLE=VALUE");
   renderCommand->add_option("--scale", render.scale, "Enlarge each pixel N times, without smoothing")
       ->type_name("N")->check(helpRange(1L, 16L))->default_val(1);
   renderCommand->add_flag("--areas", render.areas, "Outline the mouse areas and label them with their index");
@@ -195,6 +196,16 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                                   {viewCommand, &view.symbols}})
     namedPaths.push_back({command->add_option("--symbols", *symbols, symbolsHelp)->type_name("FILE"), symbols,
                           "an empty path names no file"});
+
+  // The host's systems, for every command that loads a module: the built-in
+  // speed brake, with each FILE added over it.
+  const char* hostModelHelp =
+      "Add the host model FILE (TOML: the variables and key events of the host's systems; see "
+      "docs/host-model-file.md) to the built-in one, or replace its systems; may be given again";
+  for (auto [command, files] :
+       {std::pair{inspectCommand, &inspect.hostModels}, {renderCommand, &render.hostModels},
+        {playCommand, &play.hostModels}, {testCommand, &test.play.hostModels}, {viewCommand, &view.hostModels}})
+    command->add_option("--host-model", *files, hostModelHelp)->type_name("FILE")->allow_extra_args(false);
 
   // The module's code under gdb, and what the scenarios reached of it.
   for (auto [option, path] : addDebugOptions(*playCommand, play, *testCommand, test, *viewCommand, view))

@@ -21,6 +21,7 @@ struct InspectOptions {
   bool json = false;
   std::string bitmapDir;  // when set, also write every bitmap as a PNG there
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
 };
 
 struct RenderOptions {
@@ -34,6 +35,7 @@ struct RenderOptions {
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
 };
 
 struct PlayOptions {
@@ -49,6 +51,9 @@ struct PlayOptions {
   bool watchWrites = false;  // list the module's stores into its own image
   machine::EngineChoice engine;  // --engine both: a mirror session runs in lockstep
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  // --host-model: over the built-in model, in order, after those the script
+  // names (and, for test, its folder's host-model.toml).
+  std::vector<std::string> hostModels;
   std::string gdb;       // --gdb [HOST:]PORT: wait for gdb before the module's first call
   std::string coverage;  // --coverage FILE: an lcov tracefile of what the run reached
   // Set by the command when --gdb or --coverage is given: attached to each session's engine.
@@ -77,6 +82,7 @@ struct ViewOptions {
   bool open = false;
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
+  std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
   std::string gdb;  // --gdb [HOST:]PORT: wait for gdb before the module's first call
 };
 

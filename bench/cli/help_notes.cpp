@@ -39,16 +39,19 @@ std::string helpNotes() {
          "\n"
          "Host variables:\n" +
          paragraph("A gauge's variables are the tokens its module names, in its elements' axes and in the records "
-                   "it hands to InitializeVar and LookupVar, and the two that the host's speed-brake model drives "
-                   "(324, 326). A moving image's axis gives its token that axis's range; a variable given no range "
-                   "takes any finite value. For quandel.gau:") +
+                   "it hands to InitializeVar and LookupVar, and those of the host model's groups attached to it (a "
+                   "group attaches when the gauge names one of its variables). The host model is data: the built-in "
+                   "one is the speed brake's, and --host-model FILE adds a gauge's own. A variable's range is the "
+                   "model's where it gives one, else its moving image's axis's; a variable given no range takes any "
+                   "finite value. Scripts and --set take a variable's name as well as its token. For quandel.gau:") +
          "\n"
-         "  318  moves the strip and the pointer, -16384 to +16384 (the strip's axis)\n"
-         "  324  the speed brake's arm flag: 1 armed, 0 not (any finite value is taken)\n"
-         "  326  the lever position, 0 to 16382 (the model's range)\n"
+         "  318  StripOffset: the strip and pointer, -16384 to +16384 (the strip's axis)\n"
+         "  324  ArmFlag: the speed brake's arm flag, 1 armed, 0 not (any finite value)\n"
+         "  326  LeverPosition: the lever position, 0 to 16382 (the model's range)\n"
          "\n" +
-         paragraph("The model answers SpeedBrakeSetEvent and SpeedBrakeArmToggleEvent when a module sends them; "
-                   "other key events are logged as they come.") +
+         paragraph("The built-in model answers SpeedBrakeSetEvent (the lever travels to the value sent) and "
+                   "SpeedBrakeArmToggleEvent (the arm flag toggles); key events no attached group answers are "
+                   "logged as they come.") +
          "\n"
          "Exit status:\n" +
          paragraph("0 on success, 1 when the command fails (a file that is not a gauge module, a module that "

@@ -14,7 +14,7 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
       err << "gaugebench: --bitmaps: " << s.error().message << "\n";
       return 1;
     }
-  Result<ModuleReport> report = buildModuleReport(options.path, options.symbols);
+  Result<ModuleReport> report = buildModuleReport(options.path, options.symbols, options.hostModels);
   if (!report) {
     err << "gaugebench: " << report.error().message << "\n";
     return 1;

@@ -3,20 +3,25 @@
 #include <cstdio>
 #include <sstream>
 
+#include "host/host_model_reader.h"
 #include "host/mouse_area_json.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "support/number_text.h"
 #include "support/terminal_text.h"
 
 namespace gb::cli {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 using nlohmann::ordered_json;
 
-Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols) {
+Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols,
+                                      const std::vector<std::string>& hostModels) {
   ModuleReport report;
   report.path = path;
+  Result<std::shared_ptr<const host::HostModel>> model = host::hostModelWith(hostModels);
+  if (!model) return model.error();
   host::GaugeHost::Options options;
+  options.model = *model;
   options.symbols = symbols;
   options.pixels = false;  // the report draws nothing
   Result<std::unique_ptr<host::GaugeHost>> host = host::GaugeHost::load(path, options);
@@ -120,7 +125,8 @@ std::string formatReport(const ModuleReport& report) {
     out << "\n";
     auto axis = [&](const char* name, const std::optional<host::AxisInfo>& a) {
       if (!a) return;
-      out << "      " << name << " at " << at(a->address) << ": token " << a->variable.token << "  callback "
+      out << "      " << name << " at " << at(a->address) << ": token " << report.host->variableLabel(a->variable.token)
+          << "  callback "
           << at(a->callback);
       if (e.kind == layout::kMovingImage)
         out << "  min " << formatNumber(a->min) << "  max " << formatNumber(a->max);
@@ -205,7 +211,9 @@ ordered_json reportJson(const ModuleReport& report) {
     for (uint32_t n : e.next) element["next"].push_back(addr(n));
     for (const host::FailureInfo& f : e.failures) element["failures"].push_back({{"key", f.key}, {"action", f.action}});
     auto axis = [&](const std::optional<host::AxisInfo>& a) -> ordered_json {
-      ordered_json out = {{"at", addr(a->address)}, {"token", a->variable.token}, {"callback", addr(a->callback)}};
+      ordered_json out = {{"at", addr(a->address)}, {"token", a->variable.token}};
+      if (const host::ModelVariable* v = report.host->model().variable(a->variable.token)) out["name"] = v->name;
+      out["callback"] = addr(a->callback);
       if (e.kind == layout::kMovingImage) {
         out["min"] = a->min;
         out["max"] = a->max;

@@ -30,7 +30,8 @@ struct ModuleReport {
 // the mouse-area list.
 // `symbols` names an unstripped image of the module (empty: MODULE.sym
 // beside it, if there).
-Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols = "");
+Result<ModuleReport> buildModuleReport(const std::string& path, const std::string& symbols = "",
+                                      const std::vector<std::string>& hostModels = {});
 
 std::string formatReport(const ModuleReport& report);
 nlohmann::ordered_json reportJson(const ModuleReport& report);

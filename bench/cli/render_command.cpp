@@ -6,6 +6,7 @@
 #include "cli/variable_settings.h"
 #include "cli/image_write_text.h"
 #include "machine/image_write_summary.h"
+#include "host/host_model_reader.h"
 #include "host/panel_session.h"
 #include "render/frame_picture.h"
 #include "render/png_writer.h"
@@ -26,7 +27,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   // Refused before any work: writing the picture over the module would lose it.
   if (Status refused = refuseInputAsOutput(options.output, {options.path}); !refused)
     return reportError(err, usageError(refused.error().message));
+  Result<std::shared_ptr<const host::HostModel>> model = host::hostModelWith(options.hostModels);
+  if (!model) return fail(model.error().message);
   host::PanelSession::Options sessionOptions;
+  sessionOptions.host.model = *model;
   sessionOptions.host.engine = options.engine;
   sessionOptions.host.symbols = options.symbols;
   Result<std::unique_ptr<host::PanelSession>> session = host::PanelSession::open(options.path, sessionOptions);
@@ -36,10 +40,13 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (Status status = s.host().engine().watchImageWrites(true); !status) return fail(status.error().message);
   // The module names its variables as it starts; the settings go in before the first frame.
   if (Status status = s.start(); !status) return fail(status.error().message);
-  for (size_t i = 0; i < settings.size(); ++i)
+  for (size_t i = 0; i < settings.size(); ++i) {
     // A setting this gauge cannot take is bad usage, as a malformed one is.
-    if (Status status = s.setVariable(settings[i].token, settings[i].value); !status)
-      return reportError(err, usageError("--set " + options.sets[i] + ": " + status.error().message));
+    Result<uint32_t> token = settings[i].name.empty() ? Result<uint32_t>(settings[i].token)
+                                                      : s.host().model().resolveVariable(settings[i].name);
+    Status status = token ? s.setVariable(*token, settings[i].value) : Status(token.error());
+    if (!status) return reportError(err, usageError("--set " + options.sets[i] + ": " + status.error().message));
+  }
   for (int i = 0; i < options.frames; ++i)
     if (Status status = s.advance(1.0 / host::kFrameRate); !status) return fail(status.error().message);
 

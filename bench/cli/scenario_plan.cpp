@@ -66,7 +66,7 @@ void addScenarioPaths(const PlannedScenario& scenario, const std::string& animat
 PlannedScenario planTestScenario(const TestOptions& options, const std::string& script, const std::string& name,
                                  bool several, std::size_t index, GoldenOwnership& ownership) {
   const GoldenFolder golden = goldenFolderOf(options.play, script, name, several);
-  PlannedScenario scenario{.name = name, .run = {.play = options.play}, .script = loadScript(script)};
+  PlannedScenario scenario{.name = name, .run = {.play = options.play, .folderModel = true}, .script = loadScript(script)};
   PlayOptions& run = scenario.run.play;
   run.script = script;
   run.frameDir = several ? (fs::path(options.play.frameDir) / name).string() : options.play.frameDir;

@@ -10,6 +10,7 @@
 #include "cli/frame_outputs.h"
 #include "cli/run_probes.h"
 #include "machine/image_write_summary.h"
+#include "host/host_model_reader.h"
 #include "host/panel_session.h"
 #include "support/bounded_file.h"
 #include "support/terminal_text.h"
@@ -46,6 +47,19 @@ std::vector<std::string> LoadedScript::expectedFrames() const {
   return names;
 }
 
+std::vector<std::string> hostModelFiles(const ScriptPlayOptions& options, const LoadedScript& script) {
+  std::vector<std::string> files;
+  const fs::path folder = fs::path(options.play.script).parent_path();
+  if (options.folderModel) {
+    std::error_code ec;
+    const fs::path beside = folder / "host-model.toml";
+    if (fs::exists(beside, ec)) files.push_back(beside.string());
+  }
+  for (const std::string& file : script.scenario.hostModels()) files.push_back((folder / file).string());
+  files.insert(files.end(), options.play.hostModels.begin(), options.play.hostModels.end());
+  return files;
+}
+
 namespace {
 
 // The module opened on one engine or, in lockstep, on two.
@@ -53,20 +67,24 @@ struct Sessions {
   std::unique_ptr<host::PanelSession> main, mirror;
 };
 
-Result<std::unique_ptr<host::PanelSession>> openSession(const PlayOptions& play, machine::EngineKind engine) {
+Result<std::unique_ptr<host::PanelSession>> openSession(const PlayOptions& play, machine::EngineKind engine,
+                                                       const std::shared_ptr<const host::HostModel>& model) {
   host::PanelSession::Options sessionOptions;
+  sessionOptions.host.model = model;
   if (play.instant) sessionOptions.rate = 0.0;
   sessionOptions.host.engine = engine;
   sessionOptions.host.symbols = play.symbols;
   return host::PanelSession::open(play.path, sessionOptions);
 }
 
-Result<Sessions> openSessions(const PlayOptions& play) {
-  Result<std::unique_ptr<host::PanelSession>> main = openSession(play, play.engine.kind);
+Result<Sessions> openSessions(const PlayOptions& play, const std::vector<std::string>& modelFiles) {
+  Result<std::shared_ptr<const host::HostModel>> model = host::hostModelWith(modelFiles);
+  if (!model) return model.error();
+  Result<std::unique_ptr<host::PanelSession>> main = openSession(play, play.engine.kind, *model);
   if (!main) return main.error();
   Sessions sessions{.main = std::move(*main)};
   if (play.engine.mirror) {
-    Result<std::unique_ptr<host::PanelSession>> mirror = openSession(play, *play.engine.mirror);
+    Result<std::unique_ptr<host::PanelSession>> mirror = openSession(play, *play.engine.mirror, *model);
     if (!mirror) return Error{"mirror: " + mirror.error().message};
     sessions.mirror = std::move(*mirror);
   }
@@ -94,7 +112,7 @@ reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const Loa
     report.outcome.status = s;
     return report;
   }
-  Result<Sessions> sessions = openSessions(options.play);
+  Result<Sessions> sessions = openSessions(options.play, hostModelFiles(options, script));
   if (!sessions) {
     report.outcome.status = sessions.error();
     return report;

@@ -41,6 +41,8 @@ struct ScriptPlayOptions {
   // When set, asked at every frame whether the run may go on; an error (a
   // time limit, an interruption) stops it with that error.
   std::function<Status()> keepGoing;
+  // Also take host-model.toml from the script's folder when there is one (test).
+  bool folderModel = false;
 };
 
 // A script read and parsed, with the frames its steps name.
@@ -55,6 +57,11 @@ struct LoadedScript {
 
 Result<std::string> readScriptFile(const std::string& path);
 Result<LoadedScript> loadScript(const std::string& path);
+
+// The host model files a run of `script` takes, in order: the script
+// folder's host-model.toml (when `folderModel` and it is there), those its
+// `host-model` steps name (beside it), then those of --host-model.
+std::vector<std::string> hostModelFiles(const ScriptPlayOptions& options, const LoadedScript& script);
 
 // Prints the event log of the run to `out` (each step, then what it did);
 // the rest is in the report.

@@ -14,11 +14,12 @@ namespace {
 void printLog(const std::vector<host::LogEntry>& log, std::ostream& out) {
   struct Fold {
     uint32_t token;
+    std::string label;
     double before, after;
   };
   std::vector<Fold> folded;  // in order of first change
   auto flush = [&] {
-    for (const Fold& f : folded) out << "      " << host::formatVariableChange(f.token, f.before, f.after) << "\n";
+    for (const Fold& f : folded) out << "      " << host::formatVariableChange(f.label, f.before, f.after) << "\n";
     folded.clear();
   };
   for (const host::LogEntry& entry : log) {
@@ -27,7 +28,7 @@ void printLog(const std::vector<host::LogEntry>& log, std::ostream& out) {
       const host::VariableChange& c = change->change;
       auto it = std::find_if(folded.begin(), folded.end(), [&](const Fold& f) { return f.token == c.token; });
       if (it == folded.end())
-        folded.push_back({c.token, c.before, c.after});
+        folded.push_back({c.token, change->label, c.before, c.after});
       else
         it->after = c.after;
       continue;

@@ -30,6 +30,10 @@ int launchViewProgram(const ViewOptions& options, std::ostream& out, std::ostrea
     args.push_back(options.gdb);
   }
   std::vector<char*> argv;
+  for (const std::string& file : options.hostModels) {
+    args.push_back("--host-model");
+    args.push_back(file);
+  }
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   out.flush();

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 
 namespace gb::host {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 namespace gb::host {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 namespace {
 

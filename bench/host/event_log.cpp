@@ -17,10 +17,10 @@ struct Formatter {
            (e.area.handler ? e.area.handlerName : "none") + " returned " + std::to_string(int32_t(e.result));
   }
   std::string operator()(const KeyEventEntry& e) const {
-    return "key event " + keyEventName(e.event.id) + " " + std::to_string(e.event.value);
+    return "key event " + e.name + " " + std::to_string(e.event.value);
   }
   std::string operator()(const VariableChangeEntry& e) const {
-    return formatVariableChange(e.change.token, e.change.before, e.change.after);
+    return formatVariableChange(e.label, e.change.before, e.change.after);
   }
   std::string operator()(const NoteEntry& e) const { return e.text; }
 };
@@ -29,8 +29,8 @@ struct Formatter {
 
 std::string formatLogEntry(const LogEntry& entry) { return std::visit(Formatter{}, entry); }
 
-std::string formatVariableChange(uint32_t token, double before, double after) {
-  return "var " + std::to_string(token) + ": " + formatNumber(before) + " -> " + formatNumber(after);
+std::string formatVariableChange(const std::string& label, double before, double after) {
+  return "var " + label + ": " + formatNumber(before) + " -> " + formatNumber(after);
 }
 
 }  // namespace gb::host

@@ -11,7 +11,7 @@
 
 #include "host/gauge_host.h"
 #include "host/mouse_layout.h"
-#include "host/speed_brake_model.h"
+#include "host/model_actions.h"
 
 namespace gb::host {
 
@@ -35,10 +35,12 @@ struct HandlerReturnEntry {
 
 struct KeyEventEntry {
   KeyEvent event;
+  std::string name;  // the model's name for it, or its id in hex
 };
 
 struct VariableChangeEntry {
   VariableChange change;
+  std::string label;  // "326 LeverPosition"
 };
 
 struct NoteEntry {
@@ -48,10 +50,10 @@ struct NoteEntry {
 using LogEntry = std::variant<ClickEntry, HandlerReturnEntry, KeyEventEntry, VariableChangeEntry, NoteEntry>;
 
 // "click 20 120", "  area 2 (0,86 38x85): handler quandel.gau+0x1234 returned 0",
-// "key event SpeedBrakeSetEvent 4096", "var 326: 0 -> 4096", a note's text.
+// "key event SpeedBrakeSetEvent 4096", "var 326 LeverPosition: 0 -> 4096", a note's text.
 std::string formatLogEntry(const LogEntry& entry);
 
-// "var 326: 0 -> 4096"
-std::string formatVariableChange(uint32_t token, double before, double after);
+// "var 326 LeverPosition: 0 -> 4096": `label` as GaugeHost::variableLabel gives it.
+std::string formatVariableChange(const std::string& label, double before, double after);
 
 }  // namespace gb::host

@@ -1,14 +1,15 @@
 // Loading a module into an engine, finding its routines, and calling them.
 #include "host/gauge_host.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/module_pictures.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 
 namespace gb::host {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 Result<std::unique_ptr<GaugeHost>> GaugeHost::load(const std::string& path, Options options) {
   Result<pe::PeFile> file = pe::loadPeFile(path);
@@ -39,9 +40,8 @@ Result<std::unique_ptr<GaugeHost>> GaugeHost::fromFile(pe::PeFile file, std::str
   host->pictures_ = std::move(options.pictures);
   host->pixels_ = options.pixels;
   if (!host->pictures_) host->pictures_ = modulePictureSource(host->file_, options.pixels);
-  // The simulator variables the host's speed-brake model drives, at rest.
-  host->variables_ = {{layout::kArmFlagVariable, 0.0}, {layout::kLeverPositionVariable, 0.0}};
-  host->ranges_ = modelRanges();
+  host->model_ = options.model;
+  if (!host->model_) host->model_ = std::shared_ptr<const HostModel>(&HostModel::builtIn(), [](const HostModel*) {});
 
   Result<std::unique_ptr<machine::Engine>> engine = machine::createEngine(options.engine);
   if (!engine) return engine.error();
@@ -111,16 +111,36 @@ double GaugeHost::variable(uint32_t token) const {
 
 void GaugeHost::setVariable(uint32_t token, double value) { variables_[token] = value; }
 
-const std::map<uint32_t, ValueRange>& GaugeHost::modelRanges() {
-  static const std::map<uint32_t, ValueRange> ranges = {{layout::kLeverPositionVariable, kLeverPositionRange}};
-  return ranges;
-}
-
 std::optional<ValueRange> GaugeHost::variableRange(uint32_t token) const {
+  if (const ModelVariable* v = model_->variable(token); v && v->range && isAttached(v->system)) return v->range;
   auto it = ranges_.find(token);
   if (it == ranges_.end()) return std::nullopt;
   return it->second;
 }
+
+bool GaugeHost::isAttached(const std::string& system) const {
+  for (const ModelSystem* s : attached_)
+    if (s->name == system) return true;
+  return false;
+}
+
+void GaugeHost::attachSystems() {
+  for (const ModelSystem* system : model_->attachedTo(named_)) {
+    if (std::find(attached_.begin(), attached_.end(), system) != attached_.end()) continue;
+    attached_.push_back(system);
+    for (uint32_t token : system->variables) variables_.emplace(token, 0.0);
+  }
+}
+
+std::vector<uint32_t> GaugeHost::drivenVariables() const {
+  std::set<uint32_t> driven;
+  for (const ModelSystem* system : attached_)
+    for (uint32_t id : system->events)
+      if (const ModelEvent* e = model_->event(id)) driven.insert(e->action.variable);
+  return {driven.begin(), driven.end()};
+}
+
+Error GaugeHost::unknownVariable(uint32_t token) const { return host::unknownVariable(token, variables_, model_.get()); }
 
 Status GaugeHost::callRoutine(const std::string& routine, uint32_t address,
                               std::initializer_list<uint32_t> args) {

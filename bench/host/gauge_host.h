@@ -11,11 +11,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "machine/engine.h"
 #include "machine/service_call.h"
+#include "host/host_model.h"
+#include "host/model_actions.h"
 #include "host/module_records.h"
 #include "host/picture.h"
 #include "host/variable_ranges.h"
@@ -67,7 +70,7 @@ struct PictureRecordLayout {
   static constexpr uint32_t tagValue = 0x50494354;  // "PICT"
 };
 
-class GaugeHost {
+class GaugeHost : public ModelHost {
  public:
   struct Options {
     std::optional<uint32_t> base;  // default: the image's preferred base
@@ -81,6 +84,8 @@ class GaugeHost {
     // The module's symbols: an unstripped image of the same link. Empty:
     // MODULE.sym beside the module when there is one, else none.
     std::string symbols;
+    // The host's systems: the built-in model when none is given.
+    std::shared_ptr<const HostModel> model;
   };
 
   // Where symbols for `modulePath` are looked for when none are named.
@@ -96,19 +101,30 @@ class GaugeHost {
   const ModuleEntryPoints& entryPoints() const { return entry_; }
   const std::string& name() const { return name_; }
 
-  // The host's variables by token: the ones its model drives (324 and 326),
-  // then each token the module names, learnt where the host meets it: in an
-  // axis of the element chain (at load, and again at install) and in a
-  // record handed to a variable service. A variable has a range where a moving image's axis or the model
-  // gives one (host/variable_ranges.h), and takes any finite value otherwise.
-  double variable(uint32_t token) const;
-  void setVariable(uint32_t token, double value);
+  // The host's variables by token: each token the module names, learnt
+  // where the host meets it (in an axis of the element chain, at load and
+  // again at install, and in a record handed to a variable service), and the
+  // variables of the model's groups attached to the gauge (a group attaches
+  // when the gauge names one of its variables, or always if it says so). A
+  // variable's range is the model's where it gives one, else that of the
+  // moving images' axes naming it (joined); with neither it takes any finite value.
+  double variable(uint32_t token) const override;
+  void setVariable(uint32_t token, double value) override;
   bool knowsVariable(uint32_t token) const { return variables_.count(token) != 0; }
-  std::optional<ValueRange> variableRange(uint32_t token) const;
-  // The ranges the model gives its variables: the lever position's.
-  static const std::map<uint32_t, ValueRange>& modelRanges();
+  std::optional<ValueRange> variableRange(uint32_t token) const override;
   const std::map<uint32_t, double>& variables() const { return variables_; }
   std::map<uint32_t, double>& variables() { return variables_; }
+
+  const HostModel& model() const override { return *model_; }
+  const std::vector<const ModelSystem*>& attachedSystems() const override { return attached_; }
+  bool isAttached(const std::string& system) const;
+  uint64_t attachGeneration() const override { return attached_.size(); }
+  // The variables the attached groups' events drive, by token: what a
+  // recording ends by expecting.
+  std::vector<uint32_t> drivenVariables() const;
+  // "326 LeverPosition"; "unknown host variable token 5 (this gauge's variables: ...)".
+  std::string variableLabel(uint32_t token) const { return model_->variableLabel(token); }
+  Error unknownVariable(uint32_t token) const;
 
   // Module calls. Each returns the engine's fault report on failure.
   Result<uint32_t> callEntry(uint32_t reason);
@@ -167,6 +183,8 @@ class GaugeHost {
   // user may set those variables before the gauge starts. A chain that does
   // not decode is left for the install to report.
   void learnChainVariables();
+  // Attaches the model's groups that the variables named so far call for.
+  void attachSystems();
 
   pe::PeFile file_;
   std::string name_;
@@ -175,7 +193,10 @@ class GaugeHost {
   PictureSource pictures_;
   bool pixels_ = true;  // pictures come with their pixels
   std::map<uint32_t, double> variables_;
-  std::map<uint32_t, ValueRange> ranges_;
+  std::map<uint32_t, ValueRange> ranges_;  // the records' own, from moving images' axes
+  std::shared_ptr<const HostModel> model_;
+  std::set<uint32_t> named_;  // the tokens the module's records name
+  std::vector<const ModelSystem*> attached_;
   ServiceLog log_;
   // Cleared entries kept for the next calls to fill: a frame logs its
   // services afresh without allocating their names and arguments again.

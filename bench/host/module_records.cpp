@@ -6,7 +6,7 @@
 
 namespace gb::host {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 Result<std::string> readCString(const machine::Engine& m, uint32_t address, const std::string& what) {
   std::string text;

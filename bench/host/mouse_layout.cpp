@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 
 namespace gb::host {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 Box intersect(const Box& a, const Box& b) {
   const int64_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);

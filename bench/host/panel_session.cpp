@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "record_layout.h"
 #include "support/byte_reader.h"
 #include "host/variable_ranges.h"
 #include "support/number_text.h"
 
 namespace gb::host {
-
-namespace layout = quandel::layout;
 
 namespace {
 
@@ -27,8 +24,8 @@ Result<std::unique_ptr<PanelSession>> PanelSession::open(const std::string& path
 }
 
 PanelSession::PanelSession(std::unique_ptr<GaugeHost> host, Options options)
-    : host_(std::move(host)), options_(std::move(options)), model_(host_->variables()) {
-  model_.setRate(options_.rate);
+    : host_(std::move(host)), options_(std::move(options)), model_(*host_) {
+  if (options_.rate) model_.setRate(*options_.rate);
 }
 
 Status PanelSession::requireStarted(const char* what) const {
@@ -124,15 +121,15 @@ Result<MouseLayout> PanelSession::mouseLayout() const {
 }
 
 void PanelSession::logChanges(const std::vector<VariableChange>& changes) {
-  for (const VariableChange& c : changes) log_.emplace_back(VariableChangeEntry{c});
+  for (const VariableChange& c : changes) log_.emplace_back(VariableChangeEntry{c, host_->variableLabel(c.token)});
 }
 
 void PanelSession::applyKeyEvents(const std::vector<KeyEvent>& events, std::vector<VariableChange>& changes) {
   for (const KeyEvent& event : events) {
     sent_.push_back(event);
-    log_.emplace_back(KeyEventEntry{event});
-    // Other events are only logged.
-    if (SpeedBrakeModel::Answer answer = model_.apply(event.id, event.value, changes); !answer.note.empty())
+    log_.emplace_back(KeyEventEntry{event, host_->model().eventLabel(event.id)});
+    // Events no attached group answers are only logged.
+    if (ModelActions::Answer answer = model_.apply(event.id, event.value, changes); !answer.note.empty())
       note(std::move(answer.note));
   }
 }
@@ -173,6 +170,7 @@ Result<ClickOutcome> PanelSession::click(int x, int y) {
   }
   log_.emplace_back(HandlerReturnEntry{std::move(hit), outcome.result});
   outcome.events = host_->takeKeyEvents();
+  for (const KeyEvent& event : outcome.events) outcome.eventNames.push_back(host_->model().eventLabel(event.id));
   applyKeyEvents(outcome.events, outcome.changes);
   logChanges(outcome.changes);
   return outcome;
@@ -214,16 +212,29 @@ Status PanelSession::advanceToFrame(double& left, const FrameObserver& onFrame) 
   return Ok{};
 }
 
-void PanelSession::setLeverTarget(double target) {
-  model_.setTarget(target);
+Status PanelSession::checkTravelling(uint32_t token) {
+  if (!host_->knowsVariable(token)) return host_->unknownVariable(token);
+  if (!model_.travels(token))
+    return Error{"variable " + host_->variableLabel(token) +
+                 " does not travel (no event of the host model moves it toward a target)"};
+  return Ok{};
+}
+
+Status PanelSession::checkTarget(uint32_t token, double target) {
+  if (Status s = checkTravelling(token); !s) return s;
+  return checkTravelTarget(host_->variableLabel(token), target, host_->variableRange(token));
+}
+
+void PanelSession::setTarget(uint32_t token, double target) {
+  model_.setTarget(token, target);
   std::vector<VariableChange> changes;
-  if (model_.instant()) model_.advanceTo(clock_, changes);
+  if (model_.rate(token) <= 0.0) model_.advanceTo(clock_, changes);
   logChanges(changes);
 }
 
 Status PanelSession::checkVariable(uint32_t token, double value) const {
-  if (!host_->knowsVariable(token)) return unknownVariable(token, host_->variables());
-  return checkVariableValue(token, value, host_->variableRange(token));
+  if (!host_->knowsVariable(token)) return host_->unknownVariable(token);
+  return checkVariableValue(host_->variableLabel(token), value, host_->variableRange(token));
 }
 
 Status PanelSession::setVariable(uint32_t token, double value) {
@@ -232,7 +243,8 @@ Status PanelSession::setVariable(uint32_t token, double value) {
   double before = host_->variable(token);
   if (before != value || std::signbit(before) != std::signbit(value)) changes.push_back({token, before, value});
   host_->setVariable(token, value);
-  if (token == layout::kLeverPositionVariable) model_.setTarget(value);
+  // A travelling variable set by hand stays where it was put.
+  if (model_.travels(token)) model_.setTarget(token, value);
   logChanges(changes);
   return Ok{};
 }

@@ -1,6 +1,6 @@
 // A gauge running in the stand-in panel: the module's life from load to
 // kill, frames at the panel's rate, clicks dispatched through the mouse
-// list, the speed-brake model answering key events, and an event log.
+// list, the host model's actions answering key events, and an event log.
 // Host code never runs inside a module call: callbacks and handlers are
 // called from here, between gauge routines.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "host/frame.h"
 #include "host/gauge_host.h"
 #include "host/mouse_layout.h"
-#include "host/speed_brake_model.h"
+#include "host/model_actions.h"
 #include "support/result.h"
 
 namespace gb::host {
@@ -27,6 +28,7 @@ struct ClickOutcome {
   uint32_t handler = 0;
   uint32_t result = 0;
   std::vector<KeyEvent> events;
+  std::vector<std::string> eventNames;  // each event's name in the host model, or its id in hex
   std::vector<VariableChange> changes;
 };
 
@@ -38,7 +40,8 @@ class PanelSession {
  public:
   struct Options {
     GaugeHost::Options host;
-    double rate = SpeedBrakeModel::kDefaultRate;  // 0: instant
+    // The first travelling variable's rate (0: at once); default: the model's.
+    std::optional<double> rate;
     uint32_t installArgument = 0;
     uint32_t generateArgument = 0;
   };
@@ -83,13 +86,15 @@ class PanelSession {
   // starts) and for a value outside the variable's range: checkVariable.
   Status setVariable(uint32_t token, double value);
   Status checkVariable(uint32_t token, double value) const;
-  // Where the lever position travels to, as a set event puts it: with an
-  // instant rate it is there at once.
-  void setLeverTarget(double target);
+  // Where a travelling variable goes, as its event puts it: with an
+  // instant rate it is there at once. checkTarget: why not, if it may not.
+  Status checkTarget(uint32_t token, double target);
+  Status checkTravelling(uint32_t token);
+  void setTarget(uint32_t token, double target);
 
   GaugeHost& host() { return *host_; }
   const GaugeHost& host() const { return *host_; }
-  SpeedBrakeModel& model() { return model_; }
+  ModelActions& model() { return model_; }
   // What happened since the log was last taken.
   const std::vector<LogEntry>& log() const { return log_; }
   std::vector<LogEntry> takeLog() { return std::exchange(log_, {}); }
@@ -112,7 +117,7 @@ class PanelSession {
 
   std::unique_ptr<GaugeHost> host_;
   Options options_;
-  SpeedBrakeModel model_;
+  ModelActions model_;
   State state_ = State::Opened;
   Frame lastFrame_;
   std::vector<ElementInfo> records_;  // the installed elements' records, as the last frame read them

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "machine/engine.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "support/byte_reader.h"
 #include "support/result.h"
 
@@ -46,10 +46,10 @@ class RecordBytes {
   uint32_t size_ = 0;
 };
 
-static_assert(quandel::layout::MovingImageElement::size <= RecordBytes::kCapacity &&
-              quandel::layout::SliderElement::size <= RecordBytes::kCapacity &&
-              quandel::layout::StaticImageElement::size <= RecordBytes::kCapacity &&
-              quandel::layout::GaugeHeader::size <= RecordBytes::kCapacity && quandel::layout::Linkage::size <= RecordBytes::kCapacity);
+static_assert(gaugebench::layout::MovingImageElement::size <= RecordBytes::kCapacity &&
+              gaugebench::layout::SliderElement::size <= RecordBytes::kCapacity &&
+              gaugebench::layout::StaticImageElement::size <= RecordBytes::kCapacity &&
+              gaugebench::layout::GaugeHeader::size <= RecordBytes::kCapacity && gaugebench::layout::Linkage::size <= RecordBytes::kCapacity);
 
 // A NUL-terminated string of at most 256 bytes, named `what` in errors.
 Result<std::string> readCString(const machine::Engine& m, uint32_t address, const std::string& what);

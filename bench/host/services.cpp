@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "host/gauge_host.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "support/byte_reader.h"
 
 namespace gb::host {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 void GaugeHost::defineServices() {
   machine::Engine& m = *engine_;
@@ -96,6 +96,8 @@ Status GaugeHost::learnVariable(uint32_t token, const std::string& where) {
     return Error{where + " names host variable token " + std::to_string(token) + ", past the host's " +
                  std::to_string(kMaxVariables) + " variables"};
   variables_.emplace(token, 0.0);
+  named_.insert(token);
+  attachSystems();
   return Ok{};
 }
 
@@ -183,14 +185,14 @@ Status GaugeHost::reloadModule() {
 
 Status GaugeHost::learnAxisVariables(const std::vector<const ElementInfo*>& elements) {
   // A moving image's axis gives its token a range, joined with any other
-  // axis's; the model's ranges stand as they are.
-  ranges_ = modelRanges();
+  // axis's (a range the model gives stands over them: variableRange).
+  ranges_.clear();
   for (const ElementInfo* element : elements)
     for (const std::optional<AxisInfo>* axis : {&element->xAxis, &element->yAxis}) {
       if (!*axis || (*axis)->variable.token == 0) continue;  // an unused axis
       const uint32_t token = (*axis)->variable.token;
       if (Status s = learnVariable(token, "axis at " + engine_->describeAddress((*axis)->address)); !s) return s;
-      if (element->kind != layout::kMovingImage || modelRanges().count(token)) continue;
+      if (element->kind != layout::kMovingImage) continue;
       const ValueRange range = axisRange((*axis)->min, (*axis)->max);
       if (!std::isfinite(range.min) || !std::isfinite(range.max)) continue;
       auto [it, fresh] = ranges_.emplace(token, range);

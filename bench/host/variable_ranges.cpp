@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "host/host_model.h"
 #include "support/number_text.h"
 
 namespace gb::host {
@@ -27,32 +28,31 @@ ValueRange joinRanges(const ValueRange& a, const ValueRange& b) {
   return {std::min(a.min, b.min), std::max(a.max, b.max)};
 }
 
-Status checkVariableValue(uint32_t token, double value, const std::optional<ValueRange>& range) {
-  if (!std::isfinite(value)) return Error{"variable " + std::to_string(token) + " takes finite values only"};
+Status checkVariableValue(const std::string& label, double value, const std::optional<ValueRange>& range) {
+  if (!std::isfinite(value)) return Error{"variable " + label + " takes finite values only"};
   if (range && !within(*range, value))
-    return Error{"variable " + std::to_string(token) + " takes values " + rangeText(*range) + ", not " +
-                 formatNumber(value)};
+    return Error{"variable " + label + " takes values " + rangeText(*range) + ", not " + formatNumber(value)};
   return Ok{};
 }
 
-Error unknownVariable(uint32_t token, const std::map<uint32_t, double>& known) {
+Status checkTravelTarget(const std::string& label, double target, const std::optional<ValueRange>& range) {
+  if (!std::isfinite(target)) return Error{"the target of " + label + " must be a finite number"};
+  if (range && !within(*range, target))
+    return Error{"the target of " + label + " lies " + rangeText(*range) + ", not " + formatNumber(target)};
+  return Ok{};
+}
+
+Error unknownVariable(uint32_t token, const std::map<uint32_t, double>& known, const HostModel* model) {
   // A gauge may name many: the line names the first few.
   constexpr size_t kNamed = 16;
   std::string names;
   size_t named = 0;
   for (const auto& [knownToken, value] : known) {
     if (named++ == kNamed) break;
-    names += (names.empty() ? "" : ", ") + std::to_string(knownToken);
+    names += (names.empty() ? "" : ", ") + (model ? model->variableLabel(knownToken) : std::to_string(knownToken));
   }
   if (known.size() > kNamed) names += " and " + std::to_string(known.size() - kNamed) + " more";
-  return Error{"unknown host variable token " + std::to_string(token) + " (this gauge's variables: " + names + ")"};
-}
-
-Status checkLeverTarget(double target) {
-  if (!within(kLeverPositionRange, target))
-    return Error{"the lever target lies " + rangeText(kLeverPositionRange) + " (variable 326's range), not " +
-                 formatNumber(target)};
-  return Ok{};
+  return Error{"unknown host variable token " + (model ? model->variableLabel(token) : std::to_string(token)) + " (this gauge's variables: " + names + ")"};
 }
 
 Status checkTravelRate(double unitsPerSecond) {

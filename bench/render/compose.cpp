@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "render/picture_blend.h"
 #include "support/picture_bounds.h"
 
 namespace gb::render {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "host/panel_session.h"
-#include "host/speed_brake_model.h"
+#include "host/host_model.h"
 #include "host/variable_ranges.h"
 #include "support/number_text.h"
 
@@ -28,9 +28,14 @@ Status frameName(const std::string& name) {
   return Error{"'" + name + "' is not a frame name (letters, digits, '-', '_' and '.', not starting with '.')"};
 }
 
-Status token(const std::string& text, uint32_t& out) {
-  if (parseVariableToken(text, out)) return Ok{};
-  return Error{"'" + text + "' is not a variable token"};
+// A variable as a script names it: its token, or its name in the host model.
+Status variable(const std::string& text, ScenarioStep& step) {
+  if (parseVariableToken(text, step.token)) return Ok{};
+  if (host::isModelName(text)) {
+    step.variable = text;
+    return Ok{};
+  }
+  return Error{"'" + text + "' is not a variable token or name"};
 }
 
 Status number(const std::string& text, double& out) {
@@ -39,7 +44,7 @@ Status number(const std::string& text, double& out) {
 }
 
 Status readSet(const std::vector<std::string>& w, ScenarioStep& step) {
-  if (Status s = token(w[1], step.token); !s) return s;
+  if (Status s = variable(w[1], step); !s) return s;
   return number(w[2], step.value);  // the session knows the variable and its range
 }
 
@@ -58,14 +63,23 @@ Status readAdvanceFrames(const std::vector<std::string>& w, ScenarioStep& step) 
   return Error{"'" + w[1] + "' is not a whole number of frames from 0 to " + std::to_string(kMaxAdvanceFrames)};
 }
 
+// The variable's range is the session's to check.
 Status readTarget(const std::vector<std::string>& w, ScenarioStep& step) {
-  if (Status s = number(w[1], step.value); !s) return s;
-  return host::checkLeverTarget(step.value);
+  if (w.size() == 3)
+    if (Status s = variable(w[1], step); !s) return s;
+  return number(w.back(), step.value);
 }
 
 Status readRate(const std::vector<std::string>& w, ScenarioStep& step) {
-  if (Status s = number(w[1], step.value); !s) return s;
+  if (w.size() == 3)
+    if (Status s = variable(w[1], step); !s) return s;
+  if (Status s = number(w.back(), step.value); !s) return s;
   return host::checkTravelRate(step.value);
+}
+
+Status readHostModel(const std::vector<std::string>& w, ScenarioStep& step) {
+  step.name = w[1];
+  return Ok{};
 }
 
 Status readFrame(const std::vector<std::string>& w, ScenarioStep& step) {
@@ -83,13 +97,15 @@ Status readFrameWithin(const std::vector<std::string>& w, ScenarioStep& step) {
 }
 
 Status readExpectVar(const std::vector<std::string>& w, ScenarioStep& step) {
-  if (Status s = token(w[2], step.token); !s) return s;
+  if (Status s = variable(w[2], step); !s) return s;
   return number(w[3], step.value);
 }
 
 Status readExpectEvent(const std::vector<std::string>& w, ScenarioStep& step) {
-  if (!host::keyEventId(w[2], step.eventId) && !parseWholeNumber(w[2], step.eventId))
-    return Error{"'" + w[2] + "' is not a key event (SpeedBrakeSetEvent, SpeedBrakeArmToggleEvent or a number)"};
+  if (!parseWholeNumber(w[2], step.eventId)) {
+    if (!host::isModelName(w[2])) return Error{"'" + w[2] + "' is not a key event (a name or a number)"};
+    step.event = w[2];
+  }
   if (!parseWholeNumber(w[3], step.eventValue)) return Error{"'" + w[3] + "' is not a 32-bit event value"};
   return Ok{};
 }
@@ -98,20 +114,27 @@ Status readNothing(const std::vector<std::string>&, ScenarioStep&) { return Ok{}
 
 using K = ScenarioStep::Kind;
 constexpr StepForm kSteps[] = {
-    {K::Set, "set TOKEN VALUE", "set 318 -8000", "set a host variable", readSet},
+    {K::HostModelFile, "host-model FILE", "host-model flaps.toml",
+     "run with this host model file too (beside the script; before any other step)", readHostModel},
+    {K::Set, "set VARIABLE VALUE", "set 318 -8000", "set a host variable, by token or name (set StripOffset -8000)",
+     readSet},
     {K::Click, "click X Y", "click 20 120", "click at gauge pixel X (column), Y (row)", readClick},
     {K::Advance, "advance SECONDS", "advance 0.5", "let simulated seconds pass (frames run at 18 per second)",
      readAdvance},
     {K::AdvanceFrames, "advance N frames", "advance 9 frames", "let whole frames (1/18 s each) pass",
      readAdvanceFrames},
-    {K::Target, "target POSITION", "target 8192", "where the lever position travels to, as a set event puts it",
+    {K::Target, "target POSITION", "target 8192",
+     "where the first travelling variable (quandel's lever) goes, as its event puts it", readTarget},
+    {K::Target, "target VARIABLE POSITION", "target LeverPosition 8192", "the same for a travelling variable named",
      readTarget},
-    {K::Rate, "rate UNITS", "rate 0", "the lever's travel rate in units per second (0: at once)", readRate},
+    {K::Rate, "rate UNITS", "rate 0", "the first travelling variable's rate in units per second (0: at once)",
+     readRate},
+    {K::Rate, "rate VARIABLE UNITS", "rate LeverPosition 0", "the same for a travelling variable named", readRate},
     {K::Frame, "frame NAME", "frame lever-down", "write the current frame as DIR/NAME.png", readFrame},
-    {K::ExpectVar, "expect var TOKEN VALUE", "expect var 326 4096", "the host variable holds exactly this value",
+    {K::ExpectVar, "expect var VARIABLE VALUE", "expect var 326 4096", "the host variable holds exactly this value",
      readExpectVar},
     {K::ExpectEvent, "expect event EVENT VALUE", "expect event SpeedBrakeSetEvent 4096",
-     "the next key event not yet checked, e.g. SpeedBrakeSetEvent 4096", readExpectEvent},
+     "the next key event not yet checked, by name or id", readExpectEvent},
     {K::ExpectNoEvent, "expect event none", "expect event none", "every key event sent has been checked",
      readNothing},
     {K::ExpectFrame, "expect frame NAME", "expect frame lever-down",
@@ -191,10 +214,22 @@ Result<ScenarioStep> parseStep(const std::vector<std::string>& w, ScenarioStep s
 
 std::span<const StepForm> scenarioSteps() { return kSteps; }
 
+std::vector<std::string> Scenario::hostModels() const {
+  std::vector<std::string> files;
+  for (const ScenarioStep& step : steps)
+    if (step.kind == ScenarioStep::HostModelFile) files.push_back(step.name);
+  return files;
+}
+
 std::string stepLine(const ScenarioStep& step) {
+  // A variable as the step gave it; a target or rate with none means the first travelling one.
+  const std::string variable = !step.variable.empty() ? step.variable : std::to_string(step.token);
+  const std::string travelling = step.variable.empty() && step.token == 0 ? "" : variable + " ";
   switch (step.kind) {
+    case ScenarioStep::HostModelFile:
+      return "host-model " + step.name;
     case ScenarioStep::Set:
-      return "set " + std::to_string(step.token) + " " + formatNumber(step.value);
+      return "set " + variable + " " + formatNumber(step.value);
     case ScenarioStep::Click:
       return "click " + std::to_string(step.x) + " " + std::to_string(step.y);
     case ScenarioStep::Advance:
@@ -202,15 +237,16 @@ std::string stepLine(const ScenarioStep& step) {
     case ScenarioStep::AdvanceFrames:
       return "advance " + std::to_string(step.frames) + " frames";
     case ScenarioStep::Target:
-      return "target " + formatNumber(step.value);
+      return "target " + travelling + formatNumber(step.value);
     case ScenarioStep::Rate:
-      return "rate " + formatNumber(step.value);
+      return "rate " + travelling + formatNumber(step.value);
     case ScenarioStep::Frame:
       return "frame " + step.name;
     case ScenarioStep::ExpectVar:
-      return "expect var " + std::to_string(step.token) + " " + formatNumber(step.value);
+      return "expect var " + variable + " " + formatNumber(step.value);
     case ScenarioStep::ExpectEvent:
-      return "expect event " + host::keyEventName(step.eventId) + " " + std::to_string(step.eventValue);
+      return "expect event " + (step.event.empty() ? hex(step.eventId) : step.event) + " " +
+             std::to_string(step.eventValue);
     case ScenarioStep::ExpectNoEvent:
       return "expect event none";
     case ScenarioStep::ExpectFrame:
@@ -250,6 +286,9 @@ Result<Scenario> parseScenario(std::string_view text, const std::string& name) {
     for (size_t i = 0; i < w.size(); ++i) step.text += (i ? " " : "") + w[i];
     Result<ScenarioStep> parsed = parseStep(w, step);
     if (!parsed) return Error{where() + parsed.error().message};
+    if (parsed->kind == ScenarioStep::HostModelFile && !scenario.steps.empty() &&
+        scenario.steps.back().kind != ScenarioStep::HostModelFile)
+      return Error{where() + "host-model stands before every other step: the model is the session's from its start"};
     if (parsed->kind == ScenarioStep::Advance) simulated += parsed->value;
     if (parsed->kind == ScenarioStep::AdvanceFrames) simulated += parsed->frames / host::kFrameRate;
     if (simulated > kMaxScenarioSeconds)

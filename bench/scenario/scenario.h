@@ -17,23 +17,29 @@
 namespace gb::scenario {
 
 struct ScenarioStep {
-  enum Kind { Set, Click, Advance, AdvanceFrames, Target, Rate, Frame, ExpectVar, ExpectEvent, ExpectNoEvent, ExpectFrame };
+  enum Kind { Set, Click, Advance, AdvanceFrames, Target, Rate, Frame, ExpectVar, ExpectEvent, ExpectNoEvent, ExpectFrame,
+              HostModelFile };
   Kind kind = Set;
   size_t line = 0;   // 1-based
   std::string text;  // the line as written, trimmed
-  uint32_t token = 0;       // Set, ExpectVar
+  uint32_t token = 0;       // Set, ExpectVar; Target, Rate: 0 for the first travelling variable
+  std::string variable;     // the same given by name, as the session's host model resolves it
   double value = 0.0;       // Set, ExpectVar, Target, Rate; Advance: seconds
   uint32_t frames = 0;      // AdvanceFrames
   int x = 0, y = 0;         // Click
-  std::string name;         // Frame, ExpectFrame
+  std::string name;         // Frame, ExpectFrame; HostModelFile: the file as written
   std::optional<size_t> tolerance;  // ExpectFrame ... within N: differing pixels allowed
   uint32_t eventId = 0;     // ExpectEvent
+  std::string event;        // ExpectEvent by name
   uint32_t eventValue = 0;  // ExpectEvent
 };
 
 struct Scenario {
   std::string name;  // the script's path, for messages
   std::vector<ScenarioStep> steps;
+  // The host model files its `host-model` steps name, relative to the
+  // script's folder, in order.
+  std::vector<std::string> hostModels() const;
 };
 
 inline constexpr size_t kMaxScenarioBytes = 1 << 20;
@@ -61,7 +67,8 @@ std::span<const StepForm> scenarioSteps();
 // of parsing, for scripts the bench writes (a viewer's recording).
 std::string stepLine(const ScenarioStep& step);
 
-// Errors read "NAME:LINE: what is wrong". A line's length is counted
+// Errors read "NAME:LINE: what is wrong". A `host-model FILE` step stands
+// before every other step: the model is the session's from its start. A line's length is counted
 // without its line ending (LF or CR LF).
 Result<Scenario> parseScenario(std::string_view text, const std::string& name);
 

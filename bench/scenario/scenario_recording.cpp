@@ -4,11 +4,7 @@
 #include <variant>
 
 #include "scenario/scenario.h"
-#include "record_layout.h"
-
 namespace gb::scenario {
-
-namespace layout = quandel::layout;
 
 namespace {
 
@@ -20,8 +16,11 @@ constexpr const char* kGoldenNote =
     "# Its frame checks compare with golden pictures; create them once with:\n"
     "#   gaugebench play MODULE THIS-FILE --update-golden\n";
 
-std::string eventLine(const host::KeyEvent& event) {
-  return stepLine({.kind = ScenarioStep::ExpectEvent, .eventId = event.id, .eventValue = event.value}) + "\n";
+// By the model's name when it has one, as the log gave it.
+std::string eventLine(const host::KeyEventEntry& sent) {
+  ScenarioStep step{.kind = ScenarioStep::ExpectEvent, .eventId = sent.event.id, .eventValue = sent.event.value};
+  if (host::isModelName(sent.name)) step.event = sent.name;
+  return stepLine(step) + "\n";
 }
 
 std::string expectVarLine(uint32_t token, double value) {
@@ -76,8 +75,8 @@ void ScenarioRecording::performed(const ScenarioStep& step) {
 void ScenarioRecording::take(const std::vector<host::LogEntry>& entries) {
   for (const host::LogEntry& entry : entries)
     if (const auto* sent = std::get_if<host::KeyEventEntry>(&entry)) {
-      events_.push_back(sent->event);
-      eventBytes_ += eventLine(sent->event).size();
+      events_.push_back(eventLine(*sent));
+      eventBytes_ += events_.back().size();
     }
 }
 
@@ -104,14 +103,22 @@ bool ScenarioRecording::fits() const {
   return size(256) <= kMaxScenarioBytes;
 }
 
-std::string ScenarioRecording::script(double armFlag, double leverPosition) const {
+std::vector<std::pair<uint32_t, double>> reachedState(const host::GaugeHost& host) {
+  std::vector<std::pair<uint32_t, double>> reached;
+  for (uint32_t token : host.drivenVariables()) reached.emplace_back(token, host.variable(token));
+  return reached;
+}
+
+std::string ScenarioRecording::script(const std::vector<std::pair<uint32_t, double>>& reached,
+                                      const std::vector<std::string>& hostModels) const {
   std::string out = header();
+  for (const std::string& file : hostModels)
+    out += stepLine({.kind = ScenarioStep::HostModelFile, .name = file}) + "\n";
   out += body_;
   out += pendingAdvance();
   out += "\n# The state reached.\n";
-  out += expectVarLine(layout::kArmFlagVariable, armFlag) + "\n";
-  out += expectVarLine(layout::kLeverPositionVariable, leverPosition) + "\n";
-  for (const host::KeyEvent& event : events_) out += eventLine(event);
+  for (const auto& [token, value] : reached) out += expectVarLine(token, value) + "\n";
+  for (const std::string& line : events_) out += line;
   out += stepLine({.kind = ScenarioStep::ExpectNoEvent}) + "\n";
   return out;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/event_log.h"
@@ -48,9 +49,11 @@ class ScenarioRecording {
   // that sends thousands of key events from one click).
   bool fits() const;
 
-  // The script: the steps, then `expect var` for the arm flag and the lever
-  // position as they stand, and every key event sent, in order.
-  std::string script(double armFlag, double leverPosition) const;
+  // The script: the host model files it ran with, the steps, then `expect
+  // var` for each of `reached` (the variables the host model drives, as
+  // they stand: reachedState), and every key event sent, in order.
+  std::string script(const std::vector<std::pair<uint32_t, double>>& reached,
+                     const std::vector<std::string>& hostModels = {}) const;
 
  private:
   size_t size(size_t extra) const;
@@ -61,9 +64,13 @@ class ScenarioRecording {
   std::string body_;
   size_t steps_ = 0;
   uint64_t pendingFrames_ = 0;
-  std::vector<host::KeyEvent> events_;
+  std::vector<std::string> events_;  // their expectations' lines
   size_t eventBytes_ = 0;
   size_t frameChecks_ = 0;
 };
+
+// The variables the host model drives for this gauge (host::GaugeHost::
+// drivenVariables), with their values now.
+std::vector<std::pair<uint32_t, double>> reachedState(const host::GaugeHost& host);
 
 }  // namespace gb::scenario

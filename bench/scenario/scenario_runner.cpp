@@ -25,6 +25,20 @@ StepProgress progressOf(const ScenarioStep& step) {
   return {};
 }
 
+// The variable a step names, by token or by the name the session's model
+// gives it; a target or rate that names none means the first travelling one.
+Result<uint32_t> stepVariable(host::PanelSession& session, const ScenarioStep& step) {
+  if (!step.variable.empty()) return session.host().model().resolveVariable(step.variable);
+  if (step.token != 0 || (step.kind != ScenarioStep::Target && step.kind != ScenarioStep::Rate)) return step.token;
+  if (std::optional<uint32_t> primary = session.model().primaryTravel()) return *primary;
+  return Error{"this gauge has no travelling variable (no event of its host model moves one toward a target)"};
+}
+
+Result<uint32_t> stepEvent(const host::PanelSession& session, const ScenarioStep& step) {
+  if (!step.event.empty()) return session.host().model().resolveEvent(step.event);
+  return step.eventId;
+}
+
 // A check of a step's value before it acts: a failing one refuses the step.
 Status refusedUnless(Status check, StepPerformed& done) {
   done.refused = !check;
@@ -41,10 +55,18 @@ Status perform(host::PanelSession& session, const ScenarioStep& step, StepProgre
   host::FrameObserver timeFrames;
   if (frames) timeFrames = [&](const host::Frame& frame) { return frames({frame, kUnnamed, step.line}); };
   progress.done = true;
+  uint32_t token = 0;
+  if (step.kind == ScenarioStep::Set || step.kind == ScenarioStep::Target || step.kind == ScenarioStep::Rate) {
+    Result<uint32_t> named = stepVariable(session, step);
+    if (Status s = refusedUnless(named ? Status(Ok{}) : Status(named.error()), done); !s) return s;
+    token = *named;
+  }
   switch (step.kind) {
+    case ScenarioStep::HostModelFile:
+      return Ok{};  // the session was opened with it
     case ScenarioStep::Set:
-      if (Status s = refusedUnless(session.checkVariable(step.token, step.value), done); !s) return s;
-      return session.setVariable(step.token, step.value);
+      if (Status s = refusedUnless(session.checkVariable(token, step.value), done); !s) return s;
+      return session.setVariable(token, step.value);
     case ScenarioStep::Click: {
       if (Status s = refusedUnless(host::checkClick(step.x, step.y), done); !s) return s;
       Result<host::ClickOutcome> outcome = session.click(step.x, step.y);
@@ -64,12 +86,13 @@ Status perform(host::PanelSession& session, const ScenarioStep& step, StepProgre
       progress.done = --progress.frames == 0;
       return session.advance(1.0 / host::kFrameRate, timeFrames);
     case ScenarioStep::Target:
-      if (Status s = refusedUnless(host::checkLeverTarget(step.value), done); !s) return s;
-      session.setLeverTarget(step.value);
+      if (Status s = refusedUnless(session.checkTarget(token, step.value), done); !s) return s;
+      session.setTarget(token, step.value);
       return Ok{};
     case ScenarioStep::Rate:
+      if (Status s = refusedUnless(session.checkTravelling(token), done); !s) return s;
       if (Status s = refusedUnless(host::checkTravelRate(step.value), done); !s) return s;
-      session.model().setRate(step.value);
+      session.model().setRate(token, step.value);
       return Ok{};
     case ScenarioStep::Frame:
     case ScenarioStep::ExpectFrame: {
@@ -87,30 +110,35 @@ Status perform(host::PanelSession& session, const ScenarioStep& step, StepProgre
 }
 
 // Ok when the session is in the state an expectation step asks for.
-Status expectation(const host::PanelSession& session, const ScenarioStep& step, size_t& checkedEvents) {
+Status expectation(host::PanelSession& session, const ScenarioStep& step, size_t& checkedEvents) {
   const std::vector<host::KeyEvent>& sent = session.keyEventsSent();
+  const host::HostModel& model = session.host().model();
   switch (step.kind) {
     case ScenarioStep::ExpectVar: {
-      if (!session.host().knowsVariable(step.token))
-        return Error{"expect var " + std::to_string(step.token) + ": " +
-                     host::unknownVariable(step.token, session.host().variables()).message};
-      const double found = session.host().variable(step.token);
+      Result<uint32_t> token = stepVariable(session, step);
+      if (!token) return token.error();
+      const std::string label = session.host().variableLabel(*token);
+      if (!session.host().knowsVariable(*token))
+        return Error{"expect var " + label + ": " + session.host().unknownVariable(*token).message};
+      const double found = session.host().variable(*token);
       if (found == step.value) return Ok{};
-      return Error{"expected var " + std::to_string(step.token) + " to be " + formatNumber(step.value) + ", found " +
-                   formatNumber(found)};
+      return Error{"expected var " + label + " to be " + formatNumber(step.value) + ", found " + formatNumber(found)};
     }
     case ScenarioStep::ExpectEvent: {
-      const std::string expected = host::keyEventName(step.eventId) + " " + std::to_string(step.eventValue);
+      Result<uint32_t> id = stepEvent(session, step);
+      if (!id) return id.error();
+      const std::string expected = model.eventLabel(*id) + " " + std::to_string(step.eventValue);
       if (checkedEvents >= sent.size())
         return Error{"expected event " + expected + ", but no unchecked key event was sent"};
       const host::KeyEvent& e = sent[checkedEvents++];
-      if (e.id == step.eventId && e.value == step.eventValue) return Ok{};
-      return Error{"expected event " + expected + ", found " + host::keyEventName(e.id) + " " + std::to_string(e.value)};
+      if (e.id == *id && e.value == step.eventValue) return Ok{};
+      return Error{"expected event " + expected + ", found " + model.eventLabel(e.id) + " " + std::to_string(e.value)};
     }
     case ScenarioStep::ExpectNoEvent:
       if (checkedEvents >= sent.size()) return Ok{};
-      return Error{"expected no unchecked key event, found " + host::keyEventName(sent[checkedEvents].id) + " " +
+      return Error{"expected no unchecked key event, found " + model.eventLabel(sent[checkedEvents].id) + " " +
                    std::to_string(sent[checkedEvents].value)};
+    case ScenarioStep::HostModelFile:
     case ScenarioStep::Set:
     case ScenarioStep::Click:
     case ScenarioStep::Advance:
@@ -151,6 +179,15 @@ ScenarioOutcome runScenario(const Scenario& scenario, const ScenarioRun& run) {
   if (!mirrorStarted) return fail("mirror: " + mirrorStarted.error().message);
   session.clearLog();  // what happened before the scenario is not its to tell
   if (run.mirror) run.mirror->clearLog();
+  // Every name the script gives is the model's before anything runs.
+  for (const ScenarioStep& step : scenario.steps) {
+    const std::string where = scenario.name + ":" + std::to_string(step.line) + ": ";
+    if (!step.variable.empty())
+      if (Result<uint32_t> token = session.host().model().resolveVariable(step.variable); !token)
+        return fail(where + token.error().message);
+    if (!step.event.empty())
+      if (Result<uint32_t> id = session.host().model().resolveEvent(step.event); !id) return fail(where + id.error().message);
+  }
 
   size_t checkedEvents = 0;
   for (const ScenarioStep& step : scenario.steps) {

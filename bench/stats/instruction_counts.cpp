@@ -6,13 +6,14 @@
 
 #include "host/gauge_host.h"
 #include "host/module_records.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
+#include "stats/host_model_choice.h"
 #include "stats/quandel_minimums.h"
 
 namespace gb::stats {
 namespace {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 using host::GaugeHost;
 
 struct Counter {
@@ -24,6 +25,7 @@ struct Counter {
   Result<std::unique_ptr<GaugeHost>> freshHost() const {
     GaugeHost::Options options;
     options.symbols = symbols;
+    options.model = chosenHostModel();
     return GaugeHost::load(path, options);
   }
 
@@ -151,7 +153,9 @@ Status countCallback(Counter& c) {
     Result<std::unique_ptr<GaugeHost>> loaded = c.freshHost();
     if (!loaded) return loaded.error();
     GaugeHost& h = **loaded;
-    h.setVariable(layout::kArmFlagVariable, k.flag);
+    const host::ModelVariable* armFlag = h.model().variableNamed("ArmFlag");
+    if (!armFlag) return Error{"the host model names no ArmFlag, the variable these measures set"};
+    h.setVariable(armFlag->token, k.flag);
     if (Status s = h.gaugeInstall(0); !s) return s;  // InitializeVar stores the flag
     Result<CallbackSite> site = findCallback(h);
     if (!site) return site.error();

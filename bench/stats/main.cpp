@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "host/host_model_reader.h"
 #include "stats/bench_goals.h"
 #include "stats/cold_starts.h"
+#include "stats/host_model_choice.h"
 #include "stats/module_figures.h"
 #include "stats/module_identity.h"
 #include "stats/stats_settings.h"
@@ -57,6 +59,13 @@ int run(int argc, char** argv) {
     std::cerr << "gaugebench_stats: " << *reason << "\n";
     return 1;
   }
+
+  gb::Result<std::shared_ptr<const gb::host::HostModel>> model = gb::host::hostModelWith(settings.hostModels);
+  if (!model) {
+    std::cerr << "gaugebench_stats: " << model.error().message << "\n";
+    return 1;
+  }
+  chooseHostModel(*model);
 
   gb::Result<bool> isQuandel = isQuandelModule(settings.module);
   if (!isQuandel) {

@@ -6,11 +6,11 @@
 
 #include "host/gauge_host.h"
 #include "host/module_records.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 
 namespace gb::stats {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 Result<bool> isQuandelModule(const std::string& modulePath) {
   Result<std::unique_ptr<host::GaugeHost>> loaded = host::GaugeHost::load(modulePath, {});

@@ -47,6 +47,9 @@ const char* const kHelp =
     "                     FILE, an unstripped image of the same link (default:\n"
     "                     MODULE.sym beside the module when there is one; else\n"
     "                     module+offset)\n"
+    "  --host-model=FILE  add the host model FILE (TOML: the variables and key\n"
+    "                     events of the host's systems) to the built-in one, or\n"
+    "                     replace its systems; may be given again\n"
     "  --cold-runs=N      how many times each of the three commands runs as a new\n"
     "                     process for its cold start; the medians are shown\n"
     "                     (default 21)\n"
@@ -90,6 +93,7 @@ bool takeSettings(int& argc, char** argv, Settings& settings, std::vector<std::s
   app.add_option("--module", settings.module)->check(needsFile);
   app.add_option("--gaugebench", settings.gaugebench)->check(needsFile);
   app.add_option("--symbols", settings.symbols)->check(needsFile);
+  app.add_option("--host-model", settings.hostModels)->check(needsFile)->allow_extra_args(false);
   app.add_option("--cold-runs", settings.coldRuns)->check(CLI::Range(1, 1'000'000));
   app.add_option_function<std::string>("--engine", [&settings](const std::string& text) {
     std::optional<gb::machine::EngineChoice> choice = gb::machine::parseEngineChoice(text, false);

@@ -13,6 +13,7 @@ struct Settings {
   std::string module;      // empty: the module installed with this program
   std::string gaugebench;  // empty: the gaugebench beside this program
   std::string symbols;     // empty: MODULE.sym beside the module, if there
+  std::vector<std::string> hostModels;  // --host-model: over the built-in host model, in order
   int coldRuns = 21;
   gb::machine::EngineKind engine = gb::machine::EngineKind::Unicorn;
   bool help = false;

@@ -8,26 +8,29 @@
 
 #include "host/module_records.h"
 #include "host/panel_session.h"
-#include "record_layout.h"
+#include "gaugebench/layout.h"
 #include "render/compose.h"
+#include "stats/host_model_choice.h"
 
 namespace gb::stats {
 namespace {
 
-namespace layout = quandel::layout;
+namespace layout = gaugebench::layout;
 
 // A session past install with the strip scrolled and the pointer moved, so
 // every element is placed and drawn somewhere other than at rest (where the
-// module names variable 318: another gauge is measured as it starts).
+// module names the host model's StripOffset: another gauge is measured as it starts).
 Result<std::unique_ptr<host::PanelSession>> openSession(const std::string& modulePath, machine::EngineKind engine) {
   host::PanelSession::Options options;
   options.host.engine = engine;
+  options.host.model = chosenHostModel();
   Result<std::unique_ptr<host::PanelSession>> session = host::PanelSession::open(modulePath, options);
   if (!session) return session.error();
   host::PanelSession& s = **session;
   if (Status st = s.start(); !st) return st.error();
-  if (s.host().knowsVariable(layout::kStripScrollVariable))
-    if (Status st = s.setVariable(layout::kStripScrollVariable, 5000.0); !st) return st.error();
+  if (const host::ModelVariable* strip = s.host().model().variableNamed("StripOffset");
+      strip && s.host().knowsVariable(strip->token))
+    if (Status st = s.setVariable(strip->token, 5000.0); !st) return st.error();
   if (Result<host::Frame> f = s.frame(); !f) return f.error();
   return session;
 }

@@ -75,18 +75,23 @@ Result<VariableRequest> readVariable(const httplib::Request& request) {
 }
 
 Result<ModelRequest> readModel(const httplib::Request& request) {
-  Result<json> body = parseObject(request.body, {"rate", "target"});
+  Result<json> body = parseObject(request.body, {"token", "rate", "target"});
   if (!body) return body.error();
+  uint32_t token = 0;
+  if (body->contains("token")) {
+    Result<int64_t> read = integerField(*body, "token", 1, UINT32_MAX);
+    if (!read) return read.error();
+    token = uint32_t(*read);
+  }
   Result<std::optional<double>> rate = optionalNumberField(*body, "rate", -kAnyNumber, kAnyNumber);
   if (!rate) return rate.error();
   if (*rate)
     if (Status range = host::checkTravelRate(**rate); !range) return range.error();
   Result<std::optional<double>> target = optionalNumberField(*body, "target", -kAnyNumber, kAnyNumber);
   if (!target) return target.error();
-  if (*target)
-    if (Status range = host::checkLeverTarget(**target); !range) return range.error();
-  if (!*rate && !*target) return Error{"give 'rate' (units of 326 per second, 0 for instant), 'target', or both"};
-  return ModelRequest{*rate, *target};
+  // Whether the variable travels, and the target its range, the session says.
+  if (!*rate && !*target) return Error{"give 'rate' (units per second, 0 for instant), 'target', or both"};
+  return ModelRequest{token, *rate, *target};
 }
 
 Result<RunRequest> readRun(const httplib::Request& request) {

@@ -41,6 +41,7 @@ struct VariableRequest {
 };
 
 struct ModelRequest {
+  uint32_t token = 0;  // the travelling variable; 0: the gauge's first
   std::optional<double> rate;
   std::optional<double> target;
 };

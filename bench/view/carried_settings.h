@@ -1,5 +1,5 @@
 // What a reload of the module keeps of the session it replaces: the host
-// variables and the lever model's rate and target. A reset keeps nothing.
+// variables and each travelling variable's rate and target. A reset keeps nothing.
 #pragma once
 
 #include <cstdint>
@@ -7,20 +7,19 @@
 #include <optional>
 
 #include "host/panel_session.h"
-#include "host/speed_brake_model.h"
 
 namespace gb::view {
 
 struct CarriedSettings {
   std::map<uint32_t, double> variables;
-  double rate = host::SpeedBrakeModel::kDefaultRate;
-  std::optional<double> target;
+  std::map<uint32_t, double> rates;    // by token; none: the model's
+  std::map<uint32_t, double> targets;
 
   static CarriedSettings of(host::PanelSession& session);
-  // The lever's rate, on a freshly opened session before it starts.
+  // The rates, on a freshly opened session before it starts.
   void applyBeforeStart(host::PanelSession& session) const;
   // The module names its variables as it starts: those it still has keep
-  // their values, in their ranges, before the first frame; and the target.
+  // their values, in their ranges, before the first frame; and the targets.
   void applyAfterStart(host::PanelSession& session) const;
 };
 

@@ -1,10 +1,6 @@
 #include "view/live_recording.h"
 
-#include "record_layout.h"
-
 namespace gb::view {
-
-namespace layout = quandel::layout;
 
 void LiveRecording::start() {
   running_.emplace();
@@ -12,7 +8,7 @@ void LiveRecording::start() {
   savedSteps_ = 0;
 }
 
-std::string LiveRecording::finish(const host::PanelSession* session) {
+std::string LiveRecording::finish(const host::PanelSession* session, const std::vector<std::string>& hostModels) {
   if (!running_) return "";
   saved_.reset();
   savedSteps_ = 0;
@@ -21,8 +17,7 @@ std::string LiveRecording::finish(const host::PanelSession* session) {
   } else if (!session || !running_->fits()) {
     gone_ = "the recording outgrew the size of a script in one step";
   } else {
-    saved_ = running_->script(session->host().variable(layout::kArmFlagVariable),
-                              session->host().variable(layout::kLeverPositionVariable));
+    saved_ = running_->script(scenario::reachedState(session->host()), hostModels);
     savedSteps_ = running_->steps();
   }
   running_.reset();

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/panel_session.h"
 #include "scenario/scenario_recording.h"
@@ -24,7 +25,9 @@ class LiveRecording {
   scenario::ScenarioRecording* running() { return running_ ? &*running_ : nullptr; }
   // Ends the running recording, keeping its script with the state `session`
   // reached; answers what to log: "N steps", or why nothing was kept.
-  std::string finish(const host::PanelSession* session);
+  // `hostModels`: the host model files the viewer runs with, which the
+  // script names at its top so that it plays back with them.
+  std::string finish(const host::PanelSession* session, const std::vector<std::string>& hostModels = {});
   // Drops the running recording and anything saved: `why` says what made it
   // impossible to play back.
   void drop(std::string why);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "host/host_model_reader.h"
 #include "support/number_text.h"
 
 namespace gb::view {
@@ -128,7 +129,14 @@ void LiveSession::load(bool keepVariables) {
   ++frameCount_;
   const std::string what = loadCount_ == 1 ? "loaded " : keepVariables ? "reloaded " : "reset: loaded ";
 
+  Result<std::shared_ptr<const host::HostModel>> model = host::hostModelWith(options_.hostModels);
+  if (!model) {
+    error_ = model.error().message;
+    log_.system("cannot read the host model: " + error_, 0.0);
+    return;
+  }
   host::PanelSession::Options sessionOptions;
+  sessionOptions.host.model = *model;
   sessionOptions.host.engine = options_.engine;
   sessionOptions.host.symbols = options_.symbols;
   Result<std::unique_ptr<host::PanelSession>> opened = host::PanelSession::open(options_.path, sessionOptions);
@@ -231,23 +239,39 @@ ActionStatus LiveSession::setVariable(uint32_t token, double value) {
   });
 }
 
-ActionStatus LiveSession::setRate(double unitsPerSecond) {
+// The step for a travelling variable: its token only when it is not the
+// gauge's first, so that a recording writes `rate 0` for quandel's lever.
+uint32_t LiveSession::travelStepToken(uint32_t token) {
+  const std::optional<uint32_t> primary = session_->model().primaryTravel();
+  return primary && token == *primary ? 0 : token;
+}
+
+std::string LiveSession::travelLabel(uint32_t token) {
+  const std::optional<uint32_t> primary = session_->model().primaryTravel();
+  const uint32_t shown = token ? token : primary.value_or(0);
+  return shown ? session_->host().variableLabel(shown) : "the travelling variable";
+}
+
+ActionStatus LiveSession::setRate(uint32_t token, double unitsPerSecond) {
   return onGaugeThread([&]() -> ActionStatus {
     if (Status u = usable(); !u) return {u};
-    scenario::StepPerformed done = perform({.kind = scenario::ScenarioStep::Rate, .value = unitsPerSecond});
+    scenario::StepPerformed done =
+        perform({.kind = scenario::ScenarioStep::Rate, .token = travelStepToken(token), .value = unitsPerSecond});
     if (!done.status) return {done.status, done.refused};
-    log_.system("lever travel rate: " + (unitsPerSecond > 0 ? formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
+    log_.system("travel rate of " + travelLabel(token) + ": " +
+                    (unitsPerSecond > 0 ? formatNumber(unitsPerSecond) + " per second" : std::string("instant")),
                 session_->simulatedTime());
     return {};
   });
 }
 
-ActionStatus LiveSession::setTarget(double target) {
+ActionStatus LiveSession::setTarget(uint32_t token, double target) {
   return onGaugeThread([&]() -> ActionStatus {
     if (Status u = usable(); !u) return {u};
-    scenario::StepPerformed done = perform({.kind = scenario::ScenarioStep::Target, .value = target});
+    scenario::StepPerformed done =
+        perform({.kind = scenario::ScenarioStep::Target, .token = travelStepToken(token), .value = target});
     if (!done.status) return {done.status, done.refused};
-    log_.system("lever target: " + formatNumber(target), session_->simulatedTime());
+    log_.system("target of " + travelLabel(token) + ": " + formatNumber(target), session_->simulatedTime());
     // An instant lever is there at once; the paused picture follows it.
     collectLog(false);
     redrawIfPaused();

@@ -34,6 +34,7 @@ class LiveSession {
     bool running = true;
     std::chrono::milliseconds watchInterval{300};
     std::string symbols;  // empty: MODULE.sym beside the module, if there
+    std::vector<std::string> hostModels;  // over the built-in host model, read at each load
     // --gdb [HOST:]PORT: the first load waits for gdb before the module's
     // first call; later loads (reload, reset) stay under the same gdb.
     std::string gdb;
@@ -55,9 +56,12 @@ class LiveSession {
   // lies outside its range.
   ActionStatus setVariable(uint32_t token, double value);
   // Units of variable 326 per second; 0 moves the lever at once.
-  ActionStatus setRate(double unitsPerSecond);
+  // `token` 0: the gauge's first travelling variable.
+  ActionStatus setRate(uint32_t token, double unitsPerSecond);
+  ActionStatus setRate(double unitsPerSecond) { return setRate(0, unitsPerSecond); }
   // Where variable 326 travels to, as a set event would put it.
-  ActionStatus setTarget(double target);
+  ActionStatus setTarget(uint32_t token, double target);
+  ActionStatus setTarget(double target) { return setTarget(0, target); }
   void setRunning(bool running);
   // One frame of simulated time (1/18 s), for a paused viewer.
   Status step();
@@ -80,6 +84,8 @@ class LiveSession {
   Status checkVariables();
 
  private:
+  uint32_t travelStepToken(uint32_t token);
+  std::string travelLabel(uint32_t token);
   // Runs `work` on the gauge thread and waits for its result.
   template <class F>
   auto onGaugeThread(F work) -> decltype(work()) {

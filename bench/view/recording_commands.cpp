@@ -1,5 +1,7 @@
 // The live session's recording commands: start, stop, checkpoints and the
 // saved script, and what ends a recording.
+#include <filesystem>
+
 #include "view/live_session.h"
 
 namespace gb::view {
@@ -7,7 +9,10 @@ namespace gb::view {
 void LiveSession::endRecording(const std::string& why) {
   if (!recording_.on()) return;
   const double time = session_ ? session_->simulatedTime() : 0.0;
-  const std::string kept = recording_.finish(session_.get());
+  // By absolute path: the saved script may be played from anywhere.
+  std::vector<std::string> models;
+  for (const std::string& file : options_.hostModels) models.push_back(std::filesystem::absolute(file).string());
+  const std::string kept = recording_.finish(session_.get(), models);
   log_.settle(time);
   log_.system("recording stopped" + (why.empty() ? "" : " (" + why + ")") + ": " + kept, time);
 }

@@ -27,6 +27,19 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
       s.variables = session_->host().variables();
       for (const auto& [token, value] : s.variables)
         if (std::optional<host::ValueRange> range = session_->host().variableRange(token)) s.ranges[token] = *range;
+      const host::HostModel& model = session_->host().model();
+      for (const auto& [token, value] : s.variables) {
+        VariableView& v = s.views[token];
+        if (const host::ModelVariable* named = model.variable(token)) {
+          v.name = named->name;
+          v.unit = named->unit;
+          v.description = named->description;
+        }
+        if ((v.travels = session_->model().travels(token))) {
+          v.target = session_->model().target(token);
+          v.rate = session_->model().rate(token);
+        }
+      }
       s.rate = session_->model().rate();
       s.target = session_->model().target();
       s.moving = session_->model().moving();
@@ -41,8 +54,9 @@ SessionSnapshot LiveSession::snapshot(uint64_t logSince, size_t logLimit) {
       }
     } else {
       s.variables = carried_.variables;
-      s.rate = carried_.rate;
-      s.target = carried_.target.value_or(0.0);
+      // The first travelling variable's, as the session had them.
+      if (!carried_.rates.empty()) s.rate = carried_.rates.begin()->second;
+      if (!carried_.targets.empty()) s.target = carried_.targets.begin()->second;
     }
     return s;
   });

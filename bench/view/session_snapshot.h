@@ -22,6 +22,18 @@ struct AreaView {
   std::string handlerName;  // "quandel.gau+0x1234", or empty for none
 };
 
+// What the host model says of one of the gauge's variables, for the page's
+// fields: its name, unit and description, and its travel where an event
+// moves it toward a target.
+struct VariableView {
+  std::string name;  // empty: the model does not name it
+  std::string unit;
+  std::string description;
+  bool travels = false;
+  double target = 0.0;
+  double rate = 0.0;
+};
+
 struct SessionSnapshot {
   std::string path;
   bool loaded = false;  // a module is open (it may have faulted since)
@@ -35,6 +47,7 @@ struct SessionSnapshot {
   std::vector<AreaView> areas;
   std::map<uint32_t, double> variables;
   std::map<uint32_t, host::ValueRange> ranges;  // of the variables that have one
+  std::map<uint32_t, VariableView> views;        // of every variable in `variables`
   double rate = 0.0;
   double target = 0.0;
   bool moving = false;

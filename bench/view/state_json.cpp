@@ -1,7 +1,7 @@
 #include "view/state_json.h"
 
 #include "host/mouse_area_json.h"
-#include "host/speed_brake_model.h"
+#include "host/model_actions.h"
 #include "host/variable_ranges.h"
 #include "support/number_text.h"
 #include "support/result.h"
@@ -67,6 +67,14 @@ json snapshotJson(const SessionSnapshot& s) {
   // The page lists the gauge's variables from here, a slider where there is a range.
   json ranges = json::object();
   for (const auto& [token, range] : s.ranges) ranges[std::to_string(token)] = {{"min", range.min}, {"max", range.max}};
+  // The page's fields come from here: names, units and descriptions from the
+  // host model, and a target and rate for each variable that travels.
+  json views = json::object();
+  for (const auto& [token, v] : s.views) {
+    json view = {{"name", v.name}, {"unit", v.unit}, {"description", v.description}};
+    if (v.travels) view["travel"] = {{"target", v.target}, {"rate", v.rate}};
+    views[std::to_string(token)] = view;
+  }
   json log = json::array();
   for (const LogLine& line : s.log)
     log.push_back({{"seq", line.seq}, {"time", line.time}, {"kind", line.kind}, {"text", line.text}});
@@ -82,6 +90,7 @@ json snapshotJson(const SessionSnapshot& s) {
           {"areas", areas},
           {"variables", variables},
           {"variableRanges", ranges},
+          {"variableViews", views},
           {"model", {{"rate", s.rate}, {"target", s.target}, {"moving", s.moving}}},
           {"log", log},
           {"logNext", s.logNext},
@@ -93,15 +102,16 @@ json snapshotJson(const SessionSnapshot& s) {
 json constantsJson() {
   const auto range = [](const host::ValueRange& r) { return json{{"min", r.min}, {"max", r.max}}; };
   return {{"frameRate", host::kFrameRate},
-          {"leverPosition", range(host::kLeverPositionRange)},
           {"travelRate", range(host::kTravelRateRange)}};
 }
 
 json clickJson(const ClickReport& report) {
   const host::ClickOutcome& o = report.outcome;
   json events = json::array();
-  for (const host::KeyEvent& e : o.events)
-    events.push_back({{"id", hex(e.id)}, {"name", host::keyEventName(e.id)}, {"value", e.value}});
+  for (size_t i = 0; i < o.events.size(); ++i)
+    events.push_back({{"id", hex(o.events[i].id)},
+                      {"name", i < o.eventNames.size() ? o.eventNames[i] : hex(o.events[i].id)},
+                      {"value", o.events[i].value}});
   json changes = json::array();
   for (const host::VariableChange& c : o.changes)
     changes.push_back({{"token", c.token}, {"before", c.before}, {"after", c.after}});

@@ -99,9 +99,9 @@ void answer(VariableRoute, LiveSession& session, const VariableRequest& variable
 
 void answer(ModelRoute, LiveSession& session, const ModelRequest& model, httplib::Response& response) {
   if (model.rate)
-    if (ActionStatus set = session.setRate(*model.rate); !set) return sendAction(set, response);
+    if (ActionStatus set = session.setRate(model.token, *model.rate); !set) return sendAction(set, response);
   if (model.target)
-    if (ActionStatus set = session.setTarget(*model.target); !set) return sendAction(set, response);
+    if (ActionStatus set = session.setTarget(model.token, *model.target); !set) return sendAction(set, response);
   sendOk(response);
 }
 

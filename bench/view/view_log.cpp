@@ -27,7 +27,7 @@ void ViewLog::take(const std::vector<host::LogEntry>& entries, double time, bool
     if (live && change) {
       const host::VariableChange& c = change->change;
       // The first step of a movement ends one frame after the movement began.
-      auto [it, fresh] = travels_.try_emplace(c.token, Travel{c.before, c.after, time - 1.0 / host::kFrameRate});
+      auto [it, fresh] = travels_.try_emplace(c.token, Travel{change->label, c.before, c.after, time - 1.0 / host::kFrameRate});
       it->second.to = c.after;
       continue;
     }
@@ -39,7 +39,7 @@ void ViewLog::settle(double time) {
   for (const auto& [token, travel] : travels_) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", time - travel.start);
-    add("variable", host::formatVariableChange(token, travel.from, travel.to) + " (travelled in " + seconds + " s)",
+    add("variable", host::formatVariableChange(travel.label, travel.from, travel.to) + " (travelled in " + seconds + " s)",
         time);
   }
   travels_.clear();

@@ -39,6 +39,7 @@ class ViewLog {
 
  private:
   struct Travel {
+    std::string label;  // "326 LeverPosition"
     double from = 0.0, to = 0.0, start = 0.0;
   };
   void add(std::string kind, std::string text, double time);

@@ -59,7 +59,7 @@ struct ViewServer::Parts {
 
   explicit Parts(ViewServerOptions o)
       : options(std::move(o)),
-        session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running, .symbols = options.symbols, .gdb = options.gdb}),
+        session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running, .symbols = options.symbols, .hostModels = options.hostModels, .gdb = options.gdb}),
         server(options.requestReadLimit) {}
 };
 

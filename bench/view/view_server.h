@@ -22,6 +22,7 @@ struct ViewServerOptions {
   int port = 0;             // 0: any free port (gaugebench view has its own default)
   bool running = true;   // start with time running
   std::string symbols;   // empty: MODULE.sym beside the module, if there
+  std::vector<std::string> hostModels;  // over the built-in host model, in order
   std::string gdb;       // --gdb [HOST:]PORT: each load waits for (the first) or follows gdb
   std::chrono::milliseconds requestReadLimit = kRequestReadLimit;
 };

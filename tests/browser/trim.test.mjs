@@ -30,7 +30,8 @@ test('the page loads the trim gauge: its size, its four areas as buttons', async
 test('the variable panel lists the gauge\'s variables from the server', async () => {
   const state = await getState();
   const tokens = Object.keys(state.variables).sort();
-  check(JSON.stringify(tokens) === JSON.stringify(['324', '326', '700', '701', '702', '703']), `server lists ${tokens}`);
+  // Its own alone: no group of the built-in host model attaches to it.
+  check(JSON.stringify(tokens) === JSON.stringify(['700', '701', '702', '703']), `server lists ${tokens}`);
   check(state.variableRanges['700'].min === 0 && state.variableRanges['700'].max === 1000,
         `700's range ${JSON.stringify(state.variableRanges['700'])}`);
   await eventually(async () => (await page.locator('#variables [data-token]').count()) === tokens.length,

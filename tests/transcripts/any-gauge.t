@@ -1,10 +1,11 @@
 The bench on a gauge other than quandel.gau: the trim test gauge
-(tests/fixtures/trim/). Its variables are the tokens it names and the two the
-speed-brake model drives; a token it does not name is refused with that list,
-and a value outside a moving image's axis is refused with the axis's range.
+(tests/fixtures/trim/). Its variables are the tokens it names: no group of the
+built-in host model (the speed brake's) attaches to it, so 324 and 326 are
+not its. A token it does not name is refused with that list, and a value
+outside a moving image's axis is refused with the axis's range.
 
   $ gaugebench render "$TRIM_GAU" --set 318=0 -o trim.png
-  gaugebench: --set 318=0: unknown host variable token 318 (this gauge's variables: 324, 326, 700, 701, 702, 703)
+  gaugebench: --set 318=0: unknown host variable token 318 StripOffset (this gauge's variables: 700, 701, 702, 703)
   Run 'gaugebench render --help' for usage.
   [2]
 
@@ -18,7 +19,7 @@ and a value outside a moving image's axis is refused with the axis's range.
 Its key events are its own: the log shows them as they come, and no model
 changes a variable for them. Its handlers are named from the symbols beside it.
 
-  $ printf 'click 100 30\nexpect event 0x00010201 5\nclick 60 50\nexpect event none\nexpect var 326 0\n' > up.txt
+  $ printf 'click 100 30\nexpect event 0x00010201 5\nclick 60 50\nexpect event none\n' > up.txt
   $ gaugebench play "$TRIM_GAU" up.txt
   playing up.txt on */trim.gau (glob)
      1  click 100 30
@@ -28,19 +29,26 @@ changes a variable for them. Its handlers are named from the symbols beside it.
      3  click 60 50
         area 4 (40,40 40x24): handler none returned 0
      4  expect event none
-     5  expect var 326 0
-  all 5 steps passed
+  all 4 steps passed
 
-A script's `set` with a token the gauge does not name fails at its line:
+A script's `set` with a token the gauge does not name fails at its line, the
+speed brake's lever too:
 
   $ printf 'set 326 100\nset 318 5\n' > other.txt
   $ gaugebench play "$TRIM_GAU" other.txt
   playing other.txt on */trim.gau (glob)
      1  set 326 100
-        var 326: 0 -> 100
-     2  set 318 5
-  gaugebench: other.txt:2: unknown host variable token 318 (this gauge's variables: 324, 326, 700, 701, 702, 703)
+  gaugebench: other.txt:1: unknown host variable token 326 LeverPosition (this gauge's variables: 700, 701, 702, 703)
   [1]
+
+Its model file beside its scenarios gives its variables names and ranges
+(tests/fixtures/trim/scenarios/host-model.toml); `test` takes it from there,
+and other commands with --host-model:
+
+  $ gaugebench render "$TRIM_GAU" --host-model "$SOURCE_DIR/tests/fixtures/trim/scenarios/host-model.toml" --set TrimDrum=1001 -o trim.png
+  gaugebench: --set TrimDrum=1001: variable 700 TrimDrum takes values from 0 to 1000, not 1001
+  Run 'gaugebench render --help' for usage.
+  [2]
 
 Its scenarios pass against their golden frames:
 

@@ -22,7 +22,7 @@ scenario, in the build folder.
   $ mkdir -p build/demo && cp -r scenarios/lever-tour.txt scenarios/lever-tour build/demo/
   $ printf '# one step up, and a wrong expectation\nclick 20 120\nadvance 2\nexpect var 326 8192\n' > build/demo/broken.txt
   $ build/gaugebench test build/quandel.gau build/demo
-  FAIL build/demo/broken.txt \(\d+\.\d{3} s\): build/demo/broken.txt:4: expected var 326 to be 8192, found 4096 (re)
+  FAIL build/demo/broken.txt \(\d+\.\d{3} s\): build/demo/broken.txt:4: expected var 326 LeverPosition to be 8192, found 4096 (re)
   ok   build/demo/lever-tour.txt \(\d+\.\d{3} s\) (re)
   1 passed, 1 failed
   [1]

@@ -7,7 +7,7 @@ the option parser or the command finds it.
   [2]
 
   $ gaugebench render "$QUANDEL_GAU" --set 318=99999 -o x.png
-  gaugebench: --set 318=99999: variable 318 takes values from -16384 to 16384, not 99999
+  gaugebench: --set 318=99999: variable 318 StripOffset takes values from -16384 to 16384, not 99999
   Run 'gaugebench render --help' for usage.
   [2]
 

@@ -294,10 +294,11 @@ function showAreaList(areas) {
 }
 
 // ---- variables ----
-// The gauge's variables as the server lists them, a row each: a slider and a
+// The gauge's variables as the server lists them, a row each, named, with
+// its unit and description, as the host model gives them: a slider and a
 // number where the variable has a range, a number where it takes any finite
-// value. The rows are made anew only when the list or a range changes.
-const MODEL_VARIABLES = { 324: 'arm flag', 326: 'lever position' };
+// value, and a target and a rate where the model makes it travel. The rows
+// are made anew only when the list, a range or what the model says changes.
 let variablesKey = '';
 function setField(input, value) {
   if (document.activeElement === input) return;  // the user is editing it
@@ -334,13 +335,53 @@ function onNumber(input, send) {
     if (event.key === 'Enter') input.blur();
   });
 }
-function variableRow(token, range) {
+// A travelling variable's target and rate: rows of their own below it.
+function travelRows(token, range) {
+  const field = (id, labelText, hint, send) => {
+    const row = document.createElement('div');
+    row.className = 'var travel';
+    const label = document.createElement('label');
+    label.htmlFor = id;
+    label.textContent = labelText;
+    const input = document.createElement('input');
+    input.type = 'number';
+    input.step = 'any';
+    input.id = id;
+    input.value = '0';
+    const note = document.createElement('span');
+    note.className = 'hint';
+    note.id = id + '-hint';
+    note.textContent = hint;
+    onNumber(input, send);
+    row.append(label, input, note);
+    return [row, input];
+  };
+  const [target, targetInput] =
+    field('target-' + token, '→ target', '', (value) => quietly(post('/api/model', { token, target: value })));
+  const [rate, rateInput] = field('rate-' + token, '→ rate', 'units/s, 0 instant',
+    (value) => quietly(post('/api/model', { token, rate: value })));
+  if (range) {
+    targetInput.min = String(range.min);
+    targetInput.max = String(range.max);
+  }
+  rateInput.min = String(bench.travelRate.min);
+  rateInput.max = String(bench.travelRate.max);
+  return [target, rate];
+}
+function variableRow(token, range, view) {
   const row = document.createElement('div');
   row.className = 'var';
   row.dataset.token = String(token);
   const label = document.createElement('label');
   label.htmlFor = 'var-' + token;
-  label.textContent = String(token) + (MODEL_VARIABLES[token] ? ' ' + MODEL_VARIABLES[token] : '');
+  label.textContent = String(token) + (view.name ? ' ' + view.name : '');
+  if (view.unit) {
+    const unit = document.createElement('span');
+    unit.className = 'hint';
+    unit.textContent = ' ' + view.unit;
+    label.append(unit);
+  }
+  if (view.description) row.title = view.description;
   const send = variableSender(token);
   const number = document.createElement('input');
   number.type = 'number';
@@ -378,21 +419,29 @@ function variableRow(token, range) {
 }
 function showVariables(data) {
   const ranges = data.variableRanges || {};
+  const views = data.variableViews || {};
   const tokens = Object.keys(data.variables).map(Number).sort((a, b) => a - b);
-  const key = JSON.stringify(tokens.map((token) => [token, ranges[token] || null]));
+  const viewOf = (token) => views[token] || {};
+  const key = JSON.stringify(tokens.map((token) => {
+    const v = viewOf(token);
+    return [token, ranges[token] || null, v.name, v.unit, v.description, Boolean(v.travel)];
+  }));
   if (key !== variablesKey) {
     variablesKey = key;
-    $('variables').replaceChildren(...tokens.map((token) => variableRow(token, ranges[token])));
+    $('variables').replaceChildren(...tokens.flatMap((token) => [variableRow(token, ranges[token], viewOf(token)),
+      ...(viewOf(token).travel ? travelRows(token, ranges[token]) : [])]));
   }
   for (const row of $('variables').children)
-    for (const input of row.querySelectorAll('input')) setField(input, data.variables[row.dataset.token]);
-  setField($('target-326'), data.model.target);
-  setField($('rate'), Math.round(data.model.rate * 10) / 10);
-  $('moving').textContent = data.model.moving ? 'travelling' : '';
+    if (row.dataset.token)
+      for (const input of row.querySelectorAll('input')) setField(input, data.variables[row.dataset.token]);
+  for (const token of tokens) {
+    const travel = viewOf(token).travel;
+    if (!travel) continue;
+    setField($('target-' + token), travel.target);
+    setField($('rate-' + token), Math.round(travel.rate * 10) / 10);
+    $('target-' + token + '-hint').textContent = data.variables[token] !== travel.target ? 'travelling' : '';
+  }
 }
-
-onNumber($('target-326'), (value) => quietly(post('/api/model', { target: value })));
-onNumber($('rate'), (value) => quietly(post('/api/model', { rate: value })));
 
 // ---- time and view controls ----
 $('run').addEventListener('click', () => quietly(post('/api/run', { running: !view.running })));
@@ -480,12 +529,6 @@ function pageNote(text) {
 
 // ---- start ----
 function applyConstants() {
-  const setRange = (ids, range) => ids.forEach((id) => {
-    $(id).min = String(range.min);
-    $(id).max = String(range.max);
-  });
-  setRange(['target-326'], bench.leverPosition);
-  setRange(['rate'], bench.travelRate);
   $('step').title = 'One frame (1/' + bench.frameRate + ' s) of simulated time';
 }
 async function start() {
