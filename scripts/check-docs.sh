@@ -46,9 +46,18 @@ exists() {  # a path relative to the repository root, possibly a glob
 
 # Finds NAME in FILE (see above). Literal text: names are matched with
 # grep -F after the word boundaries are checked by hand.
+# Each file is read once (file_text); across lines the boundaries are the same
+# as grep's line by line, a newline being neither a name's character nor ':'.
+declare -A file_texts=()
+file_text() {
+  [ -n "${file_texts[$1]+set}" ] || file_texts[$1]=$(<"$1")
+  text=${file_texts[$1]}
+}
 names_in() {
-  local file="$1" name="$2" class member
-  if grep -qE "(^|[^A-Za-z0-9_:])${name//./\\.}([^A-Za-z0-9_]|$)" "$file"; then return 0; fi
+  local file="$1" name="$2" class member text pattern
+  file_text "$file"
+  pattern="(^|[^A-Za-z0-9_:])${name//./\\.}([^A-Za-z0-9_]|$)"
+  if [[ $text =~ $pattern ]]; then return 0; fi
   if [[ "$name" == *::* ]]; then
     class="${name%::*}" member="${name##*::}"
     grep -qE "(class|struct) ${class##*::}([^A-Za-z0-9_]|$)" "$file" &&
@@ -62,22 +71,98 @@ names_in() {
 anchors() {
   sed '/^```/,/^```/d' "$1" | sed -n 's/^#\{1,6\} \{1,\}//p' | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
 }
+# Whether FILE has a heading whose anchor is ANCHOR; each file's anchors are
+# made once.
+declare -A file_anchors=()
+has_anchor() {
+  [ -n "${file_anchors[$1]+set}" ] || file_anchors[$1]=$'\n'$(anchors "$1")$'\n'
+  [[ "${file_anchors[$1]}" == *$'\n'"$2"$'\n'* ]]
+}
 
 # The source files a bare name may live in: code, not prose or scripts.
 mapfile -t sources < <(find bench gauge kit tests fuzz cmake -type f \( -name '*.cpp' -o -name '*.h' \
   -o -name '*.c' -o -name '*.S' -o -name '*.def' -o -name '*.rc' -o -name '*.ld' -o -name '*.cmake' \
   -o -name CMakeLists.txt \) 2>/dev/null)
 
+# What the documents name, gathered first so that the sources are searched
+# in a few passes rather than once per name: the backticked names and the
+# link targets of every document (tokens as the loop below reads them).
+tokens_of() {
+  sed '/^```/,/^```/d' "$1" | tr '\n' ' ' | tr -s ' ' |
+    grep -oE '`[^`]+`|\]\([^)]+\)' | sed -E 's/^`(.*)`$/\1/; s/^\]\((.*)\)$/LINK:\1/'
+}
+declare -A document_tokens=()
+for document in "${documents[@]}"; do
+  [ -f "$document" ] && document_tokens[$document]=$(tokens_of "$document")
+done
+mapfile -t bare_names < <(printf '%s\n' "${document_tokens[@]}" |
+  grep -E '^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$' | grep -E '::|[A-Z]' | sort -u)
+
+# The bare names found in the sources with the boundaries name_in_sources
+# uses. One grep of all names at once reports at least one match on every
+# line where any of them stands, but may hide a name behind a neighbour's
+# match; so it runs again on the names not yet found until a pass finds
+# none: those are in no source file.
+declare -A searched=() found_in_sources=()
+remaining=("${bare_names[@]}")
+while [ ${#remaining[@]} -gt 0 ]; do
+  for name in "${remaining[@]}"; do searched[$name]=1; done
+  alternatives=$(IFS='|'; echo "${remaining[*]}")
+  mapfile -t matched < <(grep -ohE "(^|[^A-Za-z0-9_:])(${alternatives})([^A-Za-z0-9_]|$)" "${sources[@]}" |
+                           sed -E 's/^[^A-Za-z_]//; s/[^A-Za-z0-9_]$//' | sort -u)
+  [ ${#matched[@]} -gt 0 ] || break
+  for name in "${matched[@]}"; do found_in_sources[$name]=1; done
+  next=()
+  for name in "${remaining[@]}"; do [ -n "${found_in_sources[$name]:-}" ] || next+=("$name"); done
+  remaining=("${next[@]}")
+done
+# The files declaring each class a Class::member name not found so names.
+declare -A class_files=()
+classes=()
+for name in "${remaining[@]}"; do [[ "$name" != *::* ]] || classes+=("${name%::*}"); done
+if [ ${#classes[@]} -gt 0 ]; then
+  while IFS=: read -r file declaration; do
+    class=$(sed -E 's/^(class|struct) //; s/[^A-Za-z0-9_]$//' <<<"$declaration")
+    class_files[$class]+="$file"$'\n'
+  done < <(grep -oHE "(class|struct) ($(IFS='|'; echo "${classes[*]}"))([^A-Za-z0-9_]|$)" "${sources[@]}" | sort -u)
+fi
+
 # A bare name (`GaugeUpdate`, `PanelSession::frame`): in some source file.
 name_in_sources() {
-  local name="$1" file
-  grep -qE "(^|[^A-Za-z0-9_:])${name}([^A-Za-z0-9_]|$)" "${sources[@]}" && return 0
+  local name="$1" file files
+  [ -z "${found_in_sources[$name]:-}" ] || return 0
+  if [ -z "${searched[$name]:-}" ]; then
+    grep -qE "(^|[^A-Za-z0-9_:])${name}([^A-Za-z0-9_]|$)" "${sources[@]}" && return 0
+  fi
   [[ "$name" == *::* ]] || return 1
-  for file in $(grep -lE "(class|struct) ${name%::*}([^A-Za-z0-9_]|$)" "${sources[@]}"); do
+  if [ -n "${searched[$name]:-}" ]; then
+    files=${class_files[${name%::*}]:-}
+  else
+    files=$(grep -lE "(class|struct) ${name%::*}([^A-Za-z0-9_]|$)" "${sources[@]}")
+  fi
+  for file in $files; do
     names_in "$file" "$name" && return 0
   done
   return 1
 }
+
+# Link targets relative to the repository, made in one call of realpath
+# (-m: a target need not exist) and kept by the path they were made from.
+declare -A relative_paths=()
+mapfile -t link_paths < <(for document in "${!document_tokens[@]}"; do
+  base=$(dirname "$document")
+  while IFS= read -r token; do
+    [[ "$token" == LINK:* ]] || continue
+    file="${token#LINK:}" file="${file%%: *}" file="${file%%#*}"
+    [[ -n "$file" && "$file" != *://* && "$file" != mailto:* ]] && echo "$base/$file"
+  done <<<"${document_tokens[$document]}"
+done | sort -u)
+if [ ${#link_paths[@]} -gt 0 ]; then
+  mapfile -t made < <(realpath -m --relative-to="$root" -- "${link_paths[@]}")
+  if [ ${#made[@]} -eq ${#link_paths[@]} ]; then
+    for i in "${!link_paths[@]}"; do relative_paths[${link_paths[$i]}]=${made[$i]}; done
+  fi
+fi
 
 for document in "${documents[@]}"; do
   if [ ! -f "$document" ]; then
@@ -104,10 +189,10 @@ for document in "${documents[@]}"; do
       [[ "$file" != *#* ]] || anchor="${file#*#}"
       file="${file%%#*}"
       target="$document"
-      [ -z "$file" ] || target="$(realpath -m --relative-to="$root" "$base/$file")"
+      [ -z "$file" ] || target=${relative_paths[$base/$file]-$(realpath -m --relative-to="$root" "$base/$file")}
       if [[ -n "$anchor" && "$target" == *.md && -f "$target" ]]; then
         found=$((found + 1))
-        anchors "$target" | grep -qxF -- "$anchor" ||
+        has_anchor "$target" "$anchor" ||
           fail "$document: links to $target#$anchor, a heading $target does not have"
       fi
       [ -n "$file" ] || continue
@@ -128,12 +213,11 @@ for document in "${documents[@]}"; do
     [ -n "$list" ] || continue
     IFS=',' read -ra names <<<"$list"
     for name in "${names[@]}"; do
-      name="$(echo "$name" | tr -d ' ()')"
+      name="${name//[ ()]/}"
       [[ "$name" =~ ^[A-Za-z_][A-Za-z0-9_:]*$ ]] || { fail "$document: \`$token\`: '$name' is not a name"; continue; }
       names_in "$file" "$name" || fail "$document: names $name in $file, which is not there"
     done
-  done < <(sed '/^```/,/^```/d' "$document" | tr '\n' ' ' | tr -s ' ' |
-           grep -oE '`[^`]+`|\]\([^)]+\)' | sed -E 's/^`(.*)`$/\1/; s/^\]\((.*)\)$/LINK:\1/')
+  done <<<"${document_tokens[$document]}"
   [ "$found" -gt 0 ] || fail "$document: names no repository path at all (is the extraction broken?)"
 done
 

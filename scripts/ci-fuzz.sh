@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (preset "fuzz") and runs each for a bounded time
+# (FUZZ_SECONDS, 75 by default), side by side as the processors allow,
 # on a starting corpus copied into a temporary folder: the built module, its corrupted
 # copies, its resources, its symbol table and hostile ones (a deeply nested C++ name), the
 # scenarios and raw requests to the viewer (the composition target starts from nothing:
@@ -66,12 +67,45 @@ request script "GET /api/recording HTTP/1.1\r\n$host\r\n\r\n"
 request constants "GET /api/constants HTTP/1.1\r\n$host\r\n\r\n"
 request chunked "POST /api/reset HTTP/1.1\r\n$host\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
 
+# The targets run side by side, as many at once as there are processors
+# (FUZZ_JOBS=N to choose), each for the same bounded time; their results are
+# printed in the order below once all have ended.
+jobs=${FUZZ_JOBS:-$(nproc)}
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "ci-fuzz: FUZZ_JOBS must be a whole number from 1, not '$jobs'" >&2; exit 2; }
+targets=(pe_reader_fuzz resource_decoders_fuzz symbol_reader_fuzz line_table_fuzz scenario_parser_fuzz host_model_fuzz
+         view_request_fuzz composition_fuzz)
+corpus_of_target() {
+  case $1 in
+    pe_reader_fuzz) echo "$work/pe" ;;
+    resource_decoders_fuzz) echo "$work/resources" ;;
+    symbol_reader_fuzz) echo "$work/symbols" ;;
+    line_table_fuzz) echo "$work/lines" ;;
+    scenario_parser_fuzz) echo "$work/scenario" ;;
+    host_model_fuzz) echo "$work/model" ;;
+    view_request_fuzz) echo "$work/view" ;;
+    composition_fuzz) echo "$work/composition" ;;
+  esac
+}
+fuzz() {
+  local target=$1
+  build-fuzz/fuzz/"$target" "$(corpus_of_target "$target")" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/$target-" >"$work/$target.log" 2>&1
+  echo $? >"$work/$target.status"
+}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz "$target" &
+  running=$((running + 1))
+done
+wait
 status=0
-run() {
-  local target=$1 corpus=$2 log="$work/$1.log"
-  if build-fuzz/fuzz/"$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
-       -print_final_stats=1 -artifact_prefix="$work/$target-" >"$log" 2>&1; then
-    local runs
+for target in "${targets[@]}"; do
+  corpus=$(corpus_of_target "$target") log="$work/$target.log"
+  if [ "$(cat "$work/$target.status" 2>/dev/null)" = 0 ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "ci-fuzz: $target: $runs executions in ${seconds} s, corpus $(ls "$corpus" | wc -l) inputs, nothing found"
   else
@@ -84,13 +118,5 @@ run() {
     done
     status=1
   fi
-}
-run pe_reader_fuzz "$work/pe"
-run resource_decoders_fuzz "$work/resources"
-run symbol_reader_fuzz "$work/symbols"
-run line_table_fuzz "$work/lines"
-run scenario_parser_fuzz "$work/scenario"
-run host_model_fuzz "$work/model"
-run view_request_fuzz "$work/view"
-run composition_fuzz "$work/composition"
+done
 exit $status

@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 status=0
-ctest --preset asan -j2 || status=$?
+ctest --preset asan -j "$(nproc)" || status=$?
 scripts/skipped-tests.sh build-asan
 exit "$status"

@@ -8,6 +8,7 @@ scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default
 status=0
-ctest --preset default || status=$?
+# As many tests at once as there are processors (the long ones start first).
+ctest --preset default -j "$(nproc)" || status=$?
 scripts/skipped-tests.sh build
 exit "$status"

@@ -8,15 +8,24 @@ check=scripts/check-docs.sh
 fixtures=tests/fixtures/docs
 failures=0
 
+# The check run once for each set of ARGS: its output and exit status.
+declare -A outputs=() statuses=()
+run_check() {
+  if [ -z "${statuses[$1]+set}" ]; then
+    # shellcheck disable=SC2086
+    outputs[$1]="$($check $1 2>&1)"
+    statuses[$1]=$?
+  fi
+  output=${outputs[$1]} actual=${statuses[$1]}
+}
+
 # expect STATUS "ARGS" [TEXT...]: the check exits with STATUS and its output
 # holds every TEXT (a fixed string).
 expect() {
   local status="$1" args="$2"
   shift 2
   local output actual
-  # shellcheck disable=SC2086
-  output="$($check $args 2>&1)"
-  actual=$?
+  run_check "$args"
   if [ "$actual" -ne "$status" ]; then
     echo "FAIL: $check $args: exit status $actual, expected $status; output:"
     echo "$output"
@@ -34,10 +43,9 @@ expect() {
 
 # refuse "ARGS" TEXT...: the output names none of the TEXTs.
 refuse() {
-  local args="$1" output
+  local args="$1" output actual
   shift
-  # shellcheck disable=SC2086
-  output="$($check $args 2>&1)"
+  run_check "$args"
   for text in "$@"; do
     if grep -qF -- "$text" <<<"$output"; then
       echo "FAIL: $check $args: output should not name: $text"

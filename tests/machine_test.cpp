@@ -244,10 +244,21 @@ TEST(Machine, HostHeapReusesReleasedBlocks) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(test::expectOk(m.readU32(b)), 0u) << "a reused block is zeroed";
   EXPECT_FALSE(m.release(b + 4).ok());
-  // Install and kill repeated many times never exhaust the heap.
-  for (int i = 0; i < 100000; ++i) {
+  // Install and kill repeated never exhaust the heap: each round takes the
+  // block the last one released, so the heap never grows.
+  ASSERT_TRUE(m.release(b).ok());
+  for (int i = 0; i < 8; ++i) {
     uint32_t block = test::expectOk(m.allocate(16));
+    ASSERT_EQ(block, a) << "round " << i;
     ASSERT_TRUE(m.release(block).ok());
+  }
+  // The heap's bookkeeping alone, for more rounds than the whole host heap
+  // has blocks: a leak of one block a round would exhaust it.
+  gb::machine::HostHeap heap(gb::machine::HostArea::heap, gb::machine::HostArea::heapSize);
+  for (uint32_t i = 0; i <= gb::machine::HostArea::heapSize / 16; ++i) {
+    auto block = heap.allocate(16);
+    ASSERT_TRUE(block.ok()) << "round " << i << ": " << block.error().message;
+    ASSERT_TRUE(heap.release(block->address).ok());
   }
 }
 

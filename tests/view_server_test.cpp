@@ -84,9 +84,10 @@ Reply rawRequest(int port, const std::string& bytes) {
 
 class ViewServerTest : public ::testing::Test {
  protected:
-  void startOn(const std::string& path, std::vector<std::string> hostModels = {}) {
-    server_ = std::make_unique<gb::view::ViewServer>(
-        gb::view::ViewServerOptions{.path = path, .port = 0, .hostModels = std::move(hostModels)});
+  void startOn(const std::string& path, std::vector<std::string> hostModels = {},
+               std::chrono::milliseconds watchInterval = std::chrono::milliseconds(300)) {
+    server_ = std::make_unique<gb::view::ViewServer>(gb::view::ViewServerOptions{
+        .path = path, .port = 0, .hostModels = std::move(hostModels), .watchInterval = watchInterval});
     gb::Result<int> port = server_->bind();
     ASSERT_TRUE(port) << port.error().message;
     port_ = *port;
@@ -121,10 +122,10 @@ class ViewServerTest : public ::testing::Test {
   // Polls the state until `ready` holds, for at most five seconds.
   json waitFor(const std::function<bool(const json&)>& ready) {
     json s;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 500; ++i) {
       s = state();
       if (!s.is_discarded() && ready(s)) return s;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ADD_FAILURE() << "state never got there; last: " << s.dump().substr(0, 400);
     return s;
@@ -457,12 +458,18 @@ TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {
   const fs::path& dir = folder();
   const fs::path module = dir / "quandel.gau";
   fs::copy_file(QUANDEL_GAU_PATH, module, fs::copy_options::overwrite_existing);
-  startOn(module.string());
+  // The file is looked at often, so that the three reloads need not wait for
+  // the viewer's usual interval.
+  startOn(module.string(), {}, std::chrono::milliseconds(20));
   ASSERT_EQ(post("/api/variable", R"({"token":318,"value":5000})").status, 200);
   ASSERT_EQ(post("/api/variable", R"({"token":324,"value":1})").status, 200);
 
+  // Each new file is written beside the module and renamed into its place, so
+  // that the viewer, looking often, never sees one half written.
+  const fs::path incoming = dir / "incoming.gau";
   // A file that is no module: the error takes the gauge's place, and the server goes on.
-  { std::ofstream(module, std::ios::binary | std::ios::trunc) << "not a module at all"; }
+  { std::ofstream(incoming, std::ios::binary | std::ios::trunc) << "not a module at all"; }
+  fs::rename(incoming, module);
   json broken = waitFor([](const json& s) { return s["loadCount"] == 2; });
   EXPECT_EQ(broken["loaded"], false);
   EXPECT_NE(broken["error"].get<std::string>().find("quandel.gau"), std::string::npos) << broken["error"];
@@ -480,7 +487,8 @@ TEST_F(ViewServerTest, ReloadsTheModuleWhenItsFileChangesKeepingTheVariables) {
   fs::remove(module);
 
   // The module back: loaded again with the variables as they were.
-  fs::copy_file(QUANDEL_GAU_PATH, module, fs::copy_options::overwrite_existing);
+  fs::copy_file(QUANDEL_GAU_PATH, incoming, fs::copy_options::overwrite_existing);
+  fs::rename(incoming, module);
   json back = waitFor([](const json& s) { return s["loadCount"] == 4; });
   EXPECT_EQ(back["error"], "");
   EXPECT_EQ(back["loaded"], true);

@@ -59,7 +59,13 @@ struct ViewServer::Parts {
 
   explicit Parts(ViewServerOptions o)
       : options(std::move(o)),
-        session(LiveSession::Options{.path = options.path, .engine = options.engine, .running = options.running, .symbols = options.symbols, .hostModels = options.hostModels, .gdb = options.gdb}),
+        session(LiveSession::Options{.path = options.path,
+                                      .engine = options.engine,
+                                      .running = options.running,
+                                      .watchInterval = options.watchInterval,
+                                      .symbols = options.symbols,
+                                      .hostModels = options.hostModels,
+                                      .gdb = options.gdb}),
         server(options.requestReadLimit) {}
 };
 
