@@ -35,6 +35,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # as Debian names library packages (libcapstone.so.4: libcapstone4).
 string(REGEX REPLACE "^(lib[a-z]+)\\.so\\.([0-9]+)$" "\\1\\2" capstone_package ${CAPSTONE_SONAME})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${capstone_package})
+# What building a gauge of one's own needs (find_package(gaugebench), the
+# project `gaugebench new` writes): CMake and a build tool, clang for the
+# i686 code, the mingw linker driver and windres for the DLL and its bitmaps.
+# make comes first: apt installs the first of alternatives, and it is what
+# CMake uses when no generator is named.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, make | ninja-build, clang, g++-mingw-w64-i686-win32")
 # `gaugebench view --open` opens the page with xdg-open when it is there;
 # --gdb is for gdb, and --coverage's tracefile for lcov's genhtml. (libdwarf,
 # which reads the symbol file's lines, is linked in.)

@@ -138,6 +138,15 @@ if leaks=$(grep -rlF "$source" "$gauge/build"); then
 fi
 step "a gauge project built with the installed package alone: trim.gau as the build tree's, inspect reads it, its ctest passes"
 
+# The whole path of a new gauge, from the installed prefix alone: the
+# transcript that ctest runs against the build tree, with no package named
+# in the environment (CMake finds it from bin/ on PATH) and no source file
+# in reach.
+cp "$source/tests/transcripts/new-gauge.t" "$work/new-gauge.t"
+(cd "$work" && env -u gaugebench_DIR PATH="$prefix/bin:$PATH" cram3 --shell=/bin/bash new-gauge.t) >"$work/new-gauge.log" 2>&1 ||
+  fail "gaugebench new's project does not build and pass from the installed prefix: $(cat "$work/new-gauge.log")"
+step "gaugebench new, configure, build, inspect, ctest: the new gauge passes from the installed prefix"
+
 # gaugebench_stats measures the module installed beside it by default.
 stats=$("$prefix/bin/gaugebench_stats" --cold-runs=1 --benchmark_filter='^none$' 2>&1) ||
   fail "gaugebench_stats failed: $stats"
@@ -214,6 +223,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # disassembler, loaded only for fault reports, is named by the package itself.
 for library in libcapstone libcpp-httplib libbenchmark libstdc++6 libc6; do
   grep -q "$library" <<<"$(field Depends)" || fail "Depends lacks $library: $(field Depends)"
+done
+# Building a gauge with the package needs these; apt installs Recommends by default.
+for recommended in cmake "make | ninja-build" clang g++-mingw-w64-i686-win32; do
+  grep -qF "$recommended" <<<"$(field Recommends)" || fail "Recommends lacks $recommended: $(field Recommends)"
 done
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 3 ] && ! grep -q "^ ;" <<<"$description" ||

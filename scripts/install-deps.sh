@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh \
-  cmake ninja-build pkg-config g++ clang \
+  cmake ninja-build make pkg-config g++ clang \
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 \
   libunicorn-dev libcapstone-dev libdwarf-dev libpng-dev zlib1g-dev libwebp-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \

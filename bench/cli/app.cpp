@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
+#include "cli/new_project.h"
 #include "cli/option_values.h"
 #include "support/command_line.h"
 #include "support/version.h"
@@ -159,6 +160,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       ->type_name("N")->check(helpRange(0L, 65535L))->default_val(kDefaultViewPort);
   viewCommand->add_flag("--open", view.open, "Open the page with xdg-open");
 
+  NewOptions newProject;
+  CLI::App* newCommand = addNewCommand(app, newProject);
+
   const std::string engineHelp =
       "What runs the module's code: unicorn (the emulator, a sandbox; the default) or native (the processor "
       "itself, with this program's rights: only for modules you trust)";
@@ -285,6 +289,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (renderCommand->parsed()) return pointToHelpOnBadUsage(runRender(render, out, err));
   if (playCommand->parsed()) return pointToHelpOnBadUsage(runPlay(play, out, err));
   if (testCommand->parsed()) return pointToHelpOnBadUsage(runTest(test, out, err));
+  if (newCommand->parsed()) return pointToHelpOnBadUsage(runNew(newProject, out, err));
   if (viewCommand->parsed()) {
     if (!viewRunner) {
       err << "gaugebench: the viewer is not part of this program\n";

@@ -51,14 +51,7 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "")
 # gauge-module.ld keeps. Every C++ source starts with
 # gaugebench/hidden_visibility.h.
 function(add_gauge_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;LINKER_SCRIPT"
-    "SOURCES;INCLUDE_DIRS;RESOURCE_DIRS;RESOURCE_FILES;DEFINITIONS")
-  if(NOT arg_SOURCES OR NOT arg_EXPORTS)
-    message(FATAL_ERROR "add_gauge_module(${name}): SOURCES and EXPORTS are required")
-  endif()
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "add_gauge_module(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
+  _gaugebench_module_arguments(${name} ${ARGN})
   cmake_path(ABSOLUTE_PATH arg_EXPORTS NORMALIZE)
   if(NOT arg_LINKER_SCRIPT)
     set(arg_LINKER_SCRIPT ${GAUGEBENCH_CMAKE_DIR}/gauge-module.ld)
@@ -142,7 +135,9 @@ function(add_gauge_module name)
     LINK_DEPENDS "${arg_EXPORTS};${arg_LINKER_SCRIPT}")
 endfunction()
 
-# Scenario tests belong to the gauge project's own build (gauge-native.cmake);
-# the module build has none.
+# Scenario tests and pictures belong to the gauge project's own build
+# (gauge-native.cmake); the module build has none.
 function(add_gauge_test)
+endfunction()
+function(add_gauge_picture)
 endfunction()

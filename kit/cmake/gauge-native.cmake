@@ -14,14 +14,7 @@ enable_testing()
 # add_gauge_module(NAME ...): the module build's arguments (gauge-cross.cmake).
 # NAME.gau and NAME.gau.sym land in this directory's build folder.
 function(add_gauge_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS;LINKER_SCRIPT"
-    "SOURCES;INCLUDE_DIRS;RESOURCE_DIRS;RESOURCE_FILES;DEFINITIONS")
-  if(NOT arg_SOURCES OR NOT arg_EXPORTS)
-    message(FATAL_ERROR "add_gauge_module(${name}): SOURCES and EXPORTS are required")
-  endif()
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "add_gauge_module(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
+  _gaugebench_module_arguments(${name} ${ARGN})
   get_property(modules DIRECTORY PROPERTY GAUGEBENCH_MODULES)
   if(NOT modules)
     cmake_language(DEFER CALL _gaugebench_build_modules)
@@ -54,14 +47,60 @@ function(_gaugebench_build_modules)
     BUILD_BYPRODUCTS ${byproducts})
 endfunction()
 
-# add_gauge_test(NAME SCENARIOS files-or-folders... [MODULE module] [ARGS options...])
+# The module file add_gauge_module(NAME) writes, for a function that uses it.
+function(_gaugebench_module_file caller owner name out)
+  get_property(module GLOBAL PROPERTY GAUGEBENCH_MODULE_FILE_${name})
+  if(NOT module)
+    message(FATAL_ERROR "${caller}(${owner}): no add_gauge_module(${name}) before it")
+  endif()
+  set(${out} ${module} PARENT_SCOPE)
+endfunction()
+
+# `--host-model FILE` for each of the files given, made absolute.
+function(_gaugebench_host_model_args out)
+  set(args)
+  foreach(model IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH model NORMALIZE)
+    list(APPEND args --host-model ${model})
+  endforeach()
+  set(${out} ${args} PARENT_SCOPE)
+endfunction()
+
+# add_gauge_picture(NAME [MODULE module] [SCALE n] [HOST_MODEL files...])
+# Renders the module (default: the one named NAME) as the host first draws
+# it into the build folder as NAME.png, on every build that changes the module.
+function(add_gauge_picture name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE;SCALE" "HOST_MODEL")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "add_gauge_picture(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_MODULE)
+    set(arg_MODULE ${name})
+  endif()
+  if(NOT arg_SCALE)
+    set(arg_SCALE 1)
+  endif()
+  _gaugebench_module_file(add_gauge_picture ${name} ${arg_MODULE} module)
+  _gaugebench_host_model_args(models ${arg_HOST_MODEL})
+  set(picture ${CMAKE_CURRENT_BINARY_DIR}/${name}.png)
+  add_custom_command(OUTPUT ${picture}
+    COMMAND ${GAUGEBENCH_PROGRAM} render ${module} --scale ${arg_SCALE} ${models} -o ${picture}
+    DEPENDS ${module} ${arg_HOST_MODEL}
+    COMMENT "Rendering ${name}.png"
+    VERBATIM)
+  add_custom_target(${name}_picture ALL DEPENDS ${picture})
+  add_dependencies(${name}_picture ${PROJECT_NAME}_modules)
+endfunction()
+
+# add_gauge_test(NAME SCENARIOS files-or-folders... [MODULE module]
+#                [HOST_MODEL files...] [ARGS options...])
 # A ctest test NAME that runs `gaugebench test` on the module (default: the
-# one named NAME) over the scenarios, their golden frames beside them. It
-# writes into the build folder: the frames the scenarios write (NAME-frames/),
-# the JUnit report (NAME.junit.xml) and the HTML report
-# (NAME-report/index.html). ARGS are more options of `gaugebench test`.
+# one named NAME) over the scenarios, their golden frames beside them, with
+# the host models given. It writes into the build folder: the frames the
+# scenarios write (NAME-frames/), the JUnit report (NAME.junit.xml) and the
+# HTML report (NAME-report/index.html). ARGS are more options of `gaugebench test`.
 function(add_gauge_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE" "SCENARIOS;ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE" "SCENARIOS;HOST_MODEL;ARGS")
   if(NOT arg_SCENARIOS)
     message(FATAL_ERROR "add_gauge_test(${name}): SCENARIOS names no scenario or folder")
   endif()
@@ -71,10 +110,8 @@ function(add_gauge_test name)
   if(NOT arg_MODULE)
     set(arg_MODULE ${name})
   endif()
-  get_property(module GLOBAL PROPERTY GAUGEBENCH_MODULE_FILE_${arg_MODULE})
-  if(NOT module)
-    message(FATAL_ERROR "add_gauge_test(${name}): no add_gauge_module(${arg_MODULE}) before it")
-  endif()
+  _gaugebench_module_file(add_gauge_test ${name} ${arg_MODULE} module)
+  _gaugebench_host_model_args(models ${arg_HOST_MODEL})
   set(scenarios)
   foreach(scenario IN LISTS arg_SCENARIOS)
     cmake_path(ABSOLUTE_PATH scenario NORMALIZE)
@@ -86,5 +123,5 @@ function(add_gauge_test name)
   set(results ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_test(NAME ${name}
     COMMAND ${GAUGEBENCH_PROGRAM} test ${module} ${scenarios}
-            -o ${results}-frames --junit ${results}.junit.xml --report ${results}-report ${arg_ARGS})
+            -o ${results}-frames --junit ${results}.junit.xml --report ${results}-report ${models} ${arg_ARGS})
 endfunction()

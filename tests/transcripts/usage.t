@@ -2,7 +2,7 @@ Bad usage exits 2 with a second line pointing to the command's help, whether
 the option parser or the command finds it.
 
   $ gaugebench bogus
-  gaugebench: 'bogus' is not a command (inspect, render, play, test, view)
+  gaugebench: 'bogus' is not a command (inspect, render, play, test, view, new)
   Run 'gaugebench --help' for usage.
   [2]
 
