@@ -41,7 +41,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS ${capstone_package})
 # make comes first: apt installs the first of alternatives, and it is what
 # CMake uses when no generator is named.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, make | ninja-build, clang, g++-mingw-w64-i686-win32")
-# `gaugebench view --open` opens the page with xdg-open when it is there.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+# `gaugebench view --open` opens the page with xdg-open when it is there;
+# --gdb is for gdb, and --coverage's tracefile for lcov's genhtml. (libdwarf,
+# which reads the symbol file's lines, is linked in.)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, gdb, lcov")
 
 include(CPack)

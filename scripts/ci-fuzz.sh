@@ -27,6 +27,25 @@ cp scenarios/*.txt "$work/scenario/"
 cp models/speed-brake.toml "$work/model/"
 cp tests/fixtures/trim/scenarios/host-model.toml "$work/model/trim.toml"
 cp tests/fixtures/flaps/scenarios/host-model.toml "$work/model/flaps.toml"
+# The line tables of the built symbol files, packed as line_table_fuzz reads
+# them: four sections, the first three each after its 4-byte size.
+mkdir -p "$work/lines"
+for sym in "$module.sym" build/trim/trim.gau.sym; do
+  [ -f "$sym" ] || continue
+  python3 - "$sym" "$work/lines/$(basename "$sym")" <<'PY'
+import struct, subprocess, sys, tempfile, os
+out = b""
+names = [".debug_info", ".debug_abbrev", ".debug_line", ".debug_str"]
+with tempfile.TemporaryDirectory() as folder:
+    for i, name in enumerate(names):
+        path = os.path.join(folder, name)
+        subprocess.run(["i686-w64-mingw32-objcopy", "--dump-section", f"{name}={path}", sys.argv[1],
+                        os.path.join(folder, "copy")], check=True)
+        data = open(path, "rb").read()
+        out += (struct.pack("<I", len(data)) if i < 3 else b"") + data
+open(sys.argv[2], "wb").write(out)
+PY
+done
 # Whole raw requests as a browser or a script sends them to the viewer.
 port=$(sed -n 's/^inline constexpr int kDefaultViewPort = \([0-9]*\);.*/\1/p' bench/support/view_port.h)
 [ -n "$port" ] || { echo "ci-fuzz: no kDefaultViewPort in bench/support/view_port.h" >&2; exit 1; }
@@ -53,13 +72,14 @@ request chunked "POST /api/reset HTTP/1.1\r\n$host\r\nContent-Type: application/
 # printed in the order below once all have ended.
 jobs=${FUZZ_JOBS:-$(nproc)}
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "ci-fuzz: FUZZ_JOBS must be a whole number from 1, not '$jobs'" >&2; exit 2; }
-targets=(pe_reader_fuzz resource_decoders_fuzz symbol_reader_fuzz scenario_parser_fuzz host_model_fuzz
+targets=(pe_reader_fuzz resource_decoders_fuzz symbol_reader_fuzz line_table_fuzz scenario_parser_fuzz host_model_fuzz
          view_request_fuzz composition_fuzz)
 corpus_of_target() {
   case $1 in
     pe_reader_fuzz) echo "$work/pe" ;;
     resource_decoders_fuzz) echo "$work/resources" ;;
     symbol_reader_fuzz) echo "$work/symbols" ;;
+    line_table_fuzz) echo "$work/lines" ;;
     scenario_parser_fuzz) echo "$work/scenario" ;;
     host_model_fuzz) echo "$work/model" ;;
     view_request_fuzz) echo "$work/view" ;;

@@ -5,6 +5,8 @@
 // fixture module is named by the routine its symbols give.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -120,11 +122,20 @@ TEST(AnyGauge, KeyEventsNoModelAnswersAreLoggedAndChangeNothing) {
   EXPECT_EQ(keyEntries, 1u);
 }
 
-TEST(AnyGauge, FaultInAFixtureModuleNamesTheRoutineFromItsSymbols) {
-  // unmapped_read.gau.sym lies beside the module, as the build writes it.
+TEST(AnyGauge, FaultInAFixtureModuleNamesTheRoutineAndTheSourceLineFromItsSymbols) {
+  // unmapped_read.gau.sym lies beside the module, as the build writes it,
+  // with its line table: the faulting instruction is the fixture's line
+  // that writes the routine out.
+  std::ifstream source(SOURCE_DIR "/tests/fixtures/misbehaving/bad_install.cpp");
+  std::string text;
+  int line = 0;
+  for (int number = 1; line == 0 && std::getline(source, text); ++number)
+    if (text.starts_with("BAD_INSTALL(\"movl $0x12345678, %ecx")) line = number;
+  ASSERT_NE(line, 0);
   test::Outcome run = test::gaugebench({"render", MISBEHAVING_FIXTURE_DIR "/unmapped_read.gau", "-o", "/dev/null"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("read of unmapped memory at 0x12345678 at GaugeInstall+0x5 (mov eax, dword ptr [ecx])"),
+  EXPECT_NE(run.err.find("read of unmapped memory at 0x12345678 at GaugeInstall+0x5 [bad_install.cpp:" +
+                         std::to_string(line) + "] (mov eax, dword ptr [ecx])"),
             std::string::npos)
       << run.err;
 }

@@ -154,7 +154,7 @@ TEST(PanelClicks, EventLogTellsTheRoad) {
   for (const auto& entry : session->log()) lines.push_back(gb::host::formatLogEntry(entry));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "click 20 120");
-  EXPECT_EQ(lines[1].rfind("  area 2 (0,86 38x85): handler quandel::LeverStepUp returned 0", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("  area 2 (0,86 38x85): handler quandel::LeverStepUp [lever/detent_handlers.cpp:17] returned 0", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "key event SpeedBrakeSetEvent 4096");
   EXPECT_EQ(lines[3], "var 326 LeverPosition: 0 -> 4096");
 

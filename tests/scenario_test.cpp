@@ -227,7 +227,7 @@ TEST_F(ScenarioRun, TellsEachStepAndItsLogToTheSinks) {
   ASSERT_EQ(told.size(), 8u);
   EXPECT_EQ(told[0], "1 click 20 120");
   EXPECT_EQ(told[1], "  click 20 120");
-  EXPECT_EQ(told[2].rfind("    area 2 (0,86 38x85): handler quandel::LeverStepUp returned 0", 0), 0u) << told[2];
+  EXPECT_EQ(told[2].rfind("    area 2 (0,86 38x85): handler quandel::LeverStepUp [lever/detent_handlers.cpp:17] returned 0", 0), 0u) << told[2];
   EXPECT_EQ(told[3], "  key event SpeedBrakeSetEvent 4096");
   EXPECT_EQ(told[4], "  var 326 LeverPosition: 0 -> 4096");
   EXPECT_EQ(told[5], "2 expect event SpeedBrakeSetEvent 4096");

@@ -257,7 +257,9 @@ TEST(Symbols, AControlCharacterInASymbolNameForgesNoLine) {
   std::ifstream in(QUANDEL_GAU_PATH ".sym", std::ios::binary);
   const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string name = "HandlePositionCallback";
-  const size_t at = original.find(name);
+  // The symbol's name in the string table, which ends the file (the
+  // debugging information before it names the routine too).
+  const size_t at = original.rfind(name);
   ASSERT_NE(at, std::string::npos);
   fs::copy_file(QUANDEL_GAU_PATH ".sym", copy.module() + ".sym");
   test::Outcome plain = test::gaugebench({"inspect", copy.module()});

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/commands.h"
+#include "cli/debug_options.h"
 #include "cli/exit_status.h"
 #include "cli/help_format.h"
 #include "cli/help_notes.h"
@@ -209,6 +210,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                                 {viewCommand, &view.hostModels}})
     addHostModelOption(command, *files);
 
+  // The module's code under gdb, and what the scenarios reached of it.
+  for (auto [option, path] : addDebugOptions(*playCommand, play, *testCommand, test, *viewCommand, view))
+    namedPaths.push_back({option, path, "an empty path names no file"});
+
   // A first word that names no command is said so, with the commands there are.
   if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
     std::string commands;
@@ -266,6 +271,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
   if (testCommand->parsed())
     if (std::optional<std::string> refusal = parallelRefusal(test)) return usage(*refusal);
+  if (std::optional<std::string> refused = debugOptionsRefused(play, test, view)) return usage(*refused);
+
   // An engine that cannot run here (either side of a lockstep run) fails the
   // command at once, in one line. The viewer asks where it runs the engine:
   // gaugebench only starts it.

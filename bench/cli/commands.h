@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "support/view_port.h"
 
 namespace gb::cli {
+
+class RunProbes;  // cli/run_probes.h
 
 struct InspectOptions {
   std::string path;
@@ -58,6 +61,10 @@ struct PlayOptions {
   // --host-model: over the built-in model, in order, after those the script
   // names (and, for test, its folder's host-model.toml).
   std::vector<std::string> hostModels;
+  std::string gdb;       // --gdb [HOST:]PORT: wait for gdb before the module's first call
+  std::string coverage;  // --coverage FILE: an lcov tracefile of what the run reached
+  // Set by the command when --gdb or --coverage is given: attached to each session's engine.
+  std::shared_ptr<RunProbes> probes;
 };
 
 // How long one scenario of `test` may run, in seconds of wall-clock time,
@@ -89,6 +96,7 @@ struct ViewOptions {
   machine::EngineKind engine = machine::EngineKind::Unicorn;
   std::string symbols;  // --symbols: an unstripped image of the module (empty: MODULE.sym if there)
   std::vector<std::string> hostModels;  // --host-model: over the built-in model, in order
+  std::string gdb;  // --gdb [HOST:]PORT: wait for gdb before the module's first call
 };
 
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);

@@ -14,6 +14,7 @@
 #include "cli/image_write_text.h"
 #include "reports/junit_report.h"
 #include "cli/obsolete_goldens.h"
+#include "support/debugger_pause.h"
 #include "support/number_text.h"
 #include "support/output_file.h"
 #include "support/terminal_text.h"
@@ -33,10 +34,11 @@ std::string secondsText(double seconds) { return formatSeconds(seconds) + " s"; 
 std::function<Status()> keepGoing(const TestOptions& options, const InterruptionWatch& interruption) {
   const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(options.timeout));
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // The clock waits while a debugger holds the module stopped.
+  const auto deadline = DebuggerPause::now() + limit;
   return [&options, &interruption, deadline]() -> Status {
     if (int signal = interruption.signal()) return Error{std::string("interrupted by ") + signalName(signal)};
-    if (options.timeout > 0 && std::chrono::steady_clock::now() > deadline)
+    if (options.timeout > 0 && DebuggerPause::now() > deadline)
       return Error{"timed out after " + formatNumber(options.timeout) + " s (--timeout)"};
     return Ok{};
   };
@@ -188,9 +190,17 @@ Status writeReports(const TestOptions& options, const SuiteOutcome& suite) {
     if (Status written = writeOutputFile(options.junit, reports::junitReport("gaugebench", suite.results)); !written)
       return written;
   if (!options.report.empty())
-    return reports::writeHtmlReport(options.report,
-                           {.module = options.play.path, .scale = options.play.scale, .seconds = suite.seconds},
-                           suite.results);
+    return reports::writeHtmlReport(
+        options.report,
+        {.module = options.play.path,
+         .scale = options.play.scale,
+         .seconds = suite.seconds,
+         .coverage = suite.coverage,
+         // Linked from the page: relative to it, so the folder can move with the file.
+         .coverageFile = options.play.coverage.empty()
+                             ? std::string()
+                             : fs::relative(fs::absolute(options.play.coverage), fs::absolute(options.report)).string()},
+        suite.results);
   return Ok{};
 }
 

@@ -21,6 +21,7 @@ struct SuiteOutcome {
   std::size_t passed = 0;
   double seconds = 0.0;
   int signal = 0;  // the signal that stopped the run, or 0
+  std::string coverage;  // --coverage: the summary line of what the run reached
   std::size_t failed() const { return results.size() - passed; }
 };
 

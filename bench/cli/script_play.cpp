@@ -10,6 +10,7 @@
 #include "cli/frame_outputs.h"
 #include "scenario/seen_pictures.h"
 #include "cli/step_states.h"
+#include "cli/run_probes.h"
 #include "machine/image_write_summary.h"
 #include "host/host_model_reader.h"
 #include "host/panel_session.h"
@@ -93,6 +94,8 @@ Result<Sessions> openSessions(const PlayOptions& play, const std::vector<std::st
   }
   if (play.watchWrites)
     if (Status s = sessions.main->host().engine().watchImageWrites(true); !s) return s.error();
+  if (play.probes)
+    if (Status s = play.probes->attach(sessions.main->host()); !s) return s.error();
   return sessions;
 }
 
@@ -146,6 +149,15 @@ reports::ScriptPlayReport playScript(const ScriptPlayOptions& options, const Loa
   report.trace = steps.finish();
   frames.finish(report);
   if (options.play.watchWrites) report.imageWrites = machine::summarizeImageWrites(sessions->main->host().engine());
+  // The end of the run closes the panel as a host does at the end of a
+  // flight: GaugeKill, the module's de-initialisation, the library's detach.
+  if (report.outcome.status && !report.outcome.divergence)
+    for (host::PanelSession* session : {sessions->main.get(), sessions->mirror.get()})
+      if (session)
+        if (Status closed = session->stop(); !closed) {
+          report.outcome.status = withContext("closing the gauge", closed.error());
+          break;
+        }
   return report;
 }
 

@@ -25,6 +25,10 @@ int launchViewProgram(const ViewOptions& options, std::ostream& out, std::ostrea
     args.push_back("--symbols");
     args.push_back(options.symbols);
   }
+  if (!options.gdb.empty()) {
+    args.push_back("--gdb");
+    args.push_back(options.gdb);
+  }
   std::vector<char*> argv;
   for (const std::string& file : options.hostModels) {
     args.push_back("--host-model");

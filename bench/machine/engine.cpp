@@ -65,7 +65,11 @@ Status Engine::release(uint32_t address) { return heap_.release(address); }
 
 std::string Engine::describeAddress(uint32_t address) const {
   if (moduleSize_ && address >= moduleBase_ && address - moduleBase_ < moduleSize_) {
-    if (std::optional<std::string> name = symbols_.describe(address - moduleBase_)) return *name;
+    if (std::optional<std::string> name = symbols_.describe(address - moduleBase_)) {
+      if (std::optional<std::string> line = symbols_.sourceLine(address - moduleBase_))
+        return *name + " [" + *line + "]";
+      return *name;
+    }
     return moduleName_ + "+" + hex(address - moduleBase_);
   }
   if (HostArea::contains(address, 1)) return "host+" + hex(address - HostArea::base);
@@ -86,6 +90,29 @@ Status Engine::watchImageWrites(bool on) {
 Status Engine::switchWriteWatching(bool) {
   assert(false && "asked only of engines that offer WriteWatching");
   return Error{"write watching: not offered"};
+}
+
+Status Engine::attachProbe(ExecutionProbe& probe) {
+  if (!offers(Capability::Probing))
+    return Error{std::string("the ") + engineName(kind()) + " engine cannot be probed (a debugger or coverage needs the emulator)"};
+  if (moduleSize_ == 0) return Error{"probing: no module is mapped"};
+  if (inCall_) return Error{"probing: cannot attach during a call"};
+  if (Status s = addProbe(probe); !s) return s;
+  probes_.push_back(&probe);
+  return Ok{};
+}
+
+Status Engine::addProbe(ExecutionProbe&) {
+  assert(false && "asked only of engines that offer Probing");
+  return Error{"probing: not offered"};
+}
+
+Status Engine::readDebugRegister(unsigned, std::span<uint8_t>) const {
+  return Error{std::string("the ") + engineName(kind()) + " engine has no debug registers"};
+}
+
+Status Engine::writeDebugRegister(unsigned, std::span<const uint8_t>) {
+  return Error{std::string("the ") + engineName(kind()) + " engine has no debug registers"};
 }
 
 void Engine::noteImageWrite(const ImageWrite& write) {

@@ -29,6 +29,7 @@
 
 #include "machine/call_exit.h"
 #include "machine/call_record.h"
+#include "machine/execution_probe.h"
 #include "machine/fault.h"
 #include "machine/host_heap.h"
 #include "pe/pe_file.h"
@@ -64,6 +65,7 @@ struct ImageWrite {
 enum class Capability {
   InstructionCounts,  // CallOutcome::instructions and an instruction budget
   WriteWatching,      // watchImageWrites
+  Probing,            // attachProbe and the debug registers (a gdb stub, coverage)
 };
 
 // Whether engines of `kind` offer `capability`: the one answer, asked
@@ -143,7 +145,8 @@ class Engine {
   // Instructions of the last call in the module's image (InstructionCounts).
   uint64_t lastInstructionCount() const { return instructions_; }
 
-  // "LeverStepUp+0x4" inside the module when its symbols are known,
+  // "LeverStepUp+0x4" inside the module when its symbols are known (with
+  // " [lever/detent_handlers.cpp:18]" after an instruction a line covers),
   // "quandel.gau+0x1040" when not, "host+0x2000" in the host area, plain hex
   // elsewhere.
   std::string describeAddress(uint32_t address) const;
@@ -163,6 +166,15 @@ class Engine {
   // Drops the records kept so far, so that a caller watching in phases (a
   // click at a time) sees each phase's stores alone.
   void clearImageWrites();
+
+  // Probing: `probe` sees the module's code run from the next call on (see
+  // machine/execution_probe.h); it must outlive the engine's calls. Engines
+  // without it refuse.
+  Status attachProbe(ExecutionProbe& probe);
+  // The registers by gdb's i386 numbers (execution_probe.h), read and
+  // written between calls or while a probe holds a call stopped.
+  virtual Status readDebugRegister(unsigned number, std::span<uint8_t> out) const;
+  virtual Status writeDebugRegister(unsigned number, std::span<const uint8_t> value);
 
  protected:
   Engine();
@@ -186,6 +198,9 @@ class Engine {
   // asked only of engines that offer WriteWatching, with a module mapped,
   // outside calls. On failure the watch stays as it was.
   virtual Status switchWriteWatching(bool on);
+  // Adds `probe`'s hooks; asked only of engines that offer Probing, with a
+  // module mapped, outside calls.
+  virtual Status addProbe(ExecutionProbe& probe);
   const ServiceSlot* serviceAt(uint32_t slotOffset) const;
   // Runs the service of `slotOffset` with the arguments above `esp` (which
   // holds the return address into the module): nullopt once it ran, or the
@@ -234,6 +249,7 @@ class Engine {
   std::vector<ServiceSlot> services_;  // by slot, HostArea::serviceSlots of them
   std::vector<std::pair<uint32_t, uint32_t>> writableRanges_;  // the image's writable sections
   std::function<void(CallRecord)> recorder_;
+  std::vector<ExecutionProbe*> probes_;
   std::vector<ServiceCall> servicesSeen_;
   std::optional<ReturnedState> returned_;  // of the call being recorded, once it came back
   HostHeap heap_;

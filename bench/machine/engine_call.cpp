@@ -33,6 +33,7 @@ Result<CallOutcome> Engine::runCall(const std::string& routine, uint32_t address
     return withRegisters(routine + ": " + stop->what, stop->registers);
   if (CallExit::Stopped* stopped = std::get_if<CallExit::Stopped>(&exit.how)) {
     fault_ = stopped->fault;
+    for (ExecutionProbe* probe : probes_) probe->faulted(*fault_, stopped->at);
     return describeFault(routine, *fault_, stopped->at, stopped->registers);
   }
   const CallExit::Returned& returned = std::get<CallExit::Returned>(exit.how);

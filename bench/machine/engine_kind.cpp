@@ -19,7 +19,8 @@ bool engineOffers(EngineKind kind, Capability capability) {
   switch (capability) {
     // Only the emulator sees each instruction and each store as it happens.
     case Capability::InstructionCounts:
-    case Capability::WriteWatching: return kind == EngineKind::Unicorn;
+    case Capability::WriteWatching:
+    case Capability::Probing: return kind == EngineKind::Unicorn;
   }
   return false;
 }

@@ -22,6 +22,7 @@ struct Fault {
     RegisterNotPreserved,  // the routine returned with EBX, ESI, EDI or EBP changed (detail: which)
     Trap,                // a breakpoint (int3) or a single-step trap (the trap flag)
     NoReturn,            // the call stopped somewhere other than its return
+    Halted,              // a probe (a debugger told to kill) ended the call
   };
   Kind kind;
   uint32_t address = 0;  // the memory address, or the slot offset for services

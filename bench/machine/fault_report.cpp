@@ -27,6 +27,7 @@ const char* faultText(Fault::Kind kind) {
     case Fault::RegisterNotPreserved: return "callee-saved register not preserved";
     case Fault::Trap: return "trap (breakpoint or single step)";
     case Fault::NoReturn: return "stopped without returning";
+    case Fault::Halted: return "halted by the debugger";
   }
   return "fault";
 }
@@ -64,6 +65,7 @@ Error Engine::describeFault(const std::string& routine, const Fault& fault, uint
     case Fault::DivisionError:
     case Fault::StackFault:
     case Fault::Trap:
+    case Fault::Halted:
       return withRegisters(routine + ": " + faultText(fault.kind) + where, registers);
     default:
       return withRegisters(routine + ": " + faultText(fault.kind) + " " + describeAddress(fault.address) + where,

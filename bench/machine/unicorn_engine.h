@@ -20,12 +20,16 @@ class UnicornEngine final : public Engine {
   Status mapModule(const pe::PeFile& file, uint32_t base, std::string name) override;
   Status read(uint32_t address, std::span<uint8_t> out) const override;
   Status write(uint32_t address, std::span<const uint8_t> bytes) override;
+  Status readDebugRegister(unsigned number, std::span<uint8_t> out) const override;
+  Status writeDebugRegister(unsigned number, std::span<const uint8_t> value) override;
 
  private:
   UnicornEngine() = default;
   CallExit enter(uint32_t address, uint32_t esp) override;
   void installStub(uint32_t slotOffset, unsigned argCount) override;
   Status switchWriteWatching(bool on) override;
+  Status addProbe(ExecutionProbe& probe) override;  // machine/unicorn_probe.cpp
+  void onProbedInstruction(ExecutionProbe& probe, uint64_t address);
   Status mapHostArea();
   Status installHooks();
   // The one code hook, over [first, last]: the host's stubs and sentinel,
@@ -72,6 +76,8 @@ class UnicornEngine final : public Engine {
   uint32_t lastModuleInstruction_ = 0;
   size_t writeHook_ = 0;  // uc_hook while watching image writes
   size_t codeHook_ = 0;   // uc_hook over the code
+  // What each attached probe's hooks are handed (machine/unicorn_probe.cpp).
+  std::vector<std::unique_ptr<void, void (*)(void*)>> probeRecords_;
 };
 
 }  // namespace gb::machine

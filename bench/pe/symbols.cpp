@@ -24,6 +24,7 @@ static_assert(kAuxCountOffset + 1 == kSymbolSize);
 constexpr uint8_t kClassExternal = 2;
 constexpr uint8_t kClassStatic = 3;
 constexpr size_t kMaxNameBytes = 4096;
+constexpr uint32_t kDiscardableSection = 0x02000000;
 
 // A section's own bytes, without the file alignment's padding.
 uint32_t extent(const Section& section) { return section.virtualSize ? section.virtualSize : section.rawSize; }
@@ -54,6 +55,18 @@ std::optional<uint32_t> SymbolTable::find(const std::string& wanted) const {
   for (const Symbol& s : symbols_)
     if (name(s) == wanted) return s.rva;
   return std::nullopt;
+}
+
+std::optional<std::string> SymbolTable::sourceLine(uint32_t rva) const {
+  if (!lines_) return std::nullopt;
+  const Result<LineTable>& table = lines_->table();
+  if (!table) return std::nullopt;
+  // A routine's first instruction by the line that defines the routine
+  // (the line table may give a header's line inlined there).
+  std::optional<SourcePlace> place = table->routineAt(rva);
+  if (!place) place = table->at(rva);
+  if (!place) return std::nullopt;
+  return std::string(place->file) + ":" + std::to_string(place->line);
 }
 
 Result<SymbolTable> readSymbols(const PeFile& file) {
@@ -137,8 +150,19 @@ Result<SymbolTable> loadSymbolsFor(const PeFile& module, const std::string& symb
     return Error{symbolsPath + ": not the same link as the module: " + what};
   };
   if (image->imageBase != module.imageBase) return differs("image base " + hex(image->imageBase) + ", not " + hex(module.imageBase));
-  if (image->sections.size() != module.sections.size())
+  if (image->sections.size() < module.sections.size())
     return differs(std::to_string(image->sections.size()) + " sections, not " + std::to_string(module.sections.size()));
+  // The module's sections come first; any after them hold debugging
+  // information the loader never maps: named by the string table (DWARF's
+  // names are longer than 8 bytes), or ".debug_*", and discardable.
+  for (size_t i = module.sections.size(); i < image->sections.size(); ++i) {
+    const Section& extra = image->sections[i];
+    const bool debugName = extra.name.starts_with("/") || extra.name.starts_with(".debug_");
+    if (!debugName || !(extra.characteristics & kDiscardableSection) || extra.executable() || extra.writable())
+      return differs(std::to_string(image->sections.size()) + " sections, not " +
+                     std::to_string(module.sections.size()) + ": section " + visibleText(extra.name) +
+                     " is not debugging information");
+  }
   for (size_t i = 0; i < module.sections.size(); ++i) {
     const Section& a = image->sections[i];
     const Section& b = module.sections[i];
@@ -153,6 +177,8 @@ Result<SymbolTable> loadSymbolsFor(const PeFile& module, const std::string& symb
   Result<SymbolTable> symbols = readSymbols(*image);
   if (!symbols) return withContext(symbolsPath, symbols.error());
   if (symbols->empty()) return Error{symbolsPath + ": holds no symbol table (a stripped image)"};
+  if (image->sections.size() > module.sections.size())
+    symbols->setLines(std::make_shared<const SourceLines>(std::move(*image)));
   return symbols;
 }
 

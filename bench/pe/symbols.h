@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pe/pe_file.h"
+#include "pe/source_lines.h"
 #include "support/result.h"
 
 namespace gb::pe {
@@ -51,10 +53,19 @@ class SymbolTable {
   // The symbol's RVA by its (demangled, undecorated) name.
   std::optional<uint32_t> find(const std::string& name) const;
 
+  // The source lines of the same link, when its image carries them; read
+  // on first use.
+  void setLines(std::shared_ptr<const SourceLines> lines) { lines_ = std::move(lines); }
+  const SourceLines* lines() const { return lines_.get(); }
+  // "lever/detent_handlers.cpp:18" for an instruction of the module's code
+  // that a line covers; nothing without lines or when they cannot be read.
+  std::optional<std::string> sourceLine(uint32_t rva) const;
+
  private:
   std::vector<Symbol> symbols_;
   std::string names_;
   std::vector<Section> sections_;
+  std::shared_ptr<const SourceLines> lines_;
 };
 
 // The named routines and records of `file` (functions and data, external and
@@ -65,7 +76,9 @@ Result<SymbolTable> readSymbols(const PeFile& file);
 
 // Reads `symbolsPath`, an unstripped image of the module `module`, and checks
 // that it is the same link: the same sections at the same addresses with the
-// same bytes. Errors name the file and the first difference.
+// same bytes, and after them nothing but debugging sections (DWARF), whose
+// line table the result reads when first asked. Errors name the file and the
+// first difference.
 Result<SymbolTable> loadSymbolsFor(const PeFile& module, const std::string& symbolsPath);
 
 }  // namespace gb::pe

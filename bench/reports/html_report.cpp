@@ -125,6 +125,9 @@ Status writeHtmlReport(const std::string& dir, const ReportSummary& summary,
                                                               : json(nullptr)}});
   }
   const json data = {{"module", fromReport(summary.module, dir)},
+                     {"coverage", summary.coverage.empty() ? json(nullptr)
+                                                           : json{{"summary", summary.coverage},
+                                                                  {"file", fromReport(summary.coverageFile, dir)}}},
                      {"scale", summary.scale},
                      {"seconds", summary.seconds},
                      {"passed", passed},

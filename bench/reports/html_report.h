@@ -18,6 +18,8 @@ struct ReportSummary {
   std::string module;
   int scale = 1;
   double seconds = 0.0;  // the whole run
+  std::string coverage;      // --coverage's summary line, when asked
+  std::string coverageFile;  // its tracefile, relative to the report's folder
 };
 
 // The folder of the `index`th scenario (0-based) inside the report:

@@ -1,5 +1,7 @@
 #include "view/live_session.h"
 
+#include <iostream>
+
 #include <stdexcept>
 
 #include "host/host_model_reader.h"
@@ -39,7 +41,24 @@ LiveSession::LiveSession(Options options) : options_(std::move(options)), runnin
                          .watch = [this] { guarded(&LiveSession::watch); }});
 }
 
-LiveSession::~LiveSession() { thread_.reset(); }
+LiveSession::~LiveSession() {
+  thread_.reset();
+  if (gdb_) gdb_->finish(0);
+}
+
+Status LiveSession::followWithGdb(host::GaugeHost& host) {
+  machine::Engine& engine = host.engine();
+  if (gdb_) return gdb_->follow(engine);
+  Result<debug::GdbEndpoint> endpoint = debug::parseGdbEndpoint(options_.gdb);
+  if (!endpoint) return endpoint.error();
+  Result<std::unique_ptr<debug::GdbStub>> stub = debug::GdbStub::listen(*endpoint);
+  if (!stub) return stub.error();
+  gdb_ = std::move(*stub);
+  // The viewer's own messages go to its standard error, as its start does.
+  std::cerr << "gdb: waiting on " << endpoint->host << ":" << gdb_->port() << " (target remote " << endpoint->host
+            << ":" << gdb_->port() << ")" << std::endl;
+  return gdb_->attach(engine, host.file().imageBase, engine.moduleBase() + host.file().entryRva);
+}
 
 void LiveSession::guarded(void (LiveSession::*work)()) {
   // Work of the thread's own (not a request's) must not end the program:
@@ -127,6 +146,12 @@ void LiveSession::load(bool keepVariables) {
     return;
   }
   host::PanelSession& s = **opened;
+  if (!options_.gdb.empty())
+    if (Status followed = followWithGdb(s.host()); !followed) {
+      error_ = followed.error().message;
+      log_.system("cannot wait for gdb: " + error_, 0.0);
+      return;
+    }
   carried_.applyBeforeStart(s);
   s.clearLog();
   session_ = std::move(*opened);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "debug/gdb_stub.h"
 #include "host/panel_session.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_runner.h"
@@ -34,6 +35,9 @@ class LiveSession {
     std::chrono::milliseconds watchInterval{300};
     std::string symbols;  // empty: MODULE.sym beside the module, if there
     std::vector<std::string> hostModels;  // over the built-in host model, read at each load
+    // --gdb [HOST:]PORT: the first load waits for gdb before the module's
+    // first call; later loads (reload, reset) stay under the same gdb.
+    std::string gdb;
     // false: no frame passes by the clock, only by runFrames, so that a test
     // drives a running session's time and can replay it.
     bool realTime = true;
@@ -114,6 +118,8 @@ class LiveSession {
   Options options_;
   // Gauge-thread state.
   std::unique_ptr<host::PanelSession> session_;
+  std::unique_ptr<debug::GdbStub> gdb_;  // with --gdb, once gdb has connected
+  Status followWithGdb(host::GaugeHost& host);
   std::string error_;
   bool running_ = true;
   uint64_t loadCount_ = 0;

@@ -57,7 +57,7 @@ int runView(const cli::ViewOptions& options, std::ostream& out, std::ostream& er
 
   int status = 0;
   {
-    ViewServer server({.path = options.path, .engine = options.engine, .port = options.port, .running = true, .symbols = options.symbols, .hostModels = options.hostModels});
+    ViewServer server({.path = options.path, .engine = options.engine, .port = options.port, .running = true, .symbols = options.symbols, .hostModels = options.hostModels, .gdb = options.gdb});
     Result<int> port = server.bind();
     if (!port) {
       err << "gaugebench: " << port.error().message << "\n";

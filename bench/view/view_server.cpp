@@ -64,7 +64,8 @@ struct ViewServer::Parts {
                                       .running = options.running,
                                       .watchInterval = options.watchInterval,
                                       .symbols = options.symbols,
-                                      .hostModels = options.hostModels}),
+                                      .hostModels = options.hostModels,
+                                      .gdb = options.gdb}),
         server(options.requestReadLimit) {}
 };
 

@@ -23,6 +23,7 @@ struct ViewServerOptions {
   bool running = true;   // start with time running
   std::string symbols;   // empty: MODULE.sym beside the module, if there
   std::vector<std::string> hostModels;  // over the built-in host model, in order
+  std::string gdb;       // --gdb [HOST:]PORT: each load waits for (the first) or follows gdb
   std::chrono::milliseconds requestReadLimit = kRequestReadLimit;
   std::chrono::milliseconds watchInterval{300};  // how often the module's file is looked at
 };

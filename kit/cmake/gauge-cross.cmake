@@ -62,6 +62,7 @@ function(add_gauge_module name)
     set(output_dir ${CMAKE_BINARY_DIR})
   endif()
 
+  file(RELATIVE_PATH _gauge_kit_headers ${CMAKE_SOURCE_DIR} ${GAUGEBENCH_INCLUDE_DIR})
   add_library(${name} SHARED ${arg_SOURCES})
   target_include_directories(${name} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:${arg_INCLUDE_DIRS};${GAUGEBENCH_INCLUDE_DIR}>"
@@ -71,6 +72,13 @@ function(add_gauge_module name)
     $<$<COMPILE_LANGUAGE:CXX>:-march=pentium -O2 -ffreestanding -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-builtin
     -fno-ident -Wall -Wextra -Werror
+    # Debugging information for NAME.gau.sym alone (the module is stripped of
+    # it; the code is the same with or without): DWARF 4, which the bench's
+    # reader and Debian's gdb read. Source paths are relative to the gauge
+    # project's folder (the kit's headers too), so that two builds from two
+    # places give the same bytes and lcov's genhtml finds the sources there.
+    -g -gdwarf-4 -ffile-prefix-map=${CMAKE_BINARY_DIR}=build
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${GAUGEBENCH_INCLUDE_DIR}=${_gauge_kit_headers}
     # Every record and routine is defined in the module itself: see the header.
     -include ${GAUGEBENCH_INCLUDE_DIR}/gaugebench/hidden_visibility.h
     # Routines on 4-byte boundaries instead of 16: the padding would push a
@@ -94,7 +102,8 @@ function(add_gauge_module name)
 
   # The symbols come from the same link as the module, so their addresses
   # match: the linked image is kept as NAME.gau.sym (its symbol table holds
-  # file names without folders), and NAME.gau is that image stripped. The
+  # file names without folders; its DWARF sections the source lines), and
+  # NAME.gau is that image stripped. The
   # stripped file is what `ld -s` writes; objcopy would stamp the current time
   # into the header, so SOURCE_DATE_EPOCH=0 keeps the stamp at zero.
   add_custom_command(TARGET ${name} POST_BUILD

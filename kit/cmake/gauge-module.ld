@@ -10,6 +10,9 @@
 
    GNU ld finds the export, resource and relocation directories by the name
    of their output sections, so those three stay sections of their own.
+   After them, the debugging information (DWARF): the loader never maps it
+   and the module's file is stripped of it, so only NAME.gau.sym carries it;
+   its line table gives the bench and gdb source lines.
    Dropped: the empty import directory (the module imports nothing), the
    constructor and destructor lists of a run-time the module does not have,
    unwind tables, and anything else an object file might carry. */
@@ -40,6 +43,15 @@ SECTIONS
   {
     *(.reloc)
   }
+  .debug_aranges BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_aranges) }
+  .debug_info BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_info) }
+  .debug_abbrev BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_abbrev) }
+  .debug_line BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_line) }
+  .debug_str BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_str) }
+  .debug_loc BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_loc) }
+  .debug_ranges BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_ranges) }
+  .debug_frame BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_frame) }
+  .debug_types BLOCK(__section_alignment__) (NOLOAD) : { *(.debug_types) }
   /DISCARD/ :
   {
     *(*)

@@ -23,7 +23,7 @@ changes a variable for them. Its handlers are named from the symbols beside it.
   $ gaugebench play "$TRIM_GAU" up.txt
   playing up.txt on */trim.gau (glob)
      1  click 100 30
-        area 2 (80,0 40x64): handler trim::TrimUp returned 0
+        area 2 (80,0 40x64): handler trim::TrimUp [routines.cpp:57] returned 0
         key event 0x10201 5
      2  expect event 0x00010201 5
      3  click 60 50

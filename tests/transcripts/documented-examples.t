@@ -11,9 +11,10 @@ The quick start: the gauge rendered, the project's scenarios passing.
   $ head -c 8 build/gauge.png | od -An -tx1
    89 50 4e 47 0d 0a 1a 0a
   $ build/gaugebench test build/quandel.gau scenarios
+  ok   scenarios/lever-bounds.txt \(\d+\.\d{3} s\) (re)
   ok   scenarios/lever-tour.txt \(\d+\.\d{3} s\) (re)
   ok   scenarios/recorded-session.txt \(\d+\.\d{3} s\) (re)
-  2 passed, 0 failed
+  3 passed, 0 failed
 
 `gaugebench test` in docs/commands.md: a copy of the lever tour and a broken
 scenario, in the build folder.

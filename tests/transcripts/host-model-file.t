@@ -7,15 +7,15 @@ taken from the page as it stands, run on the flap fixture gauge.
   $ gaugebench play flaps.gau up-down.txt --host-model flaps.toml
   playing up-down.txt on flaps.gau
      1  click 20 80
-        area 2 (0,55 40x55): handler flaps::FlapsDown returned 0
+        area 2 (0,55 40x55): handler flaps::FlapsDown [routines.cpp:39] returned 0
         key event FlapsIncrement 0
         var 800 FlapsHandle: 0 -> 1
      2  click 20 10
-        area 1 (0,0 40x55): handler flaps::FlapsUp returned 0
+        area 1 (0,0 40x55): handler flaps::FlapsUp [routines.cpp:34] returned 0
         key event FlapsDecrement 0
         var 800 FlapsHandle: 1 -> 0
      3  click 20 10
-        area 1 (0,0 40x55): handler flaps::FlapsUp returned 0
+        area 1 (0,0 40x55): handler flaps::FlapsUp [routines.cpp:34] returned 0
         key event FlapsDecrement 0
         a step to -1 is past 800 FlapsHandle's range (0 to 2): clamped to 0
      4  set FlapsAngle 15

@@ -357,6 +357,9 @@
     const header = document.getElementById('summary');
     const total = report.scenarios.length;
     header.append(element('div', { class: 'muted', text: `${report.module}, scale ${report.scale}` }));
+    if (report.coverage)
+      header.append(element('div', { class: 'muted' },
+        element('a', { href: report.coverage.file, text: report.coverage.summary })));
     const choice = element('select', { id: 'zoom', 'aria-label': 'zoom' });
     for (const factor of [1, 2, 3, 4, 6, 8]) {
       const value = factor * report.scale;
