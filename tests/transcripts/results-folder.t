@@ -6,10 +6,13 @@ scenario that writes no frame is never refused for a folder it does not use.
   $ mkdir build && ln -s "$QUANDEL_GAU" build/quandel.gau
   $ cp -r "$SCENARIOS" scenarios
   $ cd scenarios && gaugebench test ../build/quandel.gau .
+  ok   ./lever-bounds.txt \(\d+\.\d{3} s\) (re)
   ok   ./lever-tour.txt \(\d+\.\d{3} s\) (re)
   ok   ./recorded-session.txt \(\d+\.\d{3} s\) (re)
-  2 passed, 0 failed
+  3 passed, 0 failed
   $ ls
+  lever-bounds
+  lever-bounds.txt
   lever-tour
   lever-tour.txt
   recorded-session.txt
