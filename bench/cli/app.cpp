@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "cli/command_names.h"
 #include "cli/commands.h"
 #include "cli/debug_options.h"
 #include "cli/exit_status.h"
@@ -12,6 +13,7 @@
 #include "cli/help_notes.h"
 #include "cli/new_project.h"
 #include "cli/option_values.h"
+#include "cli/watch_writes_options.h"
 #include "cli/suite_options.h"
 #include "support/command_line.h"
 #include "support/version.h"
@@ -215,22 +217,11 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     namedPaths.push_back({option, path, "an empty path names no file"});
 
   // A first word that names no command is said so, with the commands there are.
-  if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
-    std::string commands;
-    bool known = false;
-    for (const CLI::App* sub : app.get_subcommands({})) {
-      commands += (commands.empty() ? "" : ", ") + sub->get_name();
-      known |= sub->get_name() == args.front();
-    }
-    if (!known) return usage("'" + args.front() + "' is not a command (" + commands + ")");
-  }
+  if (std::optional<std::string> unknown = unknownCommand(app, args)) return usage(*unknown);
 
   // Found before parsing, so the help line takes the command from the first word.
   if (std::optional<std::string> empty = findEmptyOptionValue(args)) {
-    std::string command;
-    for (const CLI::App* sub : app.get_subcommands({}))
-      if (sub->get_name() == args.front()) command = sub->get_name() + " ";
-    err << "gaugebench: " << *empty << "\nRun 'gaugebench " << command << "--help' for usage.\n";
+    err << "gaugebench: " << *empty << "\nRun 'gaugebench " << commandNamedFirst(app, args) << "--help' for usage.\n";
     return kExitUsage;
   }
 
@@ -255,19 +246,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   for (const NamedPath& named : namedPaths)
     if (named.option->count() > 0 && named.path->empty())
       return usage(named.option->get_name() + ": " + named.emptyMeans);
-  if (renderCommand->parsed() && render.output == "-" && render.watchWrites)
-    return usage("-o - writes the picture to standard output; --watch-writes would mix its list into it");
-  // Write watching is the engine's to offer: every engine a command runs must.
-  auto watchable = [](const machine::EngineChoice& choice) {
-    for (machine::EngineKind kind : machine::enginesOf(choice))
-      if (!machine::engineOffers(kind, machine::Capability::WriteWatching)) return false;
-    return true;
-  };
-  for (const PlayOptions* options : {&play, &test.play})
-    if (options->watchWrites && !watchable(options->engine))
-      return usage("--watch-writes needs the emulator (--engine unicorn)");
-  if (render.watchWrites && !watchable({render.engine, std::nullopt}))
-    return usage("--watch-writes needs the emulator (--engine unicorn)");
+  if (std::optional<std::string> refused = watchWritesRefused(render, renderCommand->parsed(), play, test))
+    return usage(*refused);
 
   if (testCommand->parsed())
     if (std::optional<std::string> refusal = parallelRefusal(test)) return usage(*refusal);

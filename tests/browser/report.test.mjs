@@ -52,11 +52,11 @@ page.on('request', (request) => {
 
 test('the run fails and writes the report', async () => {
   check(result.status === 1, `exit status ${result.status}: ${result.stderr}${result.stdout}`);
-  check(result.stdout.includes('1 passed, 1 failed'), result.stdout);
+  check(result.stdout.includes('2 passed, 1 failed'), result.stdout);
   await page.goto(pathToFileURL(join(reportDir, 'index.html')).href);
   await page.waitForSelector('section.scenario');
   const totals = await page.locator('.totals').innerText();
-  check(totals.startsWith('2 scenarios: 1 passed, 1 failed'), `summary: ${totals}`);
+  check(totals.startsWith('3 scenarios: 2 passed, 1 failed'), `summary: ${totals}`);
 });
 
 const failed = () => page.locator('figure.check.failed').first();
