@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "pe/source_lines.h"
 #include "pe/symbols.h"
@@ -52,6 +53,25 @@ TEST(SourceLines, NameQuandelsRoutinesAndInstructionsByTheirLines) {
       {*symbols->find("quandel::LeverDetent"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(symbols->sourceLine(c.rva), c.line) << c.rva;
+}
+
+// `test -j` loads each scenario's module, and reads its lines, in a thread of
+// its own: several line tables read at once must each come out whole.
+TEST(SourceLines, SeveralThreadsReadTheirOwnTablesAtOnce) {
+  auto module = gb::pe::loadPeFile(QUANDEL_GAU_PATH);
+  ASSERT_TRUE(module);
+  constexpr int kThreads = 4, kRounds = 25;
+  std::vector<std::optional<std::string>> found(kThreads * kRounds);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        auto symbols = gb::pe::loadSymbolsFor(*module, kSymbolFile);
+        if (symbols) found[t * kRounds + round] = symbols->sourceLine(*symbols->find("quandel::LeverStepUp"));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::optional<std::string>& line : found) EXPECT_EQ(line, "lever/detent_handlers.cpp:17");
 }
 
 TEST(SourceLines, AreReadOnFirstUseAndABrokenTableNamesNoLine) {

@@ -7,6 +7,7 @@
 #include <libdwarf/libdwarf.h>
 
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "pe/source_lines.h"
@@ -251,6 +252,10 @@ struct Collector {
 
 Result<LineTable> readLineTable(const std::vector<DebugSection>& sections, uint32_t imageBase,
                                 const std::vector<Section>& moduleSections) {
+  // Debian's libdwarf is not safe to enter from two threads at once (test -j
+  // reads each scenario's module in a thread of its own): one reader at a time.
+  static std::mutex libdwarfInUse;
+  std::lock_guard<std::mutex> oneReader(libdwarfInUse);
   DwarfObject object;
   bool hasInfo = false;
   for (const DebugSection& section : sections) {
