@@ -102,11 +102,20 @@ TEST(HostModelReader, RefusesWhatIsWrongNamingFileLineAndField) {
        "m.toml:3: system[1].attach: 'sometimes' is not a rule (named or always)"},
       {"no system at all", "# nothing\n", "m.toml:1: system: the file declares no [[system]]"},
       {"not TOML", "[[system]\n", "m.toml:1: "},
-      // Only strings and comments may hold characters past ASCII.
-      {"a letter past ASCII outside a string", "# ok: \xCE\xA0\nx = ' \xCE\xA0 '\n \xCE\xA0,\n",
-       "m.toml:3: a character past ASCII outside a string or comment"},
-      {"the same after a multi-line string", "x = \"\"\"a\n\\\"\"\"\xCE\xA0\"\"\"\"\n\xCE\xA0\n",
-       "m.toml:3: a character past ASCII outside a string or comment"},
+      // No character past ASCII, wherever it stands: toml++ misreads some.
+      {"a letter past ASCII outside a string", "x = 1\n \xCE\xA0,\n",
+       "m.toml:2: a character past ASCII (a host model file is ASCII; write names, units and descriptions in "
+       "ASCII)"},
+      {"a letter past ASCII in a comment", "# \xC3\xA9\n",
+       "m.toml:1: a character past ASCII (a host model file is ASCII; write names, units and descriptions in "
+       "ASCII)"},
+      {"a letter past ASCII in a string", "x = 'degrees \xC2\xB0'\n",
+       "m.toml:1: a character past ASCII (a host model file is ASCII; write names, units and descriptions in "
+       "ASCII)"},
+      // What the fuzzer found: a table header opening with three quotes.
+      {"past ASCII after a header of three quotes", "[\"\"\"a]]\n\xEF\xBB\x9F\n",
+       "m.toml:2: a character past ASCII (a host model file is ASCII; write names, units and descriptions in "
+       "ASCII)"},
       {"a file past its bound", std::string(gb::host::kMaxModelFileBytes + 1, '#'),
        "m.toml: a host model file of 262145 bytes is too long (256 KiB at most)"},
   };

@@ -188,39 +188,19 @@ Status readSystem(const Reader& r, const toml::table& t, const std::string& fiel
   return Ok{};
 }
 
-// TOML keeps everything outside strings and comments ASCII. The file is held
-// to that before toml++ reads it: toml++ 3.3 takes some non-ASCII characters
-// there for whitespace and reaches an unreachable branch on others.
-Status asciiOutsideStrings(std::string_view text, const std::string& name) {
+// A host model file is ASCII. toml++ 3.3 reaches an unreachable branch
+// (undefined behaviour) when it asks whether some characters past ASCII are
+// white space, and where it asks depends on its own reading of quotes, which
+// a check of ours cannot mirror exactly (a fuzzed table header opening with
+// three quotes got past one): so no such character reaches it at all.
+Status asciiOnly(std::string_view text, const std::string& name) {
   size_t line = 1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+  for (const char c : text) {
     if (c == '\n') ++line;
-    if (c == '#') {
-      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-    } else if (c == '"' || c == '\'') {
-      const std::string_view triple = c == '"' ? "\"\"\"" : "'''";
-      const bool multiline = text.substr(i, 3) == triple;
-      const size_t close = multiline ? 3 : 1;
-      for (i += close; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-          ++line;
-          if (!multiline) break;  // an unclosed string: toml++ says so
-        }
-        if (c == '"' && text[i] == '\\') {
-          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
-          ++i;
-        } else if (text.substr(i, close) == triple.substr(0, close)) {
-          // A closing triple may stand after one or two quotes of the string's own.
-          if (multiline)
-            while (i + close < text.size() && text[i + close] == c) ++i;
-          i += close - 1;
-          break;
-        }
-      }
-    } else if (static_cast<unsigned char>(c) >= 0x80) {
-      return Error{name + ":" + std::to_string(line) + ": a character past ASCII outside a string or comment"};
-    }
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return Error{name + ":" + std::to_string(line) +
+                   ": a character past ASCII (a host model file is ASCII; write names, units and descriptions "
+                   "in ASCII)"};
   }
   return Ok{};
 }
@@ -232,7 +212,7 @@ Result<HostModel> parseHostModel(std::string_view text, const std::string& name)
   if (text.size() > kMaxModelFileBytes)
     return Error{name + ": a host model file of " + std::to_string(text.size()) + " bytes is too long (" +
                  byteSizeText(kMaxModelFileBytes) + " at most)"};
-  if (Status s = asciiOutsideStrings(text, name); !s) return s.error();
+  if (Status s = asciiOnly(text, name); !s) return s.error();
   toml::parse_result parsed = toml::parse(text, name);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
